@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, tests and benchmarks need. Does nothing when all are present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libopenal-dev libbullet-dev libsqlite3-dev
+  nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core libfmt-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+)
+# Extra groups: "web" for the Emscripten build, "browser" for the browser test.
+for group in "$@"; do
+  case "$group" in
+    web) packages+=(emscripten nodejs) ;;
+    browser) packages+=(chromium nodejs npm) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "install-deps: unknown group '$group' (known: web, browser, fuzz)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,68 @@
+#include "platform/core/Handle.h"
+
+#include <vector>
+
+namespace eng {
+
+namespace {
+struct Slot {
+  Handled* ptr = nullptr;
+  uint32_t gen = 1;
+};
+struct Table {
+  std::vector<Slot> slots{Slot{}};  // slot 0 never used
+  std::vector<uint32_t> free;
+  size_t live = 0;
+};
+Table& table() {
+  static Table t;
+  return t;
+}
+}  // namespace
+
+Handled::Handled() {
+  Table& t = table();
+  uint32_t index;
+  if (!t.free.empty()) {
+    index = t.free.back();
+    t.free.pop_back();
+  } else {
+    index = static_cast<uint32_t>(t.slots.size());
+    t.slots.push_back({});
+  }
+  t.slots[index].ptr = this;
+  ++t.live;
+  id_ = {index, t.slots[index].gen};
+}
+
+void Handled::revokeHandles() {
+  if (id_.null()) return;
+  Table& t = table();
+  Slot& s = t.slots[id_.index];
+  if (s.gen == id_.gen) {
+    s.ptr = nullptr;
+    ++s.gen;
+    t.free.push_back(id_.index);
+    --t.live;
+  }
+  id_ = {};
+}
+
+Handled::~Handled() { revokeHandles(); }
+
+namespace handles {
+Handled* resolve(HandleId id) {
+  if (id.index == 0) return nullptr;
+  Table& t = table();
+  if (id.index >= t.slots.size()) return nullptr;
+  const Slot& s = t.slots[id.index];
+  return s.gen == id.gen ? s.ptr : nullptr;
+}
+size_t liveCount() { return table().live; }
+}  // namespace handles
+
+void throwMissing(const char* what) {
+  throw ContentFault(what ? std::string("missing reference: ") + what : std::string("missing reference"));
+}
+
+}  // namespace eng

@@ -1,0 +1,54 @@
+#include "platform/core/Trace.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/time/Time.h"
+
+namespace eng {
+
+Trace::~Trace() { close(); }
+
+bool Trace::open(const std::string& path, std::string* error) {
+  close();
+  if (path == "-") {
+    file_ = stdout;
+    return true;
+  }
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    if (error) *error = "cannot write trace file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  ownFile_ = true;
+  return true;
+}
+
+void Trace::close() {
+  if (file_) {
+    std::fflush(file_);
+    if (ownFile_) std::fclose(file_);
+  }
+  file_ = nullptr;
+  ownFile_ = false;
+}
+
+void Trace::emit(std::string_view event, const Fields& fields) {
+  if (!on()) return;
+  Fields line = Fields::object();
+  line["frame"] = time_ ? time_->frame : 0;
+  // Milliseconds resolution keeps the text stable and readable.
+  double t = time_ ? std::round(time_->gameTime * 1000.0) / 1000.0 : 0.0;
+  line["time"] = t;
+  line["event"] = std::string(event);
+  if (fields.is_object())
+    for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+  std::string s = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  s.push_back('\n');
+  for (unsigned char ch : s) hash_ = (hash_ ^ ch) * 1099511628211ull;
+  if (memory_) buffer_ += s;
+  if (file_) std::fwrite(s.data(), 1, s.size(), file_);
+}
+
+}  // namespace eng

@@ -1,0 +1,44 @@
+// The run's trace: JSON lines {"frame":N,"time":S,"event":KIND,...}. Same seed, fps and script give the same bytes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+struct Time;
+
+class Trace {
+ public:
+  using Fields = nlohmann::ordered_json;
+  Trace() = default;
+  ~Trace();
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+
+  // Opens a file ("-" is standard output). Returns false with a message when it cannot.
+  bool open(const std::string& path, std::string* error = nullptr);
+  // Collects lines in memory (tests).
+  void captureInMemory(bool on) { memory_ = on; }
+  void close();
+  bool on() const { return file_ || memory_; }
+  void bindTime(const Time* time) { time_ = time; }
+
+  // fields: an object whose members follow frame, time and event.
+  void emit(std::string_view event, const Fields& fields = Fields::object());
+  const std::string& text() const { return buffer_; }
+  uint64_t hash() const { return hash_; }  // FNV-1a of every byte written
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool ownFile_ = false;
+  bool memory_ = false;
+  std::string buffer_;
+  const Time* time_ = nullptr;
+  uint64_t hash_ = 1469598103934665603ull;
+};
+
+}  // namespace eng

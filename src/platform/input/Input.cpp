@@ -1,0 +1,30 @@
+#include "platform/input/Input.h"
+
+#include <algorithm>
+
+namespace eng {
+
+bool Input::keyDown(std::string_view name) const { return std::find(keys_.begin(), keys_.end(), name) != keys_.end(); }
+
+void Input::beginFrame() {
+  pointer_.pressed = false;
+  pointer_.released = false;
+  keys_.clear();
+}
+
+void Input::pointerDown(Vec2 pos) {
+  pointer_.position = pos;
+  if (!pointer_.held) pointer_.pressed = true;
+  pointer_.held = true;
+}
+
+void Input::pointerMove(Vec2 pos) { pointer_.position = pos; }
+
+void Input::pointerUp() {
+  if (pointer_.held) pointer_.released = true;
+  pointer_.held = false;
+}
+
+void Input::key(std::string name) { keys_.push_back(std::move(name)); }
+
+}  // namespace eng

@@ -1,0 +1,73 @@
+// The small base of every component. The engine drives the hooks; a component overrides only those it needs.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/core/Handle.h"
+
+namespace eng {
+
+class SceneObject;
+class Placement;
+class Scene;
+class Engine;
+class DiagLog;
+class Rng;
+class Routine;
+struct ComponentType;
+
+class Component : public Handled {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  SceneObject& object() const { return *object_; }
+  Placement& placement() const;
+  Scene& scene() const;
+  Engine& engine() const;
+  const ComponentType& type() const { return *type_; }
+  const std::string& typeName() const;
+
+  // A disabled component gets no frame, step or event hooks.
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on) { enabled_ = on; }
+  // Its object is active in the scene, it is enabled and not marked for destruction.
+  bool live() const;
+
+  virtual void onCreate() {}
+  virtual void onActivate() {}
+  virtual void onDeactivate() {}
+  virtual void onStart() {}
+  virtual void onFrame(float /*dt*/) {}
+  virtual void onPhysicsStep(float /*dt*/) {}
+  virtual void onContact(SceneObject& /*other*/) {}
+  virtual void onTriggerEnter(SceneObject& /*other*/) {}
+  virtual void onQuit() {}
+  virtual void onDestroy() {}
+
+  // Delayed calls of this component's own operations by name (a name it lacks does nothing).
+  void invoke(std::string_view operation, float delay);
+  void invokeRepeating(std::string_view operation, float firstDelay, float interval);
+  void cancelInvoke(std::string_view operation);
+  void cancelInvoke();
+  bool isInvoking(std::string_view operation) const;
+  // A routine owned by this component: ends with it.
+  void startRoutine(Routine routine);
+  void stopRoutines();
+
+  DiagLog& log() const;
+  Rng& rng() const;
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+  SceneObject* object_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool activeHooked_ = false;  // onActivate ran since the last deactivation
+  bool pendingStart_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,18 @@
+#include "platform/scene/Guard.h"
+
+#include <string>
+
+#include "platform/core/DiagLog.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
+
+namespace eng {
+
+void reportFault(DiagLog& log, const Component* c, const char* entry, const char* what) {
+  std::string line;
+  if (c) line = c->typeName() + " on '" + c->object().path() + "', " + entry + ": " + what;
+  else line = std::string(entry) + ": " + what;
+  log.error(line);
+}
+
+}  // namespace eng

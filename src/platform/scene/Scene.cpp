@@ -1,0 +1,281 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/engine/Engine.h"
+#include "platform/scene/Guard.h"
+#include "platform/time/Scheduler.h"
+
+namespace eng {
+
+namespace {
+Scene::Spawner& spawner() {
+  static Scene::Spawner s;
+  return s;
+}
+void collect(SceneObject& o, std::vector<SceneObject*>& out) {
+  out.push_back(&o);
+  for (auto* c : o.children()) collect(*c, out);
+}
+}  // namespace
+
+void Scene::setSpawner(Spawner s) { spawner() = std::move(s); }
+
+Scene::Scene(Engine& engine) : engine_(&engine) {}
+
+Scene::~Scene() {
+  // No hooks at teardown of the engine: just free the memory.
+  std::vector<SceneObject*> roots = roots_;
+  for (auto* r : roots) deleteObject(r);
+}
+
+SceneObject& Scene::create(std::string name, SceneObject* parent) {
+  auto* o = new SceneObject(*this, std::move(name));
+  ++objects_;
+  o->parent_ = parent;
+  (parent ? parent->children_ : roots_).push_back(o);
+  if (!staging()) {
+    o->inScene_ = true;
+    o->activeInScene_ = o->activeSelf_ && (!parent || parent->activeInScene_);
+  } else if (parent && parent->inScene_) {
+    // Staged under a live parent (a spawn): integrate() brings it in.
+  }
+  return *o;
+}
+
+Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
+  std::unique_ptr<Component> c = type.make();
+  c->object_ = &object;
+  c->type_ = &type;
+  Component& ref = *c;
+  object.components_.push_back(std::move(c));
+  components_.push_back(&ref);
+  if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
+  return ref;
+}
+
+void Scene::componentAdded(Component& c) {
+  if (c.object().inScene_ && c.object().activeInScene_ && !c.created_) createHooks(c);
+}
+
+void Scene::createHooks(Component& c) {
+  DiagLog& log = engine_->log();
+  c.created_ = true;
+  c.pendingStart_ = true;
+  pendingStart_.push_back(&c);
+  guarded(log, &c, "onCreate", [&] { c.onCreate(); });
+  if (c.object_->activeInScene_ && !c.object_->destroyed_ && !c.activeHooked_) {
+    c.activeHooked_ = true;
+    guarded(log, &c, "onActivate", [&] { c.onActivate(); });
+  }
+}
+
+void Scene::objectActivated(SceneObject& o) {
+  DiagLog& log = engine_->log();
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (!o.activeInScene_ || o.destroyed_) return;  // a hook turned it off again
+    if (!c.created_) {
+      createHooks(c);
+    } else if (!c.activeHooked_) {
+      c.activeHooked_ = true;
+      guarded(log, &c, "onActivate", [&] { c.onActivate(); });
+    }
+  }
+}
+
+void Scene::objectDeactivated(SceneObject& o) {
+  DiagLog& log = engine_->log();
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.created_ && c.activeHooked_) {
+      c.activeHooked_ = false;
+      guarded(log, &c, "onDeactivate", [&] { c.onDeactivate(); });
+    }
+  }
+}
+
+void Scene::integrate(const std::vector<SceneObject*>& roots) {
+  std::vector<SceneObject*> objs;
+  for (auto* r : roots) collect(*r, objs);
+  for (auto* o : objs) {
+    o->inScene_ = true;
+    bool parentActive = o->parent_ ? o->parent_->activeInScene_ : true;
+    o->activeInScene_ = parentActive && o->activeSelf_ && !o->destroyed_;
+  }
+  // Hooks may spawn, toggle or destroy: check each component as it comes.
+  std::vector<Ref<Component>> comps;
+  for (auto* o : objs)
+    for (auto& c : o->components_) comps.emplace_back(c.get());
+  for (auto& ref : comps) {
+    Component* c = ref.get();
+    if (c && !c->created_ && c->object_->activeInScene_ && !c->object_->destroyed_) createHooks(*c);
+  }
+}
+
+SceneObject* Scene::spawn(const ObjectTemplate& templ, const Vec3& position, const Quat& rotation, SceneObject* parent) {
+  if (!spawner()) {
+    engine_->log().error("spawn: no template loader is installed");
+    return nullptr;
+  }
+  beginStaging();
+  SceneObject* o = nullptr;
+  try {
+    o = spawner()(*this, templ, parent);
+  } catch (...) {
+    endStaging();
+    throw;
+  }
+  endStaging();
+  if (!o) return nullptr;
+  o->placement().setPosition(position);
+  o->placement().setRotation(rotation);
+  if (!parent || parent->inScene_) integrate(*o);
+  return o;
+}
+
+void Scene::destroy(Ref<SceneObject> object, float delay) {
+  if (SceneObject* o = object.get()) destroy(*o, delay);
+}
+
+void Scene::destroy(SceneObject& object, float delay) {
+  if (object.destroyed_) return;
+  if (delay > 0.f) {
+    Ref<SceneObject> ref(&object);
+    engine_->scheduler().after(delay, [this, ref] { destroy(ref); }, &object);
+    return;
+  }
+  std::vector<SceneObject*> objs;
+  collect(object, objs);
+  for (auto* o : objs) o->destroyed_ = true;
+  pendingDestroy_.emplace_back(&object);
+}
+
+SceneObject* Scene::find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto* r : roots_) {
+    if (r->name_ != first || r->destroyed_) continue;
+    if (slash == std::string_view::npos) return r;
+    if (auto* found = r->find(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+Component* Scene::findComponent(const ComponentType& type) const {
+  for (auto* c : components_)
+    if (type.isA(*c) && !c->object().destroyed()) return c;
+  return nullptr;
+}
+
+void Scene::runStarts() {
+  if (pendingStart_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(pendingStart_);
+  std::vector<Component*> keep;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    Component* c = batch[i];
+    if (!c->pendingStart_) continue;
+    if (!c->live()) {
+      keep.push_back(c);  // starts when its object becomes active
+      continue;
+    }
+    c->pendingStart_ = false;
+    c->started_ = true;
+    guarded(engine_->log(), c, "onStart", [&] { c->onStart(); });
+  }
+  // Components created during these hooks wait for the next pass.
+  keep.insert(keep.end(), pendingStart_.begin(), pendingStart_.end());
+  pendingStart_.swap(keep);
+}
+
+void Scene::runFrame(float dt) {
+  DiagLog& log = engine_->log();
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->live()) guarded(log, c, "onFrame", [&] { c->onFrame(dt); });
+  }
+}
+
+void Scene::runPhysicsStep(float dt) {
+  DiagLog& log = engine_->log();
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->live()) guarded(log, c, "onPhysicsStep", [&] { c->onPhysicsStep(dt); });
+  }
+}
+
+void Scene::runQuit() {
+  DiagLog& log = engine_->log();
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->created_ && !c->object().destroyed()) guarded(log, c, "onQuit", [&] { c->onQuit(); });
+  }
+}
+
+void Scene::flushDestroyed() {
+  DiagLog& log = engine_->log();
+  // onDestroy hooks may destroy more; go until nothing is pending.
+  for (int round = 0; !pendingDestroy_.empty() && round < 64; ++round) {
+    std::vector<Ref<SceneObject>> batch;
+    batch.swap(pendingDestroy_);
+    std::vector<SceneObject*> doomed;
+    for (auto& ref : batch)
+      if (SceneObject* o = ref.get()) doomed.push_back(o);
+    // Hooks first, children before parents.
+    for (auto* root : doomed) {
+      std::vector<SceneObject*> objs;
+      collect(*root, objs);
+      for (auto it = objs.rbegin(); it != objs.rend(); ++it)
+        for (auto& c : (*it)->components_) {
+          if (c->created_ && c->activeHooked_) {
+            c->activeHooked_ = false;
+            guarded(log, c.get(), "onDeactivate", [&] { c->onDeactivate(); });
+          }
+          if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
+        }
+    }
+    std::unordered_set<Component*> dead;
+    std::vector<Ref<SceneObject>> roots;
+    for (auto* root : doomed) {
+      std::vector<SceneObject*> objs;
+      collect(*root, objs);
+      for (auto* o : objs)
+        for (auto& c : o->components_) dead.insert(c.get());
+      roots.emplace_back(root);
+    }
+    auto isDead = [&](Component* c) { return dead.count(c) != 0; };
+    components_.erase(std::remove_if(components_.begin(), components_.end(), isDead), components_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
+    for (auto& ref : roots)
+      if (SceneObject* o = ref.get()) {
+        o->detachFromParent();
+        deleteObject(o);
+      }
+  }
+}
+
+void Scene::deleteObject(SceneObject* o) {
+  std::vector<SceneObject*> kids = o->children_;
+  for (auto* k : kids) deleteObject(k);
+  if (o->parent_ || std::find(roots_.begin(), roots_.end(), o) != roots_.end()) o->detachFromParent();
+  --objects_;
+  delete o;
+}
+
+void Scene::clear() {
+  for (auto* r : roots_) destroy(*r);
+  flushDestroyed();
+  // Anything made by onDestroy hooks goes too, without further hooks.
+  std::vector<SceneObject*> rest = roots_;
+  for (auto* r : rest) deleteObject(r);
+  components_.clear();
+  pendingStart_.clear();
+  pendingDestroy_.clear();
+}
+
+}  // namespace eng

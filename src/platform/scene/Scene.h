@@ -1,0 +1,102 @@
+// The scene: owns every object, runs the lifecycle hooks, defers destruction and reloads.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/TypeRegistry.h"
+
+namespace eng {
+
+class Engine;
+class ObjectTemplate;
+
+class Scene {
+ public:
+  explicit Scene(Engine& engine);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& engine() const { return *engine_; }
+
+  // A new object, active, at the origin. With a parent it is placed at the parent's origin.
+  SceneObject& create(std::string name, SceneObject* parent = nullptr);
+  // Marks the object and its subtree; it is removed at the end of the frame.
+  void destroy(SceneObject& object, float delay = 0.f);
+  void destroy(Ref<SceneObject> object, float delay = 0.f);
+
+  template <class T>
+  T& addComponent(SceneObject& object) {
+    return static_cast<T&>(addComponent(object, TypeRegistry::global().of<T>()));
+  }
+  Component& addComponent(SceneObject& object, const ComponentType& type);
+
+  // Spawns a deep copy of a template at a world position and rotation, optionally under a parent.
+  SceneObject* spawn(const ObjectTemplate& templ, const Vec3& position, const Quat& rotation, SceneObject* parent = nullptr);
+
+  // "A/B/C" from the scene root.
+  SceneObject* find(std::string_view path) const;
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  template <class T>
+  T* findComponent() const {
+    for (auto* c : components_)
+      if (auto* p = dynamic_cast<T*>(c); p && !c->object().destroyed()) return p;
+    return nullptr;
+  }
+  Component* findComponent(const ComponentType& type) const;
+  const std::vector<Component*>& components() const { return components_; }
+  size_t objectCount() const { return objects_; }
+
+  // ---- driven by the engine's frame ----
+  // Objects built while staging (the loader) get no hooks until integrate() brings their subtree in:
+  // creation and activation hooks for what is active, in tree order.
+  void beginStaging() { ++staging_; }
+  void endStaging() { --staging_; }
+  bool staging() const { return staging_ > 0; }
+  void integrate(SceneObject& root) { integrate(std::vector<SceneObject*>{&root}); }
+  void integrate(const std::vector<SceneObject*>& roots);
+  void runStarts();
+  void runFrame(float dt);
+  void runPhysicsStep(float dt);
+  void runQuit();
+  void flushDestroyed();
+  // Destroys every object now (hooks run); used by reload and shutdown.
+  void clear();
+
+  // Called from the activation of an object.
+  void objectActivated(SceneObject& o);
+  void objectDeactivated(SceneObject& o);
+  // Called when a component is added to an object that is already in the scene.
+  void componentAdded(Component& c);
+
+  // Template spawning is provided by the scene loader.
+  using Spawner = std::function<SceneObject*(Scene&, const ObjectTemplate&, SceneObject* parent)>;
+  static void setSpawner(Spawner s);
+
+ private:
+  friend class SceneObject;
+  void createHooks(Component& c);
+  void deleteObject(SceneObject* o);
+
+  Engine* engine_;
+  std::vector<SceneObject*> roots_;
+  std::vector<Component*> components_;  // creation order; compacted at flush
+  std::vector<Component*> pendingStart_;
+  std::vector<Ref<SceneObject>> pendingDestroy_;
+  size_t objects_ = 0;
+  int staging_ = 0;
+};
+
+// Adds a component of type T.
+template <class T>
+T& SceneObject::add() {
+  return scene_->addComponent<T>(*this);
+}
+
+}  // namespace eng

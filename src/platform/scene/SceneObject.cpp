@@ -1,0 +1,120 @@
+#include "platform/scene/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Scene.h"
+
+namespace eng {
+
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), placement_(*this) {}
+
+SceneObject::~SceneObject() = default;
+
+Engine& SceneObject::engine() const { return scene_->engine(); }
+
+void SceneObject::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  if (!inScene_) return;
+  bool parentActive = parent_ ? parent_->activeInScene_ : true;
+  propagateActive(parentActive);
+}
+
+void SceneObject::propagateActive(bool parentActive) {
+  bool now = parentActive && activeSelf_ && !destroyed_;
+  if (now == activeInScene_) return;
+  activeInScene_ = now;
+  // Parent first, then children, as the hierarchy reads.
+  if (now) scene_->objectActivated(*this);
+  else scene_->objectDeactivated(*this);
+  // A hook may have reparented or toggled; walk a copy.
+  std::vector<SceneObject*> kids = children_;
+  for (auto* c : kids)
+    if (c->parent_ == this) c->propagateActive(activeInScene_);
+}
+
+SceneObject& SceneObject::child(long long index) const {
+  if (index < 0 || static_cast<size_t>(index) >= children_.size())
+    throw ContentFault("object '" + path() + "' has no child " + std::to_string(index) + " (it has " +
+                       std::to_string(children_.size()) + ")");
+  return *children_[static_cast<size_t>(index)];
+}
+
+SceneObject* SceneObject::findChild(std::string_view name) const {
+  for (auto* c : children_)
+    if (c->name_ == name && !c->destroyed_) return c;
+  return nullptr;
+}
+
+SceneObject* SceneObject::find(std::string_view path) const {
+  const SceneObject* cur = this;
+  while (!path.empty() && cur) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (part == "..") cur = cur->parent_;
+    else if (!part.empty() && part != ".") cur = cur->findChild(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<SceneObject*>(cur);
+}
+
+void SceneObject::detachFromParent() {
+  auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  parent_ = nullptr;
+}
+
+bool SceneObject::isDescendantOf(const SceneObject& other) const {
+  for (const SceneObject* p = parent_; p; p = p->parent_)
+    if (p == &other) return true;
+  return false;
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+  if (parent == parent_ || parent == this) return;
+  if (parent && parent->isDescendantOf(*this)) return;  // would make a cycle
+  Vec3 wp = placement_.position();
+  Quat wr = placement_.rotation();
+  Vec3 ws = placement_.lossyScale();
+  detachFromParent();
+  parent_ = parent;
+  (parent ? parent->children_ : scene_->roots_).push_back(this);
+  if (keepWorld) {
+    placement_.setPosition(wp);
+    placement_.setRotation(wr);
+    Vec3 ps = parent ? parent->placement().lossyScale() : kVecOne;
+    Vec3 s;
+    for (int i = 0; i < 3; ++i) s[i] = ps[i] != 0.f ? ws[i] / ps[i] : ws[i];
+    placement_.setLocalScale(s);
+  }
+  if (inScene_) propagateActive(parent ? parent->activeInScene_ : true);
+}
+
+void SceneObject::setSiblingIndex(size_t index) {
+  auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  index = std::min(index, list.size());
+  list.insert(list.begin() + static_cast<long>(index), this);
+}
+
+size_t SceneObject::siblingIndex() const {
+  auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  return static_cast<size_t>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+std::string SceneObject::path() const {
+  if (!parent_) return name_;
+  return parent_->path() + "/" + name_;
+}
+
+Component* SceneObject::get(const ComponentType& type) const {
+  for (auto& c : components_)
+    if (type.isA(*c)) return c.get();
+  return nullptr;
+}
+
+Component& SceneObject::add(const ComponentType& type) { return scene_->addComponent(*this, type); }
+
+}  // namespace eng

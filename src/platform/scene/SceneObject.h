@@ -1,0 +1,116 @@
+// A scene object: name, tag, active flag, placement, ordered children and components.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/scene/Placement.h"
+
+namespace eng {
+
+class Component;
+class Scene;
+class Engine;
+struct ComponentType;
+
+class SceneObject : public Handled {
+ public:
+  SceneObject(Scene& scene, std::string name);
+  ~SceneObject() override;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return activeSelf_; }
+  // Active in the scene: itself and every ancestor active.
+  bool activeInScene() const { return activeInScene_; }
+  void setActive(bool active);
+
+  // Marked for destruction; removed at the end of the frame.
+  bool destroyed() const { return destroyed_; }
+
+  Placement& placement() { return placement_; }
+  const Placement& placement() const { return placement_; }
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  size_t childCount() const { return children_.size(); }
+  // Checked: a missing child is a content fault.
+  SceneObject& child(long long index) const;
+  SceneObject* findChild(std::string_view name) const;
+  // Relative path "A/B" below this object.
+  SceneObject* find(std::string_view path) const;
+  // Reparent; keepWorld keeps the world placement. nullptr moves it to the scene root.
+  void setParent(SceneObject* parent, bool keepWorld = true);
+  void setSiblingIndex(size_t index);
+  size_t siblingIndex() const;
+  bool isDescendantOf(const SceneObject& other) const;
+
+  std::string path() const;
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
+  }
+  template <class T>
+  T* getInChildren(bool includeInactive = false) const;
+  template <class T>
+  void getAllInChildren(std::vector<T*>& out, bool includeInactive = true) const;
+  template <class T>
+  T* getInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (auto* p = o->get<T>()) return p;
+    return nullptr;
+  }
+  Component* get(const ComponentType& type) const;
+  template <class T>
+  T& add();
+  Component& add(const ComponentType& type);
+
+  Scene& scene() const { return *scene_; }
+  Engine& engine() const;
+
+ private:
+  friend class Scene;
+  void propagateActive(bool parentActive);
+  void detachFromParent();
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool activeSelf_ = true;
+  bool activeInScene_ = false;
+  bool destroyed_ = false;
+  bool inScene_ = false;  // the scene has finished creating it (hooks may run)
+  Placement placement_;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* SceneObject::getInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInScene_) return nullptr;
+  if (auto* p = get<T>()) return p;
+  for (auto* c : children_)
+    if (auto* p = c->getInChildren<T>(includeInactive)) return p;
+  return nullptr;
+}
+
+template <class T>
+void SceneObject::getAllInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInScene_) return;
+  for (auto& c : components_)
+    if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+  for (auto* c : children_) c->getAllInChildren<T>(out, includeInactive);
+}
+
+}  // namespace eng

@@ -1,0 +1,52 @@
+// A procedure across frames: a C++20 coroutine that waits seconds of game time between its steps.
+//   Routine LevelComplete() { co_await waitSeconds(2.f); ...; }
+#pragma once
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace eng {
+
+class Routine {
+ public:
+  struct promise_type {
+    float wait = 0.f;
+    std::exception_ptr error;
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+  Handle release() { return std::exchange(h_, {}); }
+  bool valid() const { return bool(h_); }
+
+ private:
+  Handle h_;
+};
+
+// co_await waitSeconds(s): resume after s seconds of scaled game time (0: the next frame).
+struct waitSeconds {
+  float seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = seconds; }
+  void await_resume() const noexcept {}
+};
+inline waitSeconds nextFrame() { return {0.f}; }
+
+}  // namespace eng

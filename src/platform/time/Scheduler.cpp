@@ -1,0 +1,149 @@
+#include "platform/time/Scheduler.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Guard.h"
+#include "platform/scene/TypeRegistry.h"
+
+namespace eng {
+
+Scheduler::~Scheduler() { clear(); }
+
+void Scheduler::invoke(Component& owner, std::string_view operation, float delay) {
+  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, now_ + std::max(0.f, delay), 0.f, false, false, seq_++});
+}
+
+void Scheduler::invokeRepeating(Component& owner, std::string_view operation, float firstDelay, float interval) {
+  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, now_ + std::max(0.f, firstDelay), interval, true, false, seq_++});
+}
+
+void Scheduler::after(float delay, std::function<void()> action, Handled* owner) {
+  calls_.push_back({Ref<Handled>(owner), owner != nullptr, {}, std::move(action), now_ + std::max(0.f, delay), 0.f, false, false, seq_++});
+}
+
+void Scheduler::cancel(const Component& owner, std::string_view operation) {
+  for (auto& c : calls_)
+    if (c.hasOwner && c.owner.id() == owner.handleId() && c.operation == operation && !c.action) c.cancelled = true;
+}
+
+void Scheduler::cancelAll(const Component& owner) {
+  for (auto& c : calls_)
+    if (c.hasOwner && c.owner.id() == owner.handleId() && !c.action) c.cancelled = true;
+}
+
+bool Scheduler::isInvoking(const Component& owner, std::string_view operation) const {
+  for (auto& c : calls_)
+    if (!c.cancelled && c.hasOwner && c.owner.id() == owner.handleId() && c.operation == operation && !c.action) return true;
+  return false;
+}
+
+void Scheduler::start(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  routines_.push_back({Ref<Component>(&owner), h, now_, seq_++});
+  uint64_t seq = routines_.back().seq;
+  auto it = std::find_if(routines_.begin(), routines_.end(), [&](const Running& r) { return r.seq == seq; });
+  resume(*it);
+}
+
+void Scheduler::stopRoutines(const Component& owner) {
+  for (auto& r : routines_)
+    if (r.owner.id() == owner.handleId() && r.h) {
+      r.h.destroy();
+      r.h = {};
+    }
+}
+
+void Scheduler::resume(Running& r) {
+  Routine::Handle h = r.h;
+  uint64_t seq = r.seq;
+  Component* owner = r.owner.get();
+  h.resume();  // may add routines: `r` is not used after this
+  auto it = std::find_if(routines_.begin(), routines_.end(), [&](const Running& x) { return x.seq == seq; });
+  if (it == routines_.end() || !it->h) return;  // stopped from inside
+  if (h.promise().error) {
+    try {
+      std::rethrow_exception(h.promise().error);
+    } catch (const std::exception& e) {
+      reportFault(engine_->log(), it->owner.get() ? owner : nullptr, "routine", e.what());
+    } catch (...) {
+      reportFault(engine_->log(), it->owner.get() ? owner : nullptr, "routine", "unknown failure");
+    }
+    h.destroy();
+    it->h = {};
+    return;
+  }
+  if (h.done()) {
+    h.destroy();
+    it->h = {};
+    return;
+  }
+  it->due = now_ + std::max(0.f, h.promise().wait);
+}
+
+void Scheduler::run(double now) {
+  now_ = now;
+  // What is due now, in due order; what these calls schedule waits for the next pass.
+  struct Due {
+    double due;
+    uint64_t seq;
+    bool routine;
+  };
+  std::vector<Due> due;
+  for (auto& c : calls_)
+    if (!c.cancelled && c.due <= now_) due.push_back({c.due, c.seq, false});
+  for (auto& r : routines_)
+    if (r.h && r.due <= now_) due.push_back({r.due, r.seq, true});
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+
+  for (const Due& d : due) {
+    if (d.routine) {
+      auto it = std::find_if(routines_.begin(), routines_.end(), [&](const Running& r) { return r.seq == d.seq; });
+      if (it == routines_.end() || !it->h) continue;
+      if (!it->owner) {  // the owner is gone: the routine ends with it
+        it->h.destroy();
+        it->h = {};
+        continue;
+      }
+      resume(*it);
+      continue;
+    }
+    auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.seq == d.seq; });
+    if (it == calls_.end() || it->cancelled) continue;
+    if (it->hasOwner && !it->owner) {
+      it->cancelled = true;
+      continue;
+    }
+    if (it->repeating) it->due += std::max(it->interval, 1e-4f);
+    else it->cancelled = true;  // done once it has run
+    if (it->action) {
+      auto action = it->action;  // the call may grow calls_
+      action();
+      continue;
+    }
+    auto* comp = static_cast<Component*>(it->owner.get());
+    std::string op = it->operation;
+    const OperationDesc* desc = comp->type().findOperation(op);
+    if (!desc || desc->arg != ArgKind::None) continue;  // a name the component lacks does nothing
+    guarded(engine_->log(), comp, op.c_str(), [&] { desc->call(*comp, Arg{}); });
+  }
+  calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.cancelled; }), calls_.end());
+  // Routines whose owner has gone end now, even while they wait.
+  for (auto& r : routines_)
+    if (r.h && !r.owner) {
+      r.h.destroy();
+      r.h = {};
+    }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const Running& r) { return !r.h; }), routines_.end());
+}
+
+void Scheduler::clear() {
+  calls_.clear();
+  for (auto& r : routines_)
+    if (r.h) r.h.destroy();
+  routines_.clear();
+}
+
+}  // namespace eng

@@ -1,0 +1,70 @@
+// Delayed and repeating calls of a component's own operations by name, and routines. Times are scaled game time.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/time/Routine.h"
+
+namespace eng {
+
+class Component;
+class Engine;
+
+class Scheduler {
+ public:
+  explicit Scheduler(Engine& engine) : engine_(&engine) {}
+  ~Scheduler();
+
+  void invoke(Component& owner, std::string_view operation, float delay);
+  void invokeRepeating(Component& owner, std::string_view operation, float firstDelay, float interval);
+  // Cancelling from inside the call works; the current call completes.
+  void cancel(const Component& owner, std::string_view operation);
+  void cancelAll(const Component& owner);
+  bool isInvoking(const Component& owner, std::string_view operation) const;
+
+  // An engine-side delayed action tied to an owner (ends with it when the owner is set).
+  void after(float delay, std::function<void()> action, Handled* owner = nullptr);
+
+  // Runs the routine's first step now; later steps when their waits pass.
+  void start(Component& owner, Routine routine);
+  void stopRoutines(const Component& owner);
+
+  // Advances to `now` (scaled seconds), running what is due in due order.
+  void run(double now);
+  double now() const { return now_; }
+  void clear();
+  size_t pendingCalls() const { return calls_.size(); }
+  size_t runningRoutines() const { return routines_.size(); }
+
+ private:
+  struct Call {
+    Ref<Handled> owner;
+    bool hasOwner = false;
+    std::string operation;
+    std::function<void()> action;
+    double due = 0;
+    float interval = 0;
+    bool repeating = false;
+    bool cancelled = false;
+    uint64_t seq = 0;
+  };
+  struct Running {
+    Ref<Component> owner;
+    Routine::Handle h;
+    double due = 0;
+    uint64_t seq = 0;
+  };
+  void resume(Running& r);
+
+  Engine* engine_;
+  double now_ = 0;
+  uint64_t seq_ = 0;
+  std::vector<Call> calls_;
+  std::vector<Running> routines_;
+};
+
+}  // namespace eng

@@ -1,0 +1,7 @@
+#include "platform/engine/EngineTypes.h"
+
+namespace eng {
+
+void registerPathTypes(TypeRegistry&) {}
+
+}  // namespace eng

@@ -69,8 +69,10 @@ Vec3 normalizeOrZero(const Vec3& v) {
   return len > 1e-6f ? v / len : kVecZero;
 }
 float angleDeg(const Quat& a, const Quat& b) {
-  float d = std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)));
-  return glm::degrees(2.f * std::acos(clamp(d, 0.f, 1.f)));
+  // atan2 keeps precision near zero, where acos of a dot product does not.
+  Quat d = glm::inverse(glm::normalize(a)) * glm::normalize(b);
+  double v = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+  return float(2.0 * std::atan2(v, std::fabs(double(d.w))) * 180.0 / 3.14159265358979323846);
 }
 
 int32_t saturate32(int64_t v) {

@@ -1,7 +1,8 @@
 #include "platform/engine/EngineTypes.h"
+#include "platform/scene/Bindings.h"
 
 namespace eng {
 
-void registerSceneTypes(TypeRegistry&) {}
+void registerSceneTypes(TypeRegistry& r) { r.add<TriggerBinding>("TriggerBinding"); }
 
 }  // namespace eng

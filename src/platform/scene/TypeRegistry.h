@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
@@ -24,7 +26,7 @@ struct RecordDesc;
 
 // ---- Values of settings ----------------------------------------------------------------------------
 
-enum class ValueKind { Bool, Int, Float, Text, Vec2, Vec3, Vec4, Euler, Object, Component, Template, List, Record, Enum };
+enum class ValueKind { Bool, Int, Float, Text, Vec2, Vec3, Vec4, Euler, Object, Component, Template, Json, List, Record, Enum };
 
 struct ValueType {
   ValueKind kind;
@@ -78,6 +80,7 @@ ENG_SIMPLE_VALUE(Vec4, Vec4, "[r, g, b, a] or \"#rrggbb(aa)\"")
 ENG_SIMPLE_VALUE(Quat, Euler, "[x, y, z] in degrees")
 ENG_SIMPLE_VALUE(Ref<SceneObject>, Object, "an object path or null")
 ENG_SIMPLE_VALUE(std::shared_ptr<const ObjectTemplate>, Template, "a template file name or null")
+ENG_SIMPLE_VALUE(nlohmann::json, Json, "any value")
 #undef ENG_SIMPLE_VALUE
 
 const ComponentType* findComponentType(std::type_index cpp);

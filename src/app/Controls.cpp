@@ -1,0 +1,7 @@
+#include "app/Controls.h"
+
+namespace app {
+
+bool clickControl(eng::Engine&, eng::SceneObject&) { return false; }
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// The runner's command line.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::optional<uint64_t> seed;
+  double fps = 60.0;
+  std::optional<long long> frames;
+  std::optional<double> seconds;
+  std::string script;
+  std::string trace;
+  std::string profile;
+  std::string assets;
+  std::string scene = "scenes/game.json";
+  std::vector<std::string> validate;
+  bool validateMode = false;
+  std::optional<std::pair<int, int>> screen;
+  std::optional<std::string> safeArea;
+  std::optional<std::string> clock;
+  std::string autopilot;  // "win" or "lose"
+  std::optional<int> levels;
+  std::string screenshot;
+};
+
+// Returns false with a message for a bad command line.
+bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+const char* usageText();
+
+}  // namespace app

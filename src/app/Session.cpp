@@ -1,0 +1,182 @@
+#include "app/Session.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/Controls.h"
+#include "game_types.h"
+#include "platform/engine/EngineTypes.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/TypeRegistry.h"
+
+#ifndef GAME_ASSET_DIR
+#define GAME_ASSET_DIR "assets"
+#endif
+
+namespace app {
+
+std::string defaultAssetDir() {
+  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
+  return GAME_ASSET_DIR;
+}
+
+namespace {
+bool parseSafeArea(const std::string& s, eng::Vec4& out) {
+  float x, y, w, h;
+  char extra;
+  if (std::sscanf(s.c_str(), "%f,%f,%f,%f%c", &x, &y, &w, &h, &extra) != 4) return false;
+  if (!(w > 0 && h > 0 && x >= 0 && y >= 0 && std::isfinite(x + y + w + h))) return false;
+  out = {x, y, w, h};
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<Session> Session::open(const Options& options, std::string& error) {
+  eng::registerEngineTypes();
+  game::registerTypes();
+  auto s = std::unique_ptr<Session>(new Session());
+  s->options_ = options;
+  eng::EngineConfig cfg;
+  cfg.seed = options.seed ? *options.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  cfg.profileDir = options.profile;
+  cfg.assetDir = options.assets.empty() ? defaultAssetDir() : options.assets;
+  if (options.screen) {
+    cfg.screenWidth = options.screen->first;
+    cfg.screenHeight = options.screen->second;
+  }
+  if (options.safeArea) {
+    eng::Vec4 r;
+    if (!parseSafeArea(*options.safeArea, r)) {
+      error = "--safe-area needs X,Y,W,H in pixels, e.g. 0,60,720,1440";
+      return nullptr;
+    }
+    cfg.safeArea = r;
+  }
+  cfg.clock = options.clock;
+  if (!std::filesystem::is_directory(cfg.assetDir)) {
+    error = "assets folder '" + cfg.assetDir + "' does not exist (use --assets DIR)";
+    return nullptr;
+  }
+  eng::SceneLoader::install(cfg.assetDir);
+  s->engine_ = std::make_unique<eng::Engine>(cfg);
+  eng::Engine& e = *s->engine_;
+  if (!options.trace.empty() && !e.trace().open(options.trace, &error)) return nullptr;
+  e.log().setEcho(true, eng::LogLevel::Warning);
+  s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
+    if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
+  });
+  e.setSceneFile(options.scene);
+  e.loadScene();
+  return s;
+}
+
+Session::~Session() {
+  if (engine_) {
+    engine_->log().removeSink(logSink_);
+    engine_->trace().close();
+  }
+}
+
+bool Session::apply(const ScriptCommand& c) {
+  eng::Engine& e = *engine_;
+  using K = ScriptCommand::Kind;
+  switch (c.kind) {
+    case K::PointerDown: e.input().pointerDown({c.x, c.y}); break;
+    case K::PointerMove: e.input().pointerMove({c.x, c.y}); break;
+    case K::PointerUp: e.input().pointerUp(); break;
+    case K::Key: e.input().key(c.path); break;
+    case K::Quit: return false;
+    case K::Click: {
+      eng::SceneObject* o = e.scene().find(c.path);
+      if (!o || o->destroyed()) e.log().error("script line " + std::to_string(c.line) + ": no object at '" + c.path + "' to click");
+      else if (!clickControl(e, *o)) e.log().warning("script line " + std::to_string(c.line) + ": nothing to click at '" + c.path + "'");
+      break;
+    }
+    case K::Call: {
+      const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
+      eng::Component* comp = nullptr;
+      if (c.path == "*") {
+        for (auto* x : e.scene().components())
+          if (type->isA(*x) && x->live()) {
+            comp = x;
+            break;
+          }
+      } else if (eng::SceneObject* o = e.scene().find(c.path)) {
+        comp = o->get(*type);
+      }
+      if (!comp) {
+        e.log().error("script line " + std::to_string(c.line) + ": no " + c.type + " at '" + c.path + "'");
+        break;
+      }
+      const eng::OperationDesc* op = type->findOperation(c.operation);
+      eng::Arg arg;
+      const std::string a = c.arg.value_or("");
+      switch (op->arg) {
+        case eng::ArgKind::None: break;
+        case eng::ArgKind::Bool: arg = eng::Arg::ofBool(a == "true"); break;
+        case eng::ArgKind::Int: arg = eng::Arg::ofInt(int32_t(std::strtod(a.c_str(), nullptr))); break;
+        case eng::ArgKind::Float: arg = eng::Arg::ofFloat(float(std::strtod(a.c_str(), nullptr))); break;
+        case eng::ArgKind::Text: arg = eng::Arg::ofText(a.substr(1, a.size() - 2)); break;
+        case eng::ArgKind::Object:
+        case eng::ArgKind::Component: {
+          eng::SceneObject* o = e.scene().find(a.substr(1));
+          if (!o) {
+            e.log().error("script line " + std::to_string(c.line) + ": no object at '" + a.substr(1) + "'");
+            return true;
+          }
+          if (op->arg == eng::ArgKind::Object) arg = eng::Arg::ofObject(o);
+          else {
+            const eng::ComponentType* want = op->componentType ? op->componentType() : nullptr;
+            arg = eng::Arg::ofComponent(want ? o->get(*want) : nullptr);
+          }
+          break;
+        }
+      }
+      eng::callOperation(*comp, c.operation, arg);
+      break;
+    }
+    case K::Wait:
+    case K::Frames: break;
+  }
+  return true;
+}
+
+int Session::runHeadless(const Script* script) {
+  eng::Engine& e = *engine_;
+  const double dt = 1.0 / options_.fps;
+  long long limit = -1;
+  if (options_.frames) limit = *options_.frames;
+  else if (options_.seconds) limit = std::llround(*options_.seconds * options_.fps);
+  else if (!script) limit = std::llround(10.0 * options_.fps);  // the demo: ten seconds
+
+  size_t next = 0;
+  long long waitFrames = 0;
+  long long frames = 0;
+  bool quit = false;
+  while (!quit && !e.quitting()) {
+    // Commands run between frames until one asks for time to pass.
+    while (script && waitFrames == 0 && next < script->commands.size()) {
+      const ScriptCommand& c = script->commands[next++];
+      if (c.kind == ScriptCommand::Kind::Wait) waitFrames = std::llround(c.seconds * options_.fps);
+      else if (c.kind == ScriptCommand::Kind::Frames) waitFrames = c.frames;
+      else if (!apply(c)) {
+        quit = true;
+        break;
+      }
+    }
+    if (quit) break;
+    bool scriptDone = script && next >= script->commands.size() && waitFrames == 0;
+    if (limit < 0 && scriptDone) break;
+    if (limit >= 0 && frames >= limit) break;
+    e.runFrame(dt);
+    ++frames;
+    if (waitFrames > 0) --waitFrames;
+  }
+  e.quit();
+  return 0;
+}
+
+}  // namespace app

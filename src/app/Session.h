@@ -1,0 +1,34 @@
+// One run of the game: the engine set up from the command line, the scene loaded, the trace open.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+#include "app/Script.h"
+#include "platform/engine/Engine.h"
+
+namespace app {
+
+class Session {
+ public:
+  // Returns null with a message when the run cannot start (bad option values, unwritable trace).
+  static std::unique_ptr<Session> open(const Options& options, std::string& error);
+  ~Session();
+
+  eng::Engine& engine() { return *engine_; }
+  const Options& options() const { return options_; }
+
+  // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.
+  int runHeadless(const Script* script);
+  // Applies one script command (input, clicks, calls). Returns false for quit.
+  bool apply(const ScriptCommand& c);
+
+ private:
+  Options options_;
+  std::unique_ptr<eng::Engine> engine_;
+  int logSink_ = 0;
+};
+
+std::string defaultAssetDir();
+
+}  // namespace app

@@ -1,0 +1,66 @@
+// Scene files (JSON): nested objects with components whose settings are given by field name, references by
+// object path, included level files and templates. Strict: every problem names the file, the JSON path and
+// what was expected; no input crashes the loader.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+class Engine;
+class Scene;
+class SceneObject;
+class ObjectTemplate;
+
+struct LoadError {
+  std::string file;
+  std::string where;  // JSON pointer into the file
+  std::string message;
+  std::string text() const;
+};
+
+// What a component needing more than its settings can check once references resolve (bindings).
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  virtual void error(const std::string& message) = 0;
+  // A path from the component's object: absolute from the scene root, or relative when it starts with ".".
+  virtual SceneObject* resolve(const std::string& path) = 0;
+};
+
+class LoadCheck {
+ public:
+  virtual ~LoadCheck() = default;
+  virtual void checkLoaded(LoadContext& ctx) = 0;
+};
+
+class SceneLoader {
+ public:
+  explicit SceneLoader(std::string assetDir);
+
+  // Builds a scene file's objects into the engine's scene (staged: no hooks) and returns its roots.
+  bool load(Scene& scene, const std::string& file, std::vector<SceneObject*>& roots);
+  // Builds a template's copy under parent (staged). Errors are logged.
+  SceneObject* spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent);
+  std::shared_ptr<const ObjectTemplate> loadTemplate(const std::string& file);
+
+  const std::vector<LoadError>& errors() const { return errors_; }
+  void clearErrors() { errors_.clear(); }
+  std::string resolveAsset(const std::string& file) const;
+
+  // Checks files as the game would load them. Returns every error found.
+  static std::vector<LoadError> validate(const std::string& file, const std::string& assetDir);
+  // Installs this loader as the engine's scene loader and template spawner.
+  static void install(const std::string& assetDir);
+
+ private:
+  struct Impl;
+  friend struct Impl;
+  std::string assetDir_;
+  std::vector<LoadError> errors_;
+};
+
+}  // namespace eng

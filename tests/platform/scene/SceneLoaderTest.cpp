@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineTypes.h"
+#include "platform/scene/Bindings.h"
+#include "platform/scene/ObjectTemplate.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/TypeRegistry.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+const std::vector<std::string>& enumNames(Mood*) {
+  static const std::vector<std::string> n{"Calm", "Angry"};
+  return n;
+}
+
+struct Slot {
+  std::string label;
+  float weight = 0;
+  static void describe(RecordBuilder<Slot>& r) { r.field("label", &Slot::label).field("weight", &Slot::weight); }
+};
+
+struct Holder : Component {
+  bool flag = false;
+  int32_t count = 0;
+  float speed = 0;
+  std::string title;
+  Vec3 offset{0};
+  Vec4 tint{0};
+  Quat turn{1, 0, 0, 0};
+  Mood mood = Mood::Calm;
+  Ref<SceneObject> target;
+  Ref<Holder> peer;
+  std::vector<Ref<SceneObject>> list;
+  std::vector<Slot> slots;
+  std::shared_ptr<const ObjectTemplate> spawnable;
+  std::vector<std::string> calls;
+  static void describe(TypeBuilder<Holder>& t) {
+    t.setting("flag", &Holder::flag)
+        .setting("count", &Holder::count)
+        .setting("speed", &Holder::speed)
+        .setting("title", &Holder::title)
+        .setting("offset", &Holder::offset)
+        .setting("tint", &Holder::tint)
+        .setting("turn", &Holder::turn)
+        .setting("mood", &Holder::mood)
+        .setting("target", &Holder::target)
+        .setting("peer", &Holder::peer)
+        .setting("list", &Holder::list)
+        .setting("slots", &Holder::slots)
+        .setting("spawnable", &Holder::spawnable);
+    t.op("Pass", &Holder::Pass).op("Named", &Holder::Named).op("Hit", &Holder::Hit);
+  }
+  void Pass(bool good) { calls.push_back(good ? "good" : "bad"); }
+  void Named(std::string s) { calls.push_back(s); }
+  void Hit() { calls.push_back("hit"); }
+};
+
+struct SceneLoaderTest : ::testing::Test {
+  void SetUp() override {
+    registerEngineTypes();
+    TypeRegistry::global().add<Holder>("Holder");
+    dir = fs::temp_directory_path() / ("loader-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "levels");
+    fs::create_directories(dir / "templates");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  std::vector<std::string> errorsOf(const std::string& name) {
+    std::vector<std::string> out;
+    for (auto& e : SceneLoader::validate(name, dir.string())) out.push_back(e.text());
+    return out;
+  }
+  fs::path dir;
+};
+
+TEST_F(SceneLoaderTest, BuildsObjectsSettingsReferencesIncludesAndTemplates) {
+  write("templates/coin.json", R"({"name": "Coin", "children": [{"name": "Shine"}],
+      "components": [{"type": "Holder", "target": "./Shine", "count": 3}]})");
+  write("levels/one.json", R"({"name": "LevelFile", "children": [{"name": "Gate",
+      "components": [{"type": "Holder", "title": "gate", "peer": "Managers"}]}]})");
+  write("scene.json", R"({"objects": [
+    {"name": "Managers", "tag": "Boss", "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Holder", "flag": true, "count": -7, "speed": 2.5, "title": null,
+       "offset": [1, 0, -1], "tint": "#ff000080", "turn": [0, 90, 0], "mood": "Angry",
+       "target": "Levels/Level1/Gate", "list": ["Managers", null, "."], "spawnable": "templates/coin.json",
+       "slots": [{"label": "a", "weight": 1}, {"label": "b"}]}]},
+    {"name": "Levels", "children": [{"include": "levels/one.json", "name": "Level1", "active": false}]}
+  ]})");
+  EXPECT_TRUE(errorsOf("scene.json").empty());
+
+  Engine engine;
+  SceneLoader loader(dir.string());
+  std::vector<SceneObject*> roots;
+  engine.scene().beginStaging();
+  ASSERT_TRUE(loader.load(engine.scene(), "scene.json", roots)) << (loader.errors().empty() ? "" : loader.errors()[0].text());
+  engine.scene().endStaging();
+  engine.scene().integrate(roots);
+  ASSERT_EQ(roots.size(), 2u);
+  auto* m = engine.scene().find("Managers");
+  ASSERT_TRUE(m);
+  auto* h = m->get<Holder>();
+  EXPECT_EQ(m->tag(), "Boss");
+  EXPECT_TRUE(h->flag);
+  EXPECT_EQ(h->count, -7);
+  EXPECT_FLOAT_EQ(h->speed, 2.5f);
+  EXPECT_EQ(h->title, "");
+  EXPECT_NEAR(h->tint.a, 128.f / 255.f, 1e-6f);
+  EXPECT_EQ(h->mood, Mood::Angry);
+  EXPECT_NEAR((h->turn * kVecForward).x, 1.f, 1e-5f);
+  auto* gate = engine.scene().find("Levels/Level1/Gate");
+  ASSERT_TRUE(gate);
+  EXPECT_FALSE(gate->activeInScene());
+  EXPECT_EQ(h->target.get(), gate);
+  EXPECT_EQ(gate->get<Holder>()->peer.get(), h);
+  ASSERT_EQ(h->list.size(), 3u);
+  EXPECT_EQ(h->list[0].get(), m);
+  EXPECT_FALSE(h->list[1]);
+  EXPECT_EQ(h->list[2].get(), m);
+  ASSERT_EQ(h->slots.size(), 2u);
+  EXPECT_EQ(h->slots[1].label, "b");
+
+  SceneLoader::install(dir.string());
+  ASSERT_TRUE(h->spawnable);
+  SceneObject* coin = engine.scene().spawn(*h->spawnable, {5, 0, 0}, kQuatIdentity, gate);
+  ASSERT_TRUE(coin);
+  EXPECT_EQ(coin->parent(), gate);
+  EXPECT_NEAR(coin->placement().position().x, 5.f, 1e-5f);
+  EXPECT_EQ(coin->get<Holder>()->target.get(), coin->findChild("Shine"));
+  SceneObject* coin2 = engine.scene().spawn(*h->spawnable, {0, 0, 0}, kQuatIdentity);
+  EXPECT_NE(coin2->get<Holder>()->target.get(), coin->get<Holder>()->target.get());
+}
+
+TEST_F(SceneLoaderTest, EveryBadInputNamesFilePathAndExpectation) {
+  struct Row {
+    const char* scene;
+    const char* expect;  // a fragment of the first error
+  } rows[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "scene.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "sped": 1}]}]})", "/objects/0/components/0/sped: unknown field of Holder"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": "fast"}]}]})", "/objects/0/components/0/speed: expected a number, got the text \"fast\""},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 2.5}]}]})", "/count: expected a whole number"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 3000000000}]}]})", "/count: expected a whole number within 32 bits"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "target": "No/Where"}]}]})", "/target: no object at path \"No/Where\""},
+      {R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Holder", "peer": "A"}]}]})", "/objects/1/components/0/peer: object \"A\" has no Holder"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "mood": "Sad"}]}]})", "/mood: expected one of Calm, Angry"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "offset": [1, 2]}]}]})", "/offset: expected [x, y, z]"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "slots": [{"lable": "x"}]}]}]})", "/slots/0/lable: unknown field of"},
+      {R"({"objects": [{"name": "A", "colour": 1}]})", "/objects/0/colour: unknown field of an object"},
+      {R"({"objects": [{"include": "scene.json"}]})", "includes itself"},
+      {R"({"objects": [{"include": "../etc/passwd"}]})", "expected a file name inside the assets folder"},
+      {R"({"objects": [{"include": "levels/missing.json"}]})", "cannot read file 'levels/missing.json'"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawnable": "templates/none.json"}]}]})", "cannot read template file"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "TriggerBinding", "calls": [{"target": "A", "component": "Holder", "operation": "Pass"}]}]}]})", "has no Holder"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder"}, {"type": "TriggerBinding", "calls": [{"target": "A", "component": "Holder", "operation": "Pass", "arg": 1}]}]}]})", "Holder.Pass expects true or false, got 1"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder"}, {"type": "TriggerBinding", "calls": [{"target": "A", "component": "Holder", "operation": "Fly"}]}]}]})", "Holder has no operation \"Fly\""},
+      {R"({"objects": [{"name": "A"},)", "not valid JSON"},
+      {R"([1, 2])", "expected a scene {\"objects\": [...]}"},
+  };
+  for (auto& r : rows) {
+    write("scene.json", r.scene);
+    auto errors = errorsOf("scene.json");
+    ASSERT_FALSE(errors.empty()) << r.scene;
+    EXPECT_NE(errors[0].find(r.expect), std::string::npos) << errors[0] << "\n  wanted: " << r.expect;
+  }
+}
+
+TEST_F(SceneLoaderTest, DeepNestingAndGarbageNeverCrash) {
+  std::string deep = R"({"objects": [)";
+  for (int i = 0; i < 300; ++i) deep += R"({"name": "n", "children": [)";
+  for (int i = 0; i < 300; ++i) deep += "]}";
+  deep += "]}";
+  write("scene.json", deep);
+  auto errors = errorsOf("scene.json");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("nested deeper"), std::string::npos);
+  for (const char* junk : {"", "\xff\xfe", "{\"objects\": 5}", "{\"objects\": [null, 3, \"x\"]}", "nul"}) {
+    write("scene.json", junk);
+    EXPECT_FALSE(errorsOf("scene.json").empty()) << junk;
+  }
+}
+
+TEST_F(SceneLoaderTest, TriggerBindingCallsWithItsFixedArgumentForTheTagOnly) {
+  write("scene.json", R"({"objects": [
+    {"name": "Gm", "components": [{"type": "Holder"}]},
+    {"name": "Gate", "components": [{"type": "TriggerBinding", "calls": [
+      {"target": "Gm", "component": "Holder", "operation": "Pass", "arg": true},
+      {"target": "Gm", "component": "Holder", "operation": "Named", "arg": "Right"},
+      {"target": "Gm", "activate": false}]}]}]})");
+  SceneLoader::install(dir.string());
+  Engine engine;
+  engine.setSceneFile("scene.json");
+  ASSERT_TRUE(engine.loadScene());
+  auto* gate = engine.scene().find("Gate")->get<TriggerBinding>();
+  auto* gm = engine.scene().find("Gm");
+  SceneObject& other = engine.scene().create("Other");
+  gate->onTriggerEnter(other);
+  EXPECT_TRUE(gm->get<Holder>()->calls.empty());
+  other.setTag("Player");
+  gate->onTriggerEnter(other);
+  EXPECT_EQ(gm->get<Holder>()->calls, (std::vector<std::string>{"good", "Right"}));
+  EXPECT_FALSE(gm->activeSelf());
+}
+
+}  // namespace

@@ -71,10 +71,13 @@ TEST(BreakablePaneTest, ShattersIntoFallingSplintersOfTheMaterialThatTileThePane
     ASSERT_NE(o.get<RigidBody>(), nullptr);
     ASSERT_NE(o.get<BoxCollider>(), nullptr);
     EXPECT_TRUE(o.get<RigidBody>()->inWorld());
-    Vec3 local = pane.inverseTransformPoint(o.placement().position());
-    EXPECT_LE(std::fabs(local.x), 0.5f);
-    EXPECT_LE(std::fabs(local.y), 0.5f);
-    EXPECT_NEAR(local.z, 0.f, 1e-4f);
+    // The triangle, placed by the splinter's own transform, lies in the pane where it broke off.
+    for (Vec2 c : o.get<GlassSplinter>()->corners) {
+      Vec3 local = pane.inverseTransformPoint(o.placement().transformPoint({c.x, c.y, 0.f}));
+      EXPECT_LE(std::fabs(local.x), 0.5f + 1e-4f);
+      EXPECT_LE(std::fabs(local.y), 0.5f + 1e-4f);
+      EXPECT_NEAR(local.z, 0.f, 1e-4f);
+    }
     EXPECT_NEAR(o.placement().lossyScale().z, 0.05f, 1e-5f);  // as thick as the pane
     area += 0.5f * o.placement().lossyScale().x * o.placement().lossyScale().y;  // a triangle is half its slab
     startY += o.placement().position().y;

@@ -1,5 +1,6 @@
 // Collision shapes. A collider with a rigid body on its object or an ancestor is part of that body's shape;
-// any other collider is static and follows its object's placement. A trigger reports entries and never pushes.
+// any other collider is static and follows its object's placement. A trigger reports entries and never pushes;
+// its entries by static colliders do not count. Events go to the components on the collider's own object.
 #pragma once
 #include <string>
 #include <vector>

@@ -654,26 +654,29 @@ struct PhysicsWorld::Impl {
     prevPairs.swap(curPairs);
   }
 
-  void deliverTo(SceneObject& self, SceneObject& other, bool trigger) {
+  // Both ends are looked up again before each call: any hook may deactivate or destroy either object.
+  void deliverTo(const Ref<SceneObject>& selfRef, const Ref<SceneObject>& otherRef, bool trigger) {
     DiagLog& log = engine.log();
-    const size_t n = self.components().size();  // components added by these hooks wait for the next event
-    for (size_t i = 0; i < n && i < self.components().size(); ++i) {
-      if (!alive(&self) || !alive(&other)) return;
-      Component* c = self.components()[i].get();
+    SceneObject* self = selfRef.get();
+    if (!self) return;
+    const size_t n = self->components().size();  // components added by these hooks wait for the next event
+    for (size_t i = 0; i < n; ++i) {
+      self = selfRef.get();
+      SceneObject* other = otherRef.get();
+      if (!alive(self) || !alive(other) || i >= self->components().size()) return;
+      Component* c = self->components()[i].get();
       if (!c->live()) continue;
-      if (trigger) guarded(log, c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
-      else guarded(log, c, "onContact", [&] { c->onContact(other); });
+      if (trigger) guarded(log, c, "onTriggerEnter", [&] { c->onTriggerEnter(*other); });
+      else guarded(log, c, "onContact", [&] { c->onContact(*other); });
     }
   }
 
   void deliver() {
     // Hooks cannot add events (only a step collects them), so the list holds still while it is walked.
     for (auto& e : events) {
-      SceneObject* a = e.first.get();
-      SceneObject* b = e.second.get();
-      if (!alive(a) || !alive(b) || a == b) continue;
-      deliverTo(*a, *b, e.trigger);
-      deliverTo(*b, *a, e.trigger);
+      if (e.first == e.second) continue;
+      deliverTo(e.first, e.second, e.trigger);
+      deliverTo(e.second, e.first, e.trigger);
     }
     events.clear();
   }

@@ -1,6 +1,8 @@
 // The Bullet world as an engine module. Each fixed step: placements of kinematic bodies and static colliders
-// go in, the world steps once, dynamic bodies' placements come out, then contact-begin and trigger-enter
-// events are delivered in a stable order to live objects.
+// go in (and of dynamic bodies that game code moved), the world steps once, dynamic bodies' placements come
+// out, then contact-begin and trigger-enter events are delivered to live objects, sorted by the colliders'
+// creation order (a trigger's object hears first). An event goes to every component on each collider's own
+// object; a pair counts once per touch, and a fast body is swept so it cannot step over a thin trigger.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,12 @@ class PhysicsWorld : public EngineModule {
   };
   Stats stats() const;
 
+  struct Impl;
+
+ private:
+  friend class RigidBody;
+  friend class Collider;
+  friend class SpringJoint;
   // Membership, driven by the components' activation hooks.
   void add(RigidBody& body);
   void remove(RigidBody& body);
@@ -66,15 +74,10 @@ class PhysicsWorld : public EngineModule {
   void remove(Collider& collider);
   void add(SpringJoint& joint);
   void remove(SpringJoint& joint);
-
-  // Body state read and written by RigidBody.
   Vec3 velocityOf(const RigidBody& body, bool angular) const;
   void setVelocityOf(RigidBody& body, const Vec3& v, bool angular);
   bool holding(const SpringJoint& joint) const;
 
-  struct Impl;
-
- private:
   std::unique_ptr<Impl> impl_;
 };
 

@@ -124,6 +124,7 @@ TEST_F(EventTest, EventsOfObjectsGoneEarlierInTheDeliveryAreSkipped) {
     SceneObject& second = object("Second", {0, 0, 0});
     box(second, {1, 1, 1}, true);
     probe(second, "second");
+    const std::vector<Ref<SceneObject>> all{&runner, &first, &second};
     SceneObject& victim = row.runnerGoes ? runner : second;
     probe(first, "first").onEvent = [&](SceneObject&) {
       if (row.how == Gone::Destroyed) scene.destroy(victim);
@@ -143,7 +144,7 @@ TEST_F(EventTest, EventsOfObjectsGoneEarlierInTheDeliveryAreSkipped) {
       step(2);
       EXPECT_EQ(journal, (std::vector<std::string>{"second enter Runner(Untagged)", "runner enter Second(Untagged)"}));
     }
-    for (auto* o : {&runner, &first, &second}) scene.destroy(*o);
+    for (auto& o : all) scene.destroy(o);
     step();
   }
 }
@@ -182,6 +183,38 @@ TEST_F(EventTest, ABodysOwnTriggerIgnoresItsBody) {
   EXPECT_NEAR(player.placement().position().y, 0.5f, 0.05f);
   EXPECT_NEAR(sensor.placement().position().y, 0.5f, 0.05f);  // the trigger rides on the body
   (void)g;
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A device module made on first use from inside a trigger hook, while the engine walks its modules.
+template <int N>
+struct CountingModule : EngineModule {
+  explicit CountingModule(Engine&) {}
+  int steps = 0;
+  void fixedStep(float) override { ++steps; }
+};
+using Bystander = CountingModule<0>;  // walked after the physics world
+using LateModule = CountingModule<1>;
+
+TEST_F(EventTest, AHookMayMakeAModuleOnFirstUse) {
+  SceneObject& runner = object("Runner", {0, 0, -3});
+  sphere(runner, 0.5f);
+  body(runner, false, true);
+  SceneObject& gate = object("Gate", {0, 0, 0});
+  box(gate, {1, 1, 1}, true);
+  probe(gate, "gate").onEvent = [&](SceneObject&) { engine.module<LateModule>(); };
+  Bystander& bystander = engine.module<Bystander>();
+  step();
+  runner.placement().setPosition({0, 0, 0});
+  step(3);
+  EXPECT_EQ(bystander.steps, 4);  // walked once a step, the growing list notwithstanding
+  ASSERT_NE(engine.findModule<LateModule>(), nullptr);
+  EXPECT_EQ(engine.findModule<LateModule>()->steps, 3);  // joins the walk it was made in
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include "PhysicsFixture.h"
 #include "platform/core/Rng.h"
@@ -220,6 +221,49 @@ TEST_F(BodyTest, ObjectScaleAppliesToShapesAndQueriesFilter) {
   EXPECT_EQ(&all[1]->object(), &zone);
   EXPECT_EQ(&all[2]->object(), &far);
   EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, 10.f));
+}
+
+TEST_F(BodyTest, ShapesTakeTheirSizesCentreAndScale) {
+  struct Row {
+    const char* name;
+    std::function<Collider&(SceneObject&)> make;
+    Vec3 scale;
+    Vec3 halfExtent;  // measured by rays from +x, +y and +z towards the collider's centre
+  };
+  auto capsule = [](float r, float h, CapsuleAxis axis) {
+    return [=](SceneObject& o) -> Collider& {
+      auto& c = o.add<CapsuleCollider>();
+      c.radius = r;
+      c.height = h;
+      c.axis = axis;
+      return c;
+    };
+  };
+  const Row rows[] = {
+      {"box", [](SceneObject& o) -> Collider& { auto& c = o.add<BoxCollider>(); c.size = {2, 4, 6}; return c; }, {1, 1, 1}, {1, 2, 3}},
+      {"scaled box", [](SceneObject& o) -> Collider& { return o.add<BoxCollider>(); }, {2, 3, -1}, {1, 1.5f, 0.5f}},
+      {"sphere takes the largest scale", [](SceneObject& o) -> Collider& { return o.add<SphereCollider>(); }, {1, 3, 1}, {1.5f, 1.5f, 1.5f}},
+      {"capsule along y, height end to end", capsule(0.5f, 3, CapsuleAxis::Y), {1, 1, 1}, {0.5f, 1.5f, 0.5f}},
+      {"capsule along x", capsule(0.5f, 3, CapsuleAxis::X), {1, 1, 1}, {1.5f, 0.5f, 0.5f}},
+      {"capsule shorter than its width", capsule(1, 1, CapsuleAxis::Z), {1, 1, 1}, {1, 1, 1}},
+      {"off-centre box", [](SceneObject& o) -> Collider& { auto& c = o.add<BoxCollider>(); c.center = {0, 1, 0}; return c; }, {2, 2, 2}, {1, 1, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SceneObject& o = object("Shape", {3, 4, 5});
+    o.placement().setLocalScale(row.scale);
+    Collider& c = row.make(o);
+    Vec3 centre = o.placement().transformPoint(c.center);
+    for (int axis = 0; axis < 3; ++axis) {
+      Vec3 dir(0.f);
+      dir[axis] = 1.f;
+      auto hit = physics.raycast(centre + dir * 10.f, -dir, 20.f);
+      ASSERT_TRUE(hit);
+      EXPECT_NEAR(10.f - hit->distance, row.halfExtent[axis], 1e-2f) << "axis " << axis;
+    }
+    scene.destroy(o);
+    step();
+  }
 }
 
 TEST_F(BodyTest, DeactivatedObjectsLeaveTheWorldAndComeBack) {

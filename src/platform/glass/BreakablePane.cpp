@@ -8,7 +8,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/glass/Fracture.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
@@ -134,7 +133,8 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
   for (const auto& c : object().components())
     if (auto* col = dynamic_cast<Collider*>(c.get()); col && !col->isTrigger) {
       col->setEnabled(false);
-      if (col->inWorld()) engine().physics().remove(*col);
+      // The physics world keeps a collider by activation only, so take it out the way deactivation does.
+      if (col->inWorld()) col->onDeactivate();
     }
   if (engine().trace().on())
     engine().trace().emit("glass", Trace::Fields{{"pane", object().path()}, {"splinters", out.size()}});

@@ -18,7 +18,8 @@ class SoundSource : public Component {
   static constexpr float kMinPitch = 0.01f;
   static constexpr float kMaxPitch = 10.f;
 
-  // Settings. The clip is a path under the assets' sounds/ folder, read when the source plays.
+  // Settings. The clip is a path under the assets' sounds/ folder, read when the source plays. Changes
+  // to the others while it plays count from the game time of the frame they are made in.
   std::string clipPath;
   float volume = 1.f;          // 0..1
   float pitch = 1.f;           // speed and length factor, kept within kMinPitch..kMaxPitch

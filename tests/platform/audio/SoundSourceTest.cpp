@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Scheduler.h"
 
 using namespace eng;
 
@@ -75,11 +76,12 @@ TEST_F(SoundSourceTest, PlaysForLengthOverPitchOfGameTimeThenStops) {
     EXPECT_FALSE(s.isPlaying());
     EXPECT_TRUE(device().voices().empty());
   }
-  // A change of pitch mid-play keeps the part already played at the old pitch: 0.4 s, then 0.6 s at 2.
+  // A change of pitch mid-play, made in the frame as game code makes it, keeps the part already played
+  // at the old pitch: 0.4 s, then 0.6 s at 2.
   SoundSource& s = source(makeClip(1.f));
   s.play();
+  engine.scheduler().after(0.39f, [&] { s.pitch = 2.f; });
   frames(20);
-  s.pitch = 2.f;
   frames(14);
   EXPECT_TRUE(s.isPlaying());
   EXPECT_FLOAT_EQ(device().voices().begin()->second.params.pitch, 2.f);

@@ -221,6 +221,12 @@ bool OpenAlDevice::sounding(uint32_t voice) const {
   return state == AL_PLAYING;
 }
 
+size_t OpenAlDevice::soundingCount() const {
+  size_t n = 0;
+  for (auto& [id, v] : impl_->voices) n += sounding(id);
+  return n;
+}
+
 size_t OpenAlDevice::bufferCount() const { return impl_->buffers.size(); }
 
 bool useOpenAlDevice(Engine& engine) {

@@ -24,8 +24,9 @@ class OpenAlDevice : public AudioDevice {
   void stop(uint32_t voice) override;
   void endFrame() override;
 
-  // What OpenAL itself reports for a voice: its source is playing in real output.
+  // What OpenAL itself reports: a voice's source is playing in real output; how many are.
   bool sounding(uint32_t voice) const;
+  size_t soundingCount() const;
   // OpenAL buffers held for clips.
   size_t bufferCount() const;
 

@@ -178,6 +178,7 @@ TEST_F(SoundSourceTest, AnObjectThatGoesSilencesItsSound) {
   for (Way way : {Way::DestroySelf, Way::DestroyParent, Way::DeactivateParent, Way::Disable}) {
     SCOPED_TRACE(int(way));
     SceneObject& parent = scene.create("Manager");
+    Ref<SceneObject> parentRef(&parent);
     SoundSource& s = source(makeClip(1.f), &parent);
     s.loop = true;
     s.play();
@@ -196,7 +197,7 @@ TEST_F(SoundSourceTest, AnObjectThatGoesSilencesItsSound) {
     if (ref) {
       EXPECT_FALSE(ref->isPlaying());
     }
-    scene.destroy(parent);
+    scene.destroy(parentRef);
     frames(1);
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/audio/AudioSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/SoundSource.h"
@@ -31,8 +32,11 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
       v.deviceVoice = 0;
     }
   device_ = std::move(device);
-  for (auto& v : voices_)
-    if (v.used && !v.paused) v.deviceVoice = device_->start(v.clip, v.sent, deviceOffset(v));
+  for (auto& v : voices_) {
+    // A sound whose time is up goes at its next refresh; it is not started again.
+    if (!v.used || v.paused || (!v.loop && position(v) >= double(v.clip->length()) - kEndEpsilon)) continue;
+    v.deviceVoice = device_->start(v.clip, v.sent, deviceOffset(v));
+  }
 }
 
 std::string AudioSystem::resolvePath(const std::string& path) const {

@@ -5,6 +5,7 @@
 
 #include "platform/audio/SoundSource.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/view/Camera.h"
 
 namespace eng {
 
@@ -109,7 +110,11 @@ VoiceParams AudioSystem::paramsFor(SoundSource& s, const Clip& clip) {
     Vec3 at = s.placement().position();
     Vec3 ear{0.f};
     Quat facing = kQuatIdentity;
-    if (SceneObject* l = listener_.get()) {
+    // The listener set by the host, else the main camera.
+    SceneObject* l = listener_.get();
+    if (!l)
+      if (Camera* cam = Camera::main(engine_)) l = &cam->object();
+    if (l) {
       ear = l->placement().position();
       facing = l->placement().rotation();
     }

@@ -1,8 +1,9 @@
 // The Bullet world as an engine module. Each fixed step: placements of kinematic bodies and static colliders
 // go in (and of dynamic bodies that game code moved), the world steps once, dynamic bodies' placements come
-// out, then contact-begin and trigger-enter events are delivered to live objects, sorted by the colliders'
-// creation order (a trigger's object hears first). An event goes to every component on each collider's own
-// object; a pair counts once per touch, and a fast body is swept so it cannot step over a thin trigger.
+// out, then contact-begin and trigger-enter events are delivered to live objects, sorted by the order the
+// colliders joined the world (a trigger's object hears first). An event goes to every component on each
+// collider's own object; a pair counts once per touch, and a fast body is swept so it cannot step over a
+// thin trigger. Queries see the scene's placements as they are now.
 #pragma once
 #include <cstdint>
 #include <memory>

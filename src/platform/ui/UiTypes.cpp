@@ -1,5 +1,6 @@
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/ui/ControlBinding.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
@@ -17,6 +18,7 @@ void registerUiTypes(TypeRegistry& r) {
   r.add<Slider>("Slider");
   r.add<Toggle>("Toggle");
   r.add<Button>("Button");
+  r.add<ControlBinding>("ControlBinding");
 }
 
 }  // namespace eng

@@ -102,3 +102,35 @@ TEST_F(UiSceneFileTest, BadWidgetSettingsAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiSceneFileTest, ControlBindingsRunOnClickAndPassAToggleValue) {
+  write(R"({"objects": [
+    {"name": "Target", "components": [{"type": "Toggle"}]},
+    {"name": "Panel"},
+    {"name": "Play", "components": [{"type": "UiRect"}, {"type": "Button"}, {"type": "ControlBinding", "calls": [
+      {"target": "Panel", "activate": false},
+      {"target": "Target", "component": "Toggle", "operation": "SetIsOn", "arg": true}]}]},
+    {"name": "Music", "components": [{"type": "UiRect"}, {"type": "Toggle", "isOn": true}, {"type": "ControlBinding", "calls": [
+      {"target": "Target", "component": "Toggle", "operation": "SetIsOn", "arg": "$value"}]}]}
+  ]})");
+  ASSERT_TRUE(errors().empty()) << errors()[0];
+  Engine engine;
+  engine.setSceneFile("scene.json");
+  ASSERT_TRUE(engine.loadScene());
+  Scene& s = engine.scene();
+  auto* target = s.find("Target")->get<Toggle>();
+  EXPECT_TRUE(engine.ui().click(*s.find("Play")));
+  EXPECT_FALSE(s.find("Panel")->activeSelf());
+  EXPECT_TRUE(target->isOn());
+  EXPECT_TRUE(engine.ui().click(*s.find("Music")));  // flips to off and passes it on
+  EXPECT_FALSE(target->isOn());
+
+  write(R"({"objects": [{"name": "A", "components": [{"type": "ControlBinding", "calls": []}]}]})");
+  auto e = errors();
+  ASSERT_FALSE(e.empty());
+  EXPECT_NE(e[0].find("needs a Button, Toggle or Slider"), std::string::npos) << e[0];
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ namespace eng {
 namespace {
 constexpr uint32_t kNone = ~0u;
 constexpr double kEps = 1e-6;  // frame times are milliseconds; this absorbs float sums of steps
+constexpr size_t kPrefetchAhead = 16;
 
 enum : uint16_t {
   kLive = 1 << 0,
@@ -29,12 +30,15 @@ enum : uint16_t {
   kChild = 1 << 9,
   kHasUpdate = 1 << 10,
   kHasComplete = 1 << 11,
+  kHeld = 1 << 12,     // Meta::hold names a pass that must not advance it
+  kLooping = 1 << 13,  // loops != 1
+  kHasOwner = 1 << 14,
 };
+// Anything that needs the slow path; a plain playing placement tween has none of these but kLive and kCaptured.
+constexpr uint16_t kFastMask = kLive | kPaused | kCaptured | kDone | kChild | kHasUpdate | kHeld | kLooping | kHasOwner;
+constexpr uint16_t kFastWant = kLive | kCaptured;
 
-Vec3 xyz(const Vec4& v) { return Vec3(v.x, v.y, v.z); }
-Vec4 vec4(const Vec3& v) { return Vec4(v.x, v.y, v.z, 0.f); }
-Vec4 quatToVec(const Quat& q) { return Vec4(q.x, q.y, q.z, q.w); }
-Quat vecToQuat(const Vec4& v) { return Quat(v.w, v.x, v.y, v.z); }
+inline void clearFlag(uint16_t& flags, uint16_t f) { flags = static_cast<uint16_t>(flags & ~f); }
 
 SceneObject* objectOf(HandleId id) { return static_cast<SceneObject*>(handles::resolve(id)); }
 AlphaTarget* alphaOf(HandleId id) { return dynamic_cast<AlphaTarget*>(handles::resolve(id)); }
@@ -44,19 +48,15 @@ float span(float delay, float duration, int32_t loops) {
 }
 }  // namespace
 
-TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) {}
+TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) { static_assert(sizeof(Hot) == 64); }
 
 TweenSystem::~TweenSystem() = default;
 
 // ---- slots ------------------------------------------------------------------------------------------
 
-TweenSystem::Slot* TweenSystem::find(TweenHandle h) {
-  if (h.gen == 0 || h.index >= slots_.size()) return nullptr;
-  Slot& s = slots_[h.index];
-  return s.gen == h.gen && (s.flags & kLive) ? &s : nullptr;
+bool TweenSystem::valid(TweenHandle h) const {
+  return h.gen != 0 && h.index < hot_.size() && meta_[h.index].gen == h.gen && (hot_[h.index].flags & kLive);
 }
-
-const TweenSystem::Slot* TweenSystem::find(TweenHandle h) const { return const_cast<TweenSystem*>(this)->find(h); }
 
 uint32_t TweenSystem::holdStamp() const {
   if (updating_) return tick_;                                  // the rest of this pass
@@ -64,32 +64,46 @@ uint32_t TweenSystem::holdStamp() const {
   return 0;
 }
 
-TweenHandle TweenSystem::make(Kind kind, const SceneObject* target, float duration) {
+void TweenSystem::hold(uint32_t i) {
+  const uint32_t stamp = holdStamp();
+  meta_[i].hold = stamp;
+  if (stamp) hot_[i].flags |= kHeld;
+  else clearFlag(hot_[i].flags, kHeld);
+}
+
+TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   uint32_t i;
   if (!free_.empty()) {
     i = free_.back();
     free_.pop_back();
   } else {
-    i = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
+    i = static_cast<uint32_t>(hot_.size());
+    hot_.emplace_back();
+    meta_.emplace_back();
     colds_.emplace_back();
   }
-  Slot& s = slots_[i];
-  uint32_t gen = s.gen;
-  s = Slot{};
-  s.gen = gen;
-  s.kind = kind;
-  s.duration = std::isfinite(duration) ? duration : 0.f;
-  s.flags = kLive | kAutoKill;
-  s.hold = holdStamp();
-  if (target) s.target = target->handleId();
+  Hot& h = hot_[i];
+  h = Hot{};
+  h.kind = kind;
+  h.duration = std::isfinite(duration) ? duration : 0.f;
+  h.invDuration = h.duration > 0.f ? 1.f / h.duration : 0.f;
+  h.flags = kLive | kAutoKill;
+  if (target) {
+    h.target = target->handleId();
+    h.hint = &target->placement();
+  }
+  Meta& m = meta_[i];
+  const uint32_t gen = m.gen;
+  m = Meta{};
+  m.gen = gen;
+  hold(i);
   order_.push_back(i);
   ++live_;
   return {i, gen};
 }
 
 uint32_t TweenSystem::extraOf(uint32_t i) {
-  if (slots_[i].extra != kNone) return slots_[i].extra;
+  if (meta_[i].extra != kNone) return meta_[i].extra;
   uint32_t x;
   if (!freeExtras_.empty()) {
     x = freeExtras_.back();
@@ -98,29 +112,29 @@ uint32_t TweenSystem::extraOf(uint32_t i) {
     x = static_cast<uint32_t>(extras_.size());
     extras_.emplace_back();
   }
-  slots_[i].extra = x;
+  meta_[i].extra = x;
   return x;
 }
 
 void TweenSystem::markDead(uint32_t i) {
-  Slot& s = slots_[i];
-  if (!(s.flags & kLive)) return;
-  s.flags &= static_cast<uint16_t>(~kLive);
-  ++s.epoch;
-  if (++s.gen == 0) s.gen = 1;
+  if (!(hot_[i].flags & kLive)) return;
+  clearFlag(hot_[i].flags, kLive);
+  Meta& m = meta_[i];
+  ++m.epoch;
+  if (++m.gen == 0) m.gen = 1;
   --live_;
-  if (s.kind == Kind::Sequence && s.extra != kNone) {
-    const std::vector<uint32_t>& kids = extras_[s.extra].children;
+  if (hot_[i].kind == Kind::Sequence && m.extra != kNone) {
+    const std::vector<uint32_t>& kids = extras_[m.extra].children;
     for (size_t k = 0; k < kids.size(); ++k) markDead(kids[k]);
   }
 }
 
-// Only at points where no callback of this slot is running: the update pass itself and clear().
+// Only where no callback of this slot is running: the update pass itself and clear().
 void TweenSystem::release(uint32_t i) {
   markDead(i);
-  Slot& s = slots_[i];
-  if (s.extra != kNone) {
-    Extra& x = extras_[s.extra];
+  Meta& m = meta_[i];
+  if (m.extra != kNone) {
+    Extra& x = extras_[m.extra];
     for (uint32_t c : x.children) release(c);
     x.getF = nullptr;
     x.setF = nullptr;
@@ -130,16 +144,16 @@ void TweenSystem::release(uint32_t i) {
     x.track.clear();
     x.lengths.clear();
     x.children.clear();
-    freeExtras_.push_back(s.extra);
-    s.extra = kNone;
+    freeExtras_.push_back(m.extra);
+    m.extra = kNone;
   }
   Cold& c = colds_[i];
   c.onUpdate = nullptr;
   c.onComplete = nullptr;
   c.alpha = {};
-  s.flags = 0;
-  s.target = {};
-  s.owner = {};
+  hot_[i].flags = 0;
+  hot_[i].target = {};
+  m.owner = {};
   free_.push_back(i);
 }
 
@@ -159,46 +173,47 @@ uint32_t TweenSystem::keyOf(std::string_view id) const {
   return it == keys_.end() ? 0 : it->second;
 }
 
-bool TweenSystem::gone(const Slot& s) const {
-  if (!s.owner.null() && !handles::resolve(s.owner)) return true;
-  if (s.target.null()) return false;
-  const SceneObject* obj = objectOf(s.target);
+bool TweenSystem::gone(uint32_t i) const {
+  const Hot& h = hot_[i];
+  if ((h.flags & kHasOwner) && !handles::resolve(meta_[i].owner)) return true;
+  if (h.target.null()) return false;
+  const SceneObject* obj = objectOf(h.target);
   return !obj || obj->destroyed();
 }
 
 const Component* TweenSystem::ownerOf(uint32_t i) const {
-  return static_cast<const Component*>(handles::resolve(slots_[i].owner));
+  return static_cast<const Component*>(handles::resolve(meta_[i].owner));
 }
 
 // ---- making -----------------------------------------------------------------------------------------
 
 Tween TweenSystem::move(SceneObject& target, const Vec3& to, float duration) {
   TweenHandle h = make(Kind::Move, &target, duration);
-  slots_[h.index].goal = vec4(to);
+  meta_[h.index].goal = to;
   return Tween(this, h);
 }
 
 Tween TweenSystem::moveLocal(SceneObject& target, const Vec3& to, float duration) {
   TweenHandle h = make(Kind::LocalMove, &target, duration);
-  slots_[h.index].goal = vec4(to);
+  meta_[h.index].goal = to;
   return Tween(this, h);
 }
 
 Tween TweenSystem::rotate(SceneObject& target, const Vec3& eulerDeg, float duration) {
   TweenHandle h = make(Kind::Rotate, &target, duration);
-  slots_[h.index].goal = vec4(eulerDeg);
+  meta_[h.index].goal = eulerDeg;
   return Tween(this, h);
 }
 
 Tween TweenSystem::rotateWorld(SceneObject& target, const Vec3& eulerDeg, float duration) {
   TweenHandle h = make(Kind::WorldRotate, &target, duration);
-  slots_[h.index].goal = vec4(eulerDeg);
+  meta_[h.index].goal = eulerDeg;
   return Tween(this, h);
 }
 
 Tween TweenSystem::scale(SceneObject& target, const Vec3& to, float duration) {
   TweenHandle h = make(Kind::Scale, &target, duration);
-  slots_[h.index].goal = vec4(to);
+  meta_[h.index].goal = to;
   return Tween(this, h);
 }
 
@@ -217,14 +232,14 @@ Tween TweenSystem::fade(Component& alphaTarget, float alpha, float duration) {
     return Tween();
   }
   TweenHandle h = make(Kind::Fade, &alphaTarget.object(), duration);
-  slots_[h.index].goal.x = alpha;
+  meta_[h.index].goal.x = alpha;
   colds_[h.index].alpha = alphaTarget.handleId();
   return Tween(this, h);
 }
 
 Tween TweenSystem::value(std::function<float()> get, std::function<void(float)> set, float to, float duration) {
   TweenHandle h = make(Kind::Float, nullptr, duration);
-  slots_[h.index].goal.x = to;
+  meta_[h.index].goal.x = to;
   Extra& x = extras_[extraOf(h.index)];
   x.getF = std::move(get);
   x.setF = std::move(set);
@@ -264,25 +279,56 @@ void TweenSystem::update(float dt) {
   const size_t n = order_.size();
   size_t w = 0;
   for (size_t r = 0; r < n; ++r) {
+    // Targets are scattered on the heap: ask for the placement of one a few tweens ahead (a prefetch never
+    // faults, so a stale hint costs nothing; the target is still resolved through its handle below).
+    if (r + kPrefetchAhead < n) {
+      const uint32_t ahead = order_[r + kPrefetchAhead];
+      if (ahead != kNone && hot_[ahead].hint) {
+        const char* p = static_cast<const char*>(hot_[ahead].hint);
+        __builtin_prefetch(p - 8, 1);   // the object's flags sit just before its placement
+        __builtin_prefetch(p + 56, 1);  // its parent link just after
+      }
+    }
     const uint32_t i = order_[r];
     if (i == kNone) continue;
-    Slot& s = slots_[i];
-    if (s.flags & kChild) continue;  // now driven by its sequence
-    if (!(s.flags & kLive)) {
-      release(i);
+    Hot& h = hot_[i];
+    if ((h.flags & kFastMask) == kFastWant && h.kind <= Kind::Scale) {
+      // A plain placement tween inside its single cycle: done here.
+      const double e = h.elapsed + dt;
+      const double active = e - h.delay;
+      if (active >= 0.0 && active < double(h.duration) - kEps) {
+        SceneObject* obj = objectOf(h.target);
+        if (obj && !obj->destroyed()) {
+          const float k = applyEase(h.ease, static_cast<float>(active) * h.invDuration);
+          const Vec3 v = h.start + h.delta * k;
+          Placement& p = obj->placement();
+          if (h.kind == Kind::Scale) p.setLocalScale(v);
+          else if (h.kind == Kind::LocalMove || !obj->parent()) p.setLocalPosition(v);  // a root's world is its local
+          else p.setPosition(v);
+          h.elapsed = e;
+          order_[w++] = i;
+          continue;
+        }
+      }
+    }
+    if ((h.flags & (kLive | kChild | kPaused | kDone)) != kLive) {
+      if (h.flags & kChild) continue;  // now driven by its sequence
+      if (!(h.flags & kLive) || gone(i)) {
+        release(i);  // a held (paused or kept) tween still ends with its target
+        continue;
+      }
+      order_[w++] = i;
       continue;
     }
     order_[w++] = i;
-    if (s.flags & (kPaused | kDone)) {
-      if (gone(s)) {  // a held tween still ends with its target
-        --w;
-        release(i);
-      }
-      continue;
+    if (h.flags & kHeld) {
+      clearFlag(h.flags, kHeld);
+      if (meta_[i].hold != tick_) h.elapsed += dt;
+    } else {
+      h.elapsed += dt;
     }
-    if (s.hold != tick_) s.elapsed += dt;
-    drive(i, s.elapsed, false);
-    if (!(slots_[i].flags & kLive) && order_[w - 1] == i) {
+    drive(i, h.elapsed, false);
+    if (!(hot_[i].flags & kLive) && order_[w - 1] == i) {
       --w;
       release(i);
     }
@@ -293,118 +339,118 @@ void TweenSystem::update(float dt) {
 }
 
 void TweenSystem::drive(uint32_t i, double e, bool force) {
-  if (slots_[i].kind == Kind::Sequence) {
+  if (hot_[i].kind == Kind::Sequence) {
     driveSequence(i, e, force);
     return;
   }
-  Slot* s = &slots_[i];
   SceneObject* obj = nullptr;
-  if (!s->target.null()) {
-    obj = objectOf(s->target);
+  if (!hot_[i].target.null()) {
+    obj = objectOf(hot_[i].target);
     if (!obj || obj->destroyed()) {
       markDead(i);
       return;
     }
   }
-  if (!s->owner.null() && !handles::resolve(s->owner)) {
+  if ((hot_[i].flags & kHasOwner) && !handles::resolve(meta_[i].owner)) {
     markDead(i);
     return;
   }
-  const uint32_t epoch = s->epoch;
-  s->elapsed = e;
-  double active = e - s->delay;
+  const uint32_t epoch = meta_[i].epoch;
+  hot_[i].elapsed = e;
+  double active = e - hot_[i].delay;
   if (active < -kEps && !force) return;
-  if (!(s->flags & kCaptured)) {
-    if (!capture(i, obj) || slots_[i].epoch != epoch) return;
-    s = &slots_[i];
-  }
-  const double dur = s->duration;
-  bool finished = force || dur <= 0.0 || (s->loops >= 0 && active >= dur * s->loops - kEps);
+  if (!(hot_[i].flags & kCaptured) && (!capture(i, obj) || meta_[i].epoch != epoch)) return;
+  const Hot& h = hot_[i];
+  const int32_t loops = meta_[i].loops;
+  const double dur = h.duration;
+  const bool finished = force || dur <= 0.0 || (loops >= 0 && active >= dur * loops - kEps);
   float t;
   if (finished) {
-    t = (s->flags & kYoyo) && s->loops > 0 && s->loops % 2 == 0 ? 0.f : 1.f;
+    t = (h.flags & kYoyo) && loops > 0 && loops % 2 == 0 ? 0.f : 1.f;
   } else {
     if (active < 0) active = 0;
-    double cycle = std::floor(active / dur);
+    const double cycle = std::floor(active / dur);
     t = static_cast<float>((active - cycle * dur) / dur);
-    if ((s->flags & kYoyo) && std::fmod(cycle, 2.0) != 0.0) t = 1.f - t;
-    if (s->loops < 0 && cycle >= 2) s->elapsed -= (cycle - std::fmod(cycle, 2.0)) * dur;  // keeps parity
+    if ((h.flags & kYoyo) && std::fmod(cycle, 2.0) != 0.0) t = 1.f - t;
+    if (loops < 0 && cycle >= 2) hot_[i].elapsed -= (cycle - std::fmod(cycle, 2.0)) * dur;  // keeps parity
   }
-  if (!apply(i, obj, applyEase(s->ease, t)) || slots_[i].epoch != epoch) return;
-  if (slots_[i].flags & kHasUpdate) {
+  if (!apply(i, obj, applyEase(h.ease, t)) || meta_[i].epoch != epoch) return;
+  if (hot_[i].flags & kHasUpdate) {
     fire(i, false);
-    if (slots_[i].epoch != epoch || (slots_[i].flags & kPaused)) return;
+    if (meta_[i].epoch != epoch || (hot_[i].flags & kPaused)) return;
   }
   if (finished) finish(i);
 }
 
 void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
-  Slot* s = &slots_[i];
-  if (!s->owner.null() && !handles::resolve(s->owner)) {
+  if ((hot_[i].flags & kHasOwner) && !handles::resolve(meta_[i].owner)) {
     markDead(i);
     return;
   }
-  const uint32_t epoch = s->epoch;
-  s->elapsed = e;
-  double active = e - s->delay;
+  const uint32_t epoch = meta_[i].epoch;
+  hot_[i].elapsed = e;
+  double active = e - hot_[i].delay;
   if (active < -kEps && !force) return;
-  s->flags |= kCaptured;
-  const double len = s->duration;
-  bool finished = force || len <= 0.0 || (s->loops >= 0 && active >= len * s->loops - kEps);
+  hot_[i].flags |= kCaptured;
+  const double len = hot_[i].duration;
+  const int32_t loops = meta_[i].loops;
+  const bool finished = force || len <= 0.0 || (loops >= 0 && active >= len * loops - kEps);
   double at = len;
   if (!finished) {
     if (active < 0) active = 0;
-    double cycle = std::floor(active / len);
+    const double cycle = std::floor(active / len);
     at = active - cycle * len;
     bool wrapped;
-    if (s->loops < 0) {
+    if (loops < 0) {
       wrapped = cycle >= 1;
-      if (wrapped) s->elapsed -= cycle * len;
+      if (wrapped) hot_[i].elapsed -= cycle * len;
     } else {
-      wrapped = static_cast<int32_t>(cycle) != s->cycle;
-      s->cycle = static_cast<int32_t>(cycle);
+      wrapped = static_cast<int32_t>(cycle) != meta_[i].cycle;
+      meta_[i].cycle = static_cast<int32_t>(cycle);
     }
     if (wrapped) {
       // Finish the cycle that ended so its completions run, then rewind for the new one.
       if (!runChildren(i, len, false, epoch)) return;
-      const std::vector<uint32_t>& kids = extras_[slots_[i].extra].children;
+      const std::vector<uint32_t>& kids = extras_[meta_[i].extra].children;
       for (size_t k = kids.size(); k-- > 0;) rewind(kids[k]);
     }
   }
   if (!runChildren(i, at, force, epoch)) return;
-  if (slots_[i].flags & kHasUpdate) {
+  if (hot_[i].flags & kHasUpdate) {
     fire(i, false);
-    if (slots_[i].epoch != epoch || (slots_[i].flags & kPaused)) return;
+    if (meta_[i].epoch != epoch || (hot_[i].flags & kPaused)) return;
   }
   if (finished) finish(i);
 }
 
 bool TweenSystem::runChildren(uint32_t i, double at, bool force, uint32_t epoch) {
-  const Extra& x = extras_[slots_[i].extra];  // a started sequence takes no new children
+  const Extra& x = extras_[meta_[i].extra];  // a started sequence takes no new children
   for (size_t k = 0; k < x.children.size(); ++k) {
     const uint32_t c = x.children[k];
-    const Slot& cs = slots_[c];
-    if (!(cs.flags & kLive) || (cs.flags & kDone)) continue;
-    double local = at - cs.seqStart;
+    if (!(hot_[c].flags & kLive) || (hot_[c].flags & kDone)) continue;
+    const double local = at - meta_[c].seqStart;
     if (local < -kEps && !force) continue;
     drive(c, std::max(local, 0.0), force);
-    if (slots_[i].epoch != epoch) return false;
+    if (meta_[i].epoch != epoch) return false;
   }
   return true;
 }
 
 bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
-  Slot& s = slots_[i];
-  const bool from = s.flags & kHasFrom;
-  const bool rel = s.flags & kRelative;
-  Vec4 cur{0.f};
-  switch (s.kind) {
+  const uint16_t flags = hot_[i].flags;
+  const bool from = flags & kHasFrom;
+  const bool rel = flags & kRelative;
+  const uint32_t epoch = meta_[i].epoch;
+  Vec3 cur{0.f};
+  switch (hot_[i].kind) {
     case Kind::Move:
-    case Kind::Path: cur = vec4(obj->placement().position()); break;
-    case Kind::LocalMove: cur = vec4(obj->placement().localPosition()); break;
-    case Kind::Rotate: cur = vec4(obj->placement().localEulerDeg()); break;
-    case Kind::WorldRotate: cur = quatToVec(obj->placement().rotation()); break;
-    case Kind::Scale: cur = vec4(obj->placement().localScale()); break;
+    case Kind::Path: cur = obj->placement().position(); break;
+    case Kind::LocalMove: cur = obj->placement().localPosition(); break;
+    case Kind::Rotate: cur = obj->placement().localEulerDeg(); break;
+    case Kind::Scale: cur = obj->placement().localScale(); break;
+    case Kind::WorldRotate:
+      if (!from) meta_[i].qStart = obj->placement().rotation();
+      break;
     case Kind::Fade:
       if (!from) {
         AlphaTarget* a = alphaOf(colds_[i].alpha);
@@ -417,80 +463,75 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
       break;
     case Kind::Float:
       if (!from) {
-        const uint32_t epoch = s.epoch;
-        Extra& x = extras_[s.extra];
-        float v = 0.f;
-        if (x.getF && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { v = x.getF(); })) return false;
-        if (slots_[i].epoch != epoch) return false;
-        cur.x = v;
+        Extra& x = extras_[meta_[i].extra];
+        if (x.getF && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { cur.x = x.getF(); })) return false;
       }
       break;
     case Kind::Counter: {
-      const uint32_t epoch = s.epoch;
-      Extra& x = extras_[s.extra];
+      Extra& x = extras_[meta_[i].extra];
       int32_t v = x.iFrom;
       if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { v = x.getI(); })) return false;
-      if (slots_[i].epoch != epoch) return false;
       x.iStart = v;
       x.iEnd = rel ? addSat(v, x.iGoal) : x.iGoal;
       break;
     }
     case Kind::Sequence: break;
   }
-  Slot& t = slots_[i];
-  if (!from) t.start = cur;
-  switch (t.kind) {
+  if (meta_[i].epoch != epoch) return false;  // a getter ended or restarted it
+  Hot& h = hot_[i];
+  Meta& m = meta_[i];
+  if (!from) h.start = cur;
+  switch (h.kind) {
     case Kind::WorldRotate: {
-      Quat start = vecToQuat(t.start);
-      Quat goal = fromEulerDeg(xyz(t.goal));
-      t.delta = quatToVec(rel ? glm::normalize(start * goal) : goal);
+      const Quat goal = fromEulerDeg(m.goal);
+      m.qEnd = rel ? glm::normalize(m.qStart * goal) : goal;
       break;
     }
     case Kind::Rotate: {
-      Vec4 end = rel ? t.start + t.goal : t.goal;
-      if (!rel && !from)
-        for (int a = 0; a < 3; ++a) t.start[a] += 360.f * std::round((end[a] - t.start[a]) / 360.f);
-      t.delta = end - t.start;
+      const Vec3 end = rel ? h.start + m.goal : m.goal;
+      if (!rel && !from)  // the shortest way on each axis
+        for (int a = 0; a < 3; ++a) h.start[a] += 360.f * std::round((end[a] - h.start[a]) / 360.f);
+      h.delta = end - h.start;
       break;
     }
     case Kind::Path: {
-      Extra& x = extras_[t.extra];
+      Extra& x = extras_[m.extra];
       x.track.clear();
       x.lengths.clear();
-      const Vec3 origin = xyz(t.start);
-      x.track.push_back(origin);
+      x.track.push_back(h.start);
       x.lengths.push_back(0.f);
       for (const Vec3& p : x.points) {
-        Vec3 q = rel ? origin + p : p;
+        const Vec3 q = rel ? h.start + p : p;
         x.lengths.push_back(x.lengths.back() + glm::length(q - x.track.back()));
         x.track.push_back(q);
       }
       break;
     }
-    case Kind::Counter: break;
-    default: t.delta = (rel ? t.start + t.goal : t.goal) - t.start; break;
+    case Kind::Counter:
+    case Kind::Sequence: break;
+    default: h.delta = (rel ? h.start + m.goal : m.goal) - h.start; break;
   }
-  t.flags |= kCaptured;
+  h.flags |= kCaptured;
   return true;
 }
 
 bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
-  Slot& s = slots_[i];
-  switch (s.kind) {
-    case Kind::Move: obj->placement().setPosition(xyz(s.start) + xyz(s.delta) * k); return true;
-    case Kind::LocalMove: obj->placement().setLocalPosition(xyz(s.start) + xyz(s.delta) * k); return true;
-    case Kind::Scale: obj->placement().setLocalScale(xyz(s.start) + xyz(s.delta) * k); return true;
-    case Kind::Rotate: obj->placement().setLocalEulerDeg(xyz(s.start) + xyz(s.delta) * k); return true;
-    case Kind::WorldRotate: obj->placement().setRotation(glm::slerp(vecToQuat(s.start), vecToQuat(s.delta), k)); return true;
+  const Hot& h = hot_[i];
+  switch (h.kind) {
+    case Kind::Move: obj->placement().setPosition(h.start + h.delta * k); return true;
+    case Kind::LocalMove: obj->placement().setLocalPosition(h.start + h.delta * k); return true;
+    case Kind::Scale: obj->placement().setLocalScale(h.start + h.delta * k); return true;
+    case Kind::Rotate: obj->placement().setLocalEulerDeg(h.start + h.delta * k); return true;
+    case Kind::WorldRotate: obj->placement().setRotation(glm::slerp(meta_[i].qStart, meta_[i].qEnd, k)); return true;
     case Kind::Path: {
-      const Extra& x = extras_[s.extra];
+      const Extra& x = extras_[meta_[i].extra];
       const float total = x.lengths.back();
       if (x.track.size() < 2 || !(total > 0.f)) {
         obj->placement().setPosition(k >= 1.f ? x.track.back() : x.track.front());
         return true;
       }
       const float d = total * k;
-      size_t seg = std::upper_bound(x.lengths.begin(), x.lengths.end(), d) - x.lengths.begin();
+      size_t seg = static_cast<size_t>(std::upper_bound(x.lengths.begin(), x.lengths.end(), d) - x.lengths.begin());
       seg = std::clamp<size_t>(seg, 1, x.track.size() - 1);
       const float a = x.lengths[seg - 1], b = x.lengths[seg];
       const float f = b > a ? (d - a) / (b - a) : 1.f;
@@ -503,18 +544,18 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
         markDead(i);
         return false;
       }
-      const float v = s.start.x + s.delta.x * k;
+      const float v = h.start.x + h.delta.x * k;
       guarded(engine_->log(), ownerOf(i), "tween alpha", [&] { a->setTweenAlpha(v); });
       return true;
     }
     case Kind::Float: {
-      Extra& x = extras_[s.extra];
-      const float v = s.start.x + s.delta.x * k;
+      Extra& x = extras_[meta_[i].extra];
+      const float v = h.start.x + h.delta.x * k;
       if (x.setF) guarded(engine_->log(), ownerOf(i), "tween setter", [&] { x.setF(v); });
       return true;
     }
     case Kind::Counter: {
-      Extra& x = extras_[s.extra];
+      Extra& x = extras_[meta_[i].extra];
       const double v = double(x.iStart) + (double(x.iEnd) - double(x.iStart)) * double(k);
       const int32_t n = saturate32(std::llround(v));
       if (x.setI) guarded(engine_->log(), ownerOf(i), "tween setter", [&] { x.setI(n); });
@@ -531,34 +572,31 @@ void TweenSystem::fire(uint32_t i, bool completion) {
   if (!slot) return;
   std::function<void()> f = std::move(slot);
   slot = nullptr;
-  const uint32_t gen = slots_[i].gen;
+  const uint32_t gen = meta_[i].gen;
   guarded(engine_->log(), ownerOf(i), completion ? "tween completion" : "tween update", f);
   std::function<void()>& after = completion ? colds_[i].onComplete : colds_[i].onUpdate;
-  if (slots_[i].gen == gen && !after) after = std::move(f);
+  if (meta_[i].gen == gen && !after) after = std::move(f);
 }
 
 void TweenSystem::finish(uint32_t i) {
-  Slot& s = slots_[i];
-  const uint32_t epoch = s.epoch;
-  s.flags |= kDone;
-  if (s.flags & kHasComplete) fire(i, true);
-  const Slot& t = slots_[i];
-  if (t.epoch == epoch && (t.flags & kAutoKill) && !(t.flags & kChild)) markDead(i);
+  const uint32_t epoch = meta_[i].epoch;
+  hot_[i].flags |= kDone;
+  if (hot_[i].flags & kHasComplete) fire(i, true);
+  const uint16_t flags = hot_[i].flags;
+  if (meta_[i].epoch == epoch && (flags & kAutoKill) && !(flags & kChild)) markDead(i);
 }
 
 // Back to the beginning: the target returns to its captured start, children in reverse so the first wins.
 void TweenSystem::rewind(uint32_t i) {
-  Slot& s = slots_[i];
-  if (!(s.flags & kLive)) return;
-  if (s.kind == Kind::Sequence) {
-    const std::vector<uint32_t>& kids = extras_[s.extra].children;
+  if (!(hot_[i].flags & kLive)) return;
+  if (hot_[i].kind == Kind::Sequence) {
+    const std::vector<uint32_t>& kids = extras_[meta_[i].extra].children;
     for (size_t k = kids.size(); k-- > 0;) rewind(kids[k]);
-    Slot& t = slots_[i];
-    t.cycle = 0;
-  } else if ((s.flags & kCaptured) && !(s.flags & kRecapture)) {
+    meta_[i].cycle = 0;
+  } else if ((hot_[i].flags & kCaptured) && !(hot_[i].flags & kRecapture)) {
     SceneObject* obj = nullptr;
-    if (!s.target.null()) {
-      obj = objectOf(s.target);
+    if (!hot_[i].target.null()) {
+      obj = objectOf(hot_[i].target);
       if (!obj || obj->destroyed()) {
         markDead(i);
         return;
@@ -566,31 +604,28 @@ void TweenSystem::rewind(uint32_t i) {
     }
     if (!apply(i, obj, 0.f)) return;
   }
-  Slot& t = slots_[i];
-  if (t.flags & kRecapture) t.flags &= static_cast<uint16_t>(~kCaptured);
-  t.flags &= static_cast<uint16_t>(~kDone);
-  t.elapsed = 0;
+  Hot& h = hot_[i];
+  if (h.flags & kRecapture) clearFlag(h.flags, kCaptured);
+  clearFlag(h.flags, kDone);
+  h.elapsed = 0;
 }
 
 // ---- control ----------------------------------------------------------------------------------------
 
 void TweenSystem::restartSlot(uint32_t i) {
-  Slot& s = slots_[i];
-  if (!(s.flags & kLive) || (s.flags & kChild)) return;
-  ++s.epoch;
+  if ((hot_[i].flags & (kLive | kChild)) != kLive) return;
+  ++meta_[i].epoch;
   rewind(i);
-  Slot& t = slots_[i];
-  if (!(t.flags & kLive)) return;
-  t.flags &= static_cast<uint16_t>(~(kDone | kPaused));
-  t.elapsed = 0;
-  t.cycle = 0;
-  t.hold = holdStamp();
+  if (!(hot_[i].flags & kLive)) return;
+  clearFlag(hot_[i].flags, kDone | kPaused);
+  hot_[i].elapsed = 0;
+  meta_[i].cycle = 0;
+  hold(i);
 }
 
 void TweenSystem::completeSlot(uint32_t i) {
-  const Slot& s = slots_[i];
-  if (!(s.flags & kLive) || (s.flags & (kChild | kDone))) return;
-  drive(i, s.elapsed, true);
+  if ((hot_[i].flags & (kLive | kChild | kDone)) != kLive) return;
+  drive(i, hot_[i].elapsed, true);
 }
 
 template <class F>
@@ -601,9 +636,7 @@ int TweenSystem::forEachWithId(std::string_view id, F&& f) {
   const size_t n = order_.size();  // tweens made by callbacks meanwhile are not touched
   for (size_t r = 0; r < n; ++r) {
     const uint32_t i = order_[r];
-    if (i == kNone) continue;
-    const Slot& s = slots_[i];
-    if ((s.flags & kLive) && !(s.flags & kChild) && s.key == key) {
+    if (i != kNone && (hot_[i].flags & (kLive | kChild)) == kLive && meta_[i].key == key) {
       f(i);
       ++touched;
     }
@@ -617,16 +650,15 @@ int TweenSystem::restart(std::string_view id) {
 
 int TweenSystem::play(std::string_view id) {
   return forEachWithId(id, [&](uint32_t i) {
-    Slot& s = slots_[i];
-    if (s.flags & kPaused) {
-      s.flags &= static_cast<uint16_t>(~kPaused);
-      s.hold = holdStamp();
+    if (hot_[i].flags & kPaused) {
+      clearFlag(hot_[i].flags, kPaused);
+      hold(i);
     }
   });
 }
 
 int TweenSystem::pause(std::string_view id) {
-  return forEachWithId(id, [&](uint32_t i) { slots_[i].flags |= kPaused; });
+  return forEachWithId(id, [&](uint32_t i) { hot_[i].flags |= kPaused; });
 }
 
 int TweenSystem::kill(std::string_view id) {
@@ -638,15 +670,14 @@ int TweenSystem::complete(std::string_view id) {
 }
 
 bool TweenSystem::killTarget(uint32_t i, HandleId target) {
-  Slot& s = slots_[i];
-  if (!(s.flags & kLive)) return false;
-  if (s.kind == Kind::Sequence) {
+  if (!(hot_[i].flags & kLive)) return false;
+  if (hot_[i].kind == Kind::Sequence) {
     bool any = false;
-    const std::vector<uint32_t>& kids = extras_[s.extra].children;
+    const std::vector<uint32_t>& kids = extras_[meta_[i].extra].children;
     for (size_t k = 0; k < kids.size(); ++k) any = killTarget(kids[k], target) || any;
     return any;
   }
-  if (!(s.target == target)) return false;
+  if (!(hot_[i].target == target)) return false;
   markDead(i);
   return true;
 }
@@ -654,7 +685,7 @@ bool TweenSystem::killTarget(uint32_t i, HandleId target) {
 int TweenSystem::kill(const SceneObject& target) {
   int touched = 0;
   for (uint32_t i : order_)
-    if (i != kNone && !(slots_[i].flags & kChild) && killTarget(i, target.handleId())) ++touched;
+    if (i != kNone && !(hot_[i].flags & kChild) && killTarget(i, target.handleId())) ++touched;
   return touched;
 }
 
@@ -663,137 +694,136 @@ size_t TweenSystem::count(std::string_view id) const {
   if (key == 0) return 0;
   size_t n = 0;
   for (uint32_t i : order_)
-    if (i != kNone && (slots_[i].flags & kLive) && !(slots_[i].flags & kChild) && slots_[i].key == key) ++n;
+    if (i != kNone && (hot_[i].flags & (kLive | kChild)) == kLive && meta_[i].key == key) ++n;
   return n;
 }
 
 void TweenSystem::clear() {
   for (uint32_t i : order_)
-    if (i != kNone && !(slots_[i].flags & kChild)) markDead(i);
+    if (i != kNone && !(hot_[i].flags & kChild)) markDead(i);
   if (updating_) return;  // the pass releases them
   for (uint32_t i : order_)
-    if (i != kNone && !(slots_[i].flags & kChild)) release(i);
+    if (i != kNone && !(hot_[i].flags & kChild)) release(i);
   order_.clear();
 }
 
 // ---- handle operations ------------------------------------------------------------------------------
 
 void TweenSystem::setEase(TweenHandle h, Ease e) {
-  if (Slot* s = find(h)) s->ease = e;
+  if (valid(h)) hot_[h.index].ease = e;
 }
 
 void TweenSystem::setDelay(TweenHandle h, float seconds) {
-  if (Slot* s = find(h)) s->delay = std::isfinite(seconds) ? std::max(0.f, seconds) : 0.f;
+  if (valid(h)) hot_[h.index].delay = std::isfinite(seconds) ? std::max(0.f, seconds) : 0.f;
 }
 
 void TweenSystem::setId(TweenHandle h, std::string_view id) {
-  if (Slot* s = find(h)) s->key = intern(id);
+  if (valid(h)) meta_[h.index].key = intern(id);
 }
 
 void TweenSystem::setLoops(TweenHandle h, int32_t count, LoopType type) {
-  Slot* s = find(h);
-  if (!s) return;
-  if (count < 0 && (s->flags & kChild)) {
+  if (!valid(h)) return;
+  Hot& t = hot_[h.index];
+  if (count < 0 && (t.flags & kChild)) {
     engine_->log().warning("tween: a tween in a sequence cannot loop forever; it plays once");
     count = 1;
   }
-  s->loops = count < 0 ? -1 : std::max(count, 1);
+  const int32_t loops = count < 0 ? -1 : std::max(count, 1);
+  meta_[h.index].loops = loops;
+  if (loops != 1) t.flags |= kLooping;
+  else clearFlag(t.flags, kLooping);
   // Sequences loop by restart only.
-  if (type == LoopType::Yoyo && s->kind != Kind::Sequence) s->flags |= kYoyo;
-  else s->flags &= static_cast<uint16_t>(~kYoyo);
+  if (type == LoopType::Yoyo && t.kind != Kind::Sequence) t.flags |= kYoyo;
+  else clearFlag(t.flags, kYoyo);
 }
 
 void TweenSystem::setFlag(TweenHandle h, uint16_t flag, bool on) {
-  if (Slot* s = find(h)) s->flags = on ? (s->flags | flag) : (s->flags & static_cast<uint16_t>(~flag));
+  if (!valid(h)) return;
+  if (on) hot_[h.index].flags |= flag;
+  else clearFlag(hot_[h.index].flags, flag);
 }
 
 void TweenSystem::setFrom(TweenHandle h, const Vec3& v) {
-  Slot* s = find(h);
-  if (!s || s->kind == Kind::Fade || s->kind == Kind::Float || s->kind == Kind::Counter || s->kind == Kind::Sequence) return;
-  s->start = s->kind == Kind::WorldRotate ? quatToVec(fromEulerDeg(v)) : vec4(v);
-  s->flags |= kHasFrom;
+  if (!valid(h)) return;
+  Hot& t = hot_[h.index];
+  if (t.kind > Kind::Path || t.kind == Kind::Fade || t.kind == Kind::Float || t.kind == Kind::Counter) return;
+  if (t.kind == Kind::WorldRotate) meta_[h.index].qStart = fromEulerDeg(v);
+  else t.start = v;
+  t.flags |= kHasFrom;
 }
 
 void TweenSystem::setFrom(TweenHandle h, double v) {
-  Slot* s = find(h);
-  if (!s) return;
-  if (s->kind == Kind::Counter) {
-    extras_[s->extra].iFrom = saturate32(std::llround(std::isfinite(v) ? v : 0.0));
-  } else if (s->kind == Kind::Fade || s->kind == Kind::Float) {
-    s->start.x = static_cast<float>(v);
-  } else {
-    return;
-  }
-  s->flags |= kHasFrom;
+  if (!valid(h)) return;
+  Hot& t = hot_[h.index];
+  if (t.kind == Kind::Counter) extras_[meta_[h.index].extra].iFrom = saturate32(std::llround(std::isfinite(v) ? v : 0.0));
+  else if (t.kind == Kind::Fade || t.kind == Kind::Float) t.start.x = static_cast<float>(v);
+  else return;
+  t.flags |= kHasFrom;
 }
 
 void TweenSystem::setOwner(TweenHandle h, const Component& c) {
-  if (Slot* s = find(h)) s->owner = c.handleId();
+  if (!valid(h)) return;
+  meta_[h.index].owner = c.handleId();
+  hot_[h.index].flags |= kHasOwner;
 }
 
 void TweenSystem::setCallback(TweenHandle h, bool completion, std::function<void()> f) {
-  Slot* s = find(h);
-  if (!s) return;
+  if (!valid(h)) return;
   const uint16_t flag = completion ? kHasComplete : kHasUpdate;
-  s->flags = f ? (s->flags | flag) : (s->flags & static_cast<uint16_t>(~flag));
+  if (f) hot_[h.index].flags |= flag;
+  else clearFlag(hot_[h.index].flags, flag);
   (completion ? colds_[h.index].onComplete : colds_[h.index].onUpdate) = std::move(f);
 }
 
 void TweenSystem::playOne(TweenHandle h) {
-  Slot* s = find(h);
-  if (!s || (s->flags & kChild) || !(s->flags & kPaused)) return;
-  s->flags &= static_cast<uint16_t>(~kPaused);
-  s->hold = holdStamp();
+  if (!valid(h) || (hot_[h.index].flags & (kChild | kPaused)) != kPaused) return;
+  clearFlag(hot_[h.index].flags, kPaused);
+  hold(h.index);
 }
 
 void TweenSystem::pauseOne(TweenHandle h) {
-  Slot* s = find(h);
-  if (s && !(s->flags & kChild)) s->flags |= kPaused;
+  if (valid(h) && !(hot_[h.index].flags & kChild)) hot_[h.index].flags |= kPaused;
 }
 
 void TweenSystem::restartOne(TweenHandle h) {
-  if (find(h)) restartSlot(h.index);
+  if (valid(h)) restartSlot(h.index);
 }
 
 void TweenSystem::killOne(TweenHandle h) {
-  if (find(h)) markDead(h.index);
+  if (valid(h)) markDead(h.index);
 }
 
 void TweenSystem::completeOne(TweenHandle h) {
-  if (find(h)) completeSlot(h.index);
+  if (valid(h)) completeSlot(h.index);
 }
 
-bool TweenSystem::alive(TweenHandle h) const { return find(h) != nullptr; }
+bool TweenSystem::alive(TweenHandle h) const { return valid(h); }
 
-bool TweenSystem::playing(TweenHandle h) const {
-  const Slot* s = find(h);
-  return s && !(s->flags & (kPaused | kDone));
-}
+bool TweenSystem::playing(TweenHandle h) const { return valid(h) && !(hot_[h.index].flags & (kPaused | kDone)); }
 
-bool TweenSystem::completed(TweenHandle h) const {
-  const Slot* s = find(h);
-  return s && (s->flags & kDone);
-}
+bool TweenSystem::completed(TweenHandle h) const { return valid(h) && (hot_[h.index].flags & kDone); }
 
 void TweenSystem::addToSequence(TweenHandle seq, TweenHandle child, float at, bool append) {
-  Slot* q = find(seq);
-  Slot* c = find(child);
-  if (!q || !c) return;
-  if (q->kind != Kind::Sequence || (q->flags & (kCaptured | kChild)) || q->elapsed > 0 || seq == child ||
-      (c->flags & (kCaptured | kChild)) || c->elapsed > 0) {
+  if (!valid(seq) || !valid(child)) return;
+  Hot& q = hot_[seq.index];
+  Hot& c = hot_[child.index];
+  if (q.kind != Kind::Sequence || (q.flags & (kCaptured | kChild)) || q.elapsed > 0 || seq == child ||
+      (c.flags & (kCaptured | kChild)) || c.elapsed > 0) {
     engine_->log().warning("tween: a sequence takes tweens only before either has started, and a tween only once");
     return;
   }
-  if (c->loops < 0) {
+  Meta& cm = meta_[child.index];
+  if (cm.loops < 0) {
     engine_->log().warning("tween: a tween in a sequence cannot loop forever; it plays once");
-    c->loops = 1;
+    cm.loops = 1;
+    clearFlag(c.flags, kLooping);
   }
-  const float start = append ? q->duration : std::max(0.f, std::isfinite(at) ? at : 0.f);
-  c->seqStart = start;
-  c->parent = seq.index;
-  c->flags |= kChild;
-  q->duration = std::max(q->duration, start + span(c->delay, c->duration, c->loops));
-  extras_[q->extra].children.push_back(child.index);
+  const float start = append ? q.duration : std::max(0.f, std::isfinite(at) ? at : 0.f);
+  cm.seqStart = start;
+  cm.parent = seq.index;
+  c.flags |= kChild;
+  q.duration = std::max(q.duration, start + span(c.delay, c.duration, cm.loops));
+  extras_[meta_[seq.index].extra].children.push_back(child.index);
   // It leaves the top-level order; a tombstone keeps the indices of a running pass valid.
   for (size_t r = order_.size(); r-- > 0;)
     if (order_[r] == child.index) {
@@ -803,16 +833,16 @@ void TweenSystem::addToSequence(TweenHandle seq, TweenHandle child, float at, bo
 }
 
 void TweenSystem::addInterval(TweenHandle seq, float seconds, bool prepend) {
-  Slot* q = find(seq);
-  if (!q || q->kind != Kind::Sequence) return;
-  if ((q->flags & kCaptured) || q->elapsed > 0) {
+  if (!valid(seq) || hot_[seq.index].kind != Kind::Sequence) return;
+  Hot& q = hot_[seq.index];
+  if ((q.flags & kCaptured) || q.elapsed > 0) {
     engine_->log().warning("tween: a sequence takes intervals only before it has started");
     return;
   }
   const float t = std::isfinite(seconds) ? std::max(0.f, seconds) : 0.f;
   if (prepend)
-    for (uint32_t c : extras_[q->extra].children) slots_[c].seqStart += t;
-  q->duration += t;
+    for (uint32_t c : extras_[meta_[seq.index].extra].children) meta_[c].seqStart += t;
+  q.duration += t;
 }
 
 // ---- handles ----------------------------------------------------------------------------------------

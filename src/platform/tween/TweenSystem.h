@@ -82,73 +82,31 @@ class TweenSystem {
   friend class TweenControl;
   friend class Sequence;
 
-  enum class Kind : uint8_t { Move, LocalMove, Rotate, WorldRotate, Scale, Fade, Float, Counter, Path, Sequence };
-  struct Slot;
-  struct Cold;
-  struct Extra;
+  // Placement kinds first: the frame loop's fast path takes Kind <= Scale.
+  enum class Kind : uint8_t { Move, LocalMove, Scale, Rotate, WorldRotate, Fade, Float, Counter, Path, Sequence };
 
-  Slot* find(TweenHandle h);
-  const Slot* find(TweenHandle h) const;
-  TweenHandle make(Kind kind, const SceneObject* target, float duration);
-  uint32_t extraOf(uint32_t i);
-  uint32_t holdStamp() const;
-  uint32_t intern(std::string_view id);
-  uint32_t keyOf(std::string_view id) const;
-  template <class F>
-  int forEachWithId(std::string_view id, F&& f);
-
-  void drive(uint32_t i, double elapsed, bool force);
-  void driveSequence(uint32_t i, double elapsed, bool force);
-  bool runChildren(uint32_t i, double at, bool force, uint32_t epoch);
-  bool capture(uint32_t i, SceneObject* obj);
-  bool apply(uint32_t i, SceneObject* obj, float k);
-  void finish(uint32_t i);
-  void fire(uint32_t i, bool completion);
-  void rewind(uint32_t i);
-  void markDead(uint32_t i);
-  void release(uint32_t i);
-  const Component* ownerOf(uint32_t i) const;
-  bool gone(const Slot& s) const;
-
-  // handle operations
-  void setEase(TweenHandle h, Ease e);
-  void setDelay(TweenHandle h, float s);
-  void setId(TweenHandle h, std::string_view id);
-  void setLoops(TweenHandle h, int32_t count, LoopType type);
-  void setFlag(TweenHandle h, uint16_t flag, bool on);
-  void setFrom(TweenHandle h, const Vec3& v);
-  void setFrom(TweenHandle h, double v);
-  void setOwner(TweenHandle h, const Component& c);
-  void setCallback(TweenHandle h, bool completion, std::function<void()> f);
-  void playOne(TweenHandle h);
-  void pauseOne(TweenHandle h);
-  void restartOne(TweenHandle h);
-  void killOne(TweenHandle h);
-  void completeOne(TweenHandle h);
-  void restartSlot(uint32_t i);
-  void completeSlot(uint32_t i);
-  bool alive(TweenHandle h) const;
-  bool playing(TweenHandle h) const;
-  bool completed(TweenHandle h) const;
-  void addToSequence(TweenHandle seq, TweenHandle child, float at, bool append);
-  void addInterval(TweenHandle seq, float seconds, bool prepend);
-  bool killTarget(uint32_t i, HandleId target);
-
-  struct Slot {
-    Vec4 start{0.f};  // captured start (quaternion xyzw for world rotation)
-    Vec4 delta{0.f};  // end - start (the end quaternion for world rotation)
-    Vec4 goal{0.f};   // the value as given (an offset when relative)
+  // What the frame loop reads for every tween: one cache line.
+  struct alignas(64) Hot {
+    Vec3 start{0.f};  // captured start (alpha and values in x)
+    Vec3 delta{0.f};  // end - start
     double elapsed = 0;  // seconds since its beginning, delay included
     HandleId target;
-    HandleId owner;
-    float duration = 0, delay = 0, seqStart = 0;
-    int32_t loops = 1;
-    int32_t cycle = 0;  // sequences: the cycle its children are in
-    uint32_t gen = 1, epoch = 0, hold = 0, key = 0;
-    uint32_t parent = ~0u, extra = ~0u;
+    const void* hint = nullptr;  // the target's placement when made: prefetched, never read
+    float delay = 0, duration = 0, invDuration = 0;
     uint16_t flags = 0;
     Kind kind = Kind::Move;
     Ease ease = kDefaultEase;
+  };
+  // The rest, read by handles, control and the slow path.
+  struct Meta {
+    Vec3 goal{0.f};  // the end as given (an offset when relative)
+    Quat qStart{1.f, 0.f, 0.f, 0.f}, qEnd{1.f, 0.f, 0.f, 0.f};  // world rotation
+    HandleId owner;
+    int32_t loops = 1;
+    int32_t cycle = 0;  // sequences: the cycle its children are in
+    float seqStart = 0;  // children: where it starts in its sequence
+    uint32_t gen = 1, epoch = 0, hold = 0, key = 0;
+    uint32_t parent = ~0u, extra = ~0u;
   };
   struct Cold {
     std::function<void()> onUpdate, onComplete;
@@ -169,8 +127,56 @@ class TweenSystem {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
+  bool valid(TweenHandle h) const;
+  TweenHandle make(Kind kind, SceneObject* target, float duration);
+  uint32_t extraOf(uint32_t i);
+  uint32_t holdStamp() const;
+  void hold(uint32_t i);
+  uint32_t intern(std::string_view id);
+  uint32_t keyOf(std::string_view id) const;
+  template <class F>
+  int forEachWithId(std::string_view id, F&& f);
+  bool gone(uint32_t i) const;
+  const Component* ownerOf(uint32_t i) const;
+
+  void drive(uint32_t i, double elapsed, bool force);
+  void driveSequence(uint32_t i, double elapsed, bool force);
+  bool runChildren(uint32_t i, double at, bool force, uint32_t epoch);
+  bool capture(uint32_t i, SceneObject* obj);
+  bool apply(uint32_t i, SceneObject* obj, float k);
+  void finish(uint32_t i);
+  void fire(uint32_t i, bool completion);
+  void rewind(uint32_t i);
+  void markDead(uint32_t i);
+  void release(uint32_t i);
+  void restartSlot(uint32_t i);
+  void completeSlot(uint32_t i);
+  bool killTarget(uint32_t i, HandleId target);
+
+  // handle operations
+  void setEase(TweenHandle h, Ease e);
+  void setDelay(TweenHandle h, float s);
+  void setId(TweenHandle h, std::string_view id);
+  void setLoops(TweenHandle h, int32_t count, LoopType type);
+  void setFlag(TweenHandle h, uint16_t flag, bool on);
+  void setFrom(TweenHandle h, const Vec3& v);
+  void setFrom(TweenHandle h, double v);
+  void setOwner(TweenHandle h, const Component& c);
+  void setCallback(TweenHandle h, bool completion, std::function<void()> f);
+  void playOne(TweenHandle h);
+  void pauseOne(TweenHandle h);
+  void restartOne(TweenHandle h);
+  void killOne(TweenHandle h);
+  void completeOne(TweenHandle h);
+  bool alive(TweenHandle h) const;
+  bool playing(TweenHandle h) const;
+  bool completed(TweenHandle h) const;
+  void addToSequence(TweenHandle seq, TweenHandle child, float at, bool append);
+  void addInterval(TweenHandle seq, float seconds, bool prepend);
+
   Engine* engine_;
-  std::vector<Slot> slots_;
+  std::vector<Hot> hot_;
+  std::vector<Meta> meta_;
   std::deque<Cold> colds_;    // stable addresses: callbacks run in place while tweens are made
   std::deque<Extra> extras_;
   std::vector<uint32_t> order_;  // top-level slots in the order they were made

@@ -268,6 +268,14 @@ TEST_F(TweenSystemTest, ControlByIdentifierTargetAndHandle) {
   EXPECT_TRUE(fresh.alive());
   EXPECT_TRUE(fresh.playing());
   EXPECT_EQ(Tween().ease(Ease::Linear).alive(), false);
+
+  // A scene reload clears every tween without callbacks.
+  tw.move(a1, {2, 0, 0}, 1.f).onComplete([&] { ++completions; });
+  tw.clear();
+  step(2.f);
+  EXPECT_FALSE(fresh.alive());
+  EXPECT_EQ(tw.liveCount(), 0u);
+  EXPECT_EQ(completions, 2);
 }
 
 // Restart rewinds to the start captured at the first play and plays the delay again; nothing is re-read,

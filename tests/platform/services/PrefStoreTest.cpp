@@ -269,6 +269,23 @@ TEST(PrefStore, UnusableFolderKeepsValuesInMemoryWithOneError) {
   EXPECT_EQ(s.getInt("currentLevel"), 2);
 }
 
+// The running game owns its profile: a second instance keeps its values in memory and leaves the file be.
+TEST(PrefStore, SecondInstanceOnTheSameProfileKeepsValuesInMemory) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  Engine first(config);
+  first.prefs().setInt("currentLevel", 3);
+  Engine second(config);
+  PrefStore& s = second.prefs();
+  EXPECT_TRUE(s.inMemory());
+  EXPECT_EQ(second.log().count(LogLevel::Error), 1u);
+  EXPECT_EQ(second.log().count(LogLevel::Warning), 0u);  // nothing moved aside
+  EXPECT_TRUE(s.setInt("currentLevel", 9));
+  EXPECT_TRUE(first.prefs().setInt("currentLevel", 4));
+  EXPECT_EQ(first.prefs().getInt("currentLevel"), 4);
+  EXPECT_EQ(first.log().lines().size(), 0u);
+}
+
 // A write that cannot be stored logs one error line; the game goes on with what the store holds.
 TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
   struct Case {
@@ -356,6 +373,7 @@ TEST(PrefStore, TraceLineForEveryWrite) {
 }
 
 // Checkpoints happen at scene loads and at quit, never inside a write: the main file only changes then.
+// Only a runaway writer (thousands of commits without a scene load) gets one at the end of a frame.
 TEST(PrefStore, CheckpointsAtSceneLoadAndQuitOnly) {
   TempDir dir;
   Engine engine(fileConfig(dir));
@@ -363,16 +381,25 @@ TEST(PrefStore, CheckpointsAtSceneLoadAndQuitOnly) {
   PrefStore& s = engine.prefs();
   s.checkpoint();
   auto size = [](const std::string& p) { return std::filesystem::file_size(p); };
+  int key = 0;
+  auto writeMany = [&](int n) {
+    for (int i = 0; i < n; ++i) s.setText("k" + std::to_string(key++), std::string(64, 'v'));
+  };
+
   uintmax_t before = size(file);
-  // More commits than SQLite's own automatic checkpoint would allow (1000 pages).
-  for (int i = 0; i < 1500; ++i) s.setText("k" + std::to_string(i), std::string(64, 'v'));
+  writeMany(1500);  // more commits than SQLite's own automatic checkpoint allows (1000 pages)
   engine.runFrame(0.02);
   EXPECT_EQ(size(file), before);
   EXPECT_GT(size(file + "-wal"), 1000u * 4096u);
-
   Engine::setSceneLoader([](Engine&, const std::string&, std::vector<SceneObject*>&) { return true; });
   engine.loadScene();
   Engine::setSceneLoader(nullptr);
+  EXPECT_GT(size(file), before);
+
+  before = size(file);
+  writeMany(4200);
+  EXPECT_EQ(size(file), before);
+  engine.runFrame(0.02);
   EXPECT_GT(size(file), before);
 
   s.setInt("after", 1);

@@ -102,9 +102,10 @@ void BM_ReadMissing(benchmark::State& state) {
 void BM_CheckpointAfterWrites(benchmark::State& state) {
   Fixture f;
   PrefStore& s = f.engine->prefs();
+  int value = 0;  // a write of the value already stored changes no page, so each one differs
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < state.range(0); ++i) s.setInt("key" + std::to_string(i % 16), i);
+    for (int i = 0; i < state.range(0); ++i) s.setInt("key" + std::to_string(i % 16), ++value);
     state.ResumeTiming();
     s.checkpoint();
   }

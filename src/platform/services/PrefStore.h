@@ -19,7 +19,9 @@ class PrefStore : public EngineModule {
   static constexpr const char* kMemory = ":memory:";
 
   // The engine's store: in memory (EngineConfig::memoryStore), in EngineConfig::profileDir, else in the
-  // user's data folder. A file that cannot be used is moved aside and a fresh store begins.
+  // user's data folder. A damaged file is moved aside and a fresh store begins; a file that cannot be
+  // opened (locked by another running instance, no folder) leaves the values in memory for this run.
+  // While open, the file is held exclusively.
   explicit PrefStore(Engine& engine);
   // A store at a given file, or kMemory (tools and tests).
   PrefStore(Engine& engine, const std::string& path, Access access = Access::ReadWrite);
@@ -42,7 +44,7 @@ class PrefStore : public EngineModule {
 
   const std::string& path() const { return path_; }  // kMemory for a store in memory
   bool inMemory() const { return path_ == kMemory; }
-  // The open connection, shared by the analytics outbox (same file, same transactions rules).
+  // The open connection, shared by the analytics outbox (same file, same transaction rules).
   sqlite3* connection() const { return db_; }
 
   // <profileDir>/profile.db, else $XDG_DATA_HOME (absolute) or ~/.local/share, then runner-game/profile.db.

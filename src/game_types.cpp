@@ -1,10 +1,34 @@
 // Registers every game component type with the engine's type registry.
 #include "game_types.h"
 
+#include "core/AudioManager.h"
+#include "core/GameManager.h"
+#include "platform/engine/EngineTypes.h"
 #include "platform/scene/TypeRegistry.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMovement.h"
+#include "ui/GemsCollectionControll.h"
+#include "ui/UiManager.h"
 
 namespace game {
 
-void registerTypes() {}
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  eng::registerEngineTypes();
+  auto& r = eng::TypeRegistry::global();
+  r.add<GameManager>("GameManager");
+  r.add<ChangeEnvironment>("ChangeEnvironment");
+  r.add<AudioManager>("AudioManager");
+  r.add<TimeToLive>("TimeToLive");
+  r.add<PlayerController>("PlayerController");
+  r.add<PlayerMovement>("PlayerMovement");
+  r.add<PathFollower>("PathFollower");
+  r.add<UiManager>("UiManager");
+  r.add<SafeArea>("SafeArea");
+  r.add<GemsCollectionControll>("GemsCollectionControll");
+  r.add<GemsMove>("GemsMove");
+}
 
 }  // namespace game

@@ -2,6 +2,10 @@
 #include "game_types.h"
 
 #include "core/AudioManager.h"
+#include "core/GameEvents.h"
+#include "course/Gates.h"
+#include "course/QuestionGates.h"
+#include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/TypeRegistry.h"
@@ -29,6 +33,15 @@ void registerTypes() {
   r.add<SafeArea>("SafeArea");
   r.add<GemsCollectionControll>("GemsCollectionControll");
   r.add<GemsMove>("GemsMove");
+  r.add<GameEvents>("GameEvents");
+  r.add<StampActivation>("StampActivation");
+  r.add<GameComplete>("GameComplete");
+  r.add<HideQuestionPanel>("HideQuestionPanel");
+  r.add<CameraControll>("CameraControll");
+  r.add<Gates>("Gates");
+  r.add<AccessoriesItem>("AccessoriesItem");
+  r.add<Gems>("Gems");
+  r.add<QuestionGates>("QuestionGates");
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
+#include "platform/audio/SoundSource.h"
 #include "platform/engine/EngineTypes.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace eng {
 
-void registerAudioTypes(TypeRegistry&) {}
+void registerAudioTypes(TypeRegistry& r) { r.add<SoundSource>("SoundSource"); }
 
 }  // namespace eng

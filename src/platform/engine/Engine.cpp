@@ -13,6 +13,12 @@ Engine::SceneLoadFn& sceneLoader() {
   static Engine::SceneLoadFn fn;
   return fn;
 }
+// By index: a hook reached from a module (an event, a callback) may make another module on first use,
+// which grows the list under the walk.
+template <class F>
+void eachModule(std::vector<EngineModule*>& modules, F f) {
+  for (size_t i = 0; i < modules.size(); ++i) f(*modules[i]);
+}
 }  // namespace
 
 void Engine::setSceneLoader(SceneLoadFn fn) { sceneLoader() = std::move(fn); }
@@ -56,7 +62,7 @@ void Engine::runFrame(double realDelta) {
   int steps = 0;
   while (time_.accumulator + 1e-7 >= Time::kFixedStep && steps < time_.maxStepsPerFrame) {
     scene_->runPhysicsStep(Time::kFixedStep);
-    for (auto* m : moduleOrder_) m->fixedStep(Time::kFixedStep);
+    eachModule(moduleOrder_, [](EngineModule& m) { m.fixedStep(Time::kFixedStep); });
     time_.accumulator -= Time::kFixedStep;
     ++steps;
   }
@@ -71,7 +77,7 @@ void Engine::runFrame(double realDelta) {
   scheduler_->run(time_.gameTime);
   // 6. Tweens (they run on inactive objects too).
   tweens_->update(time_.frameDelta);
-  for (auto* m : moduleOrder_) m->afterFrame(time_.frameDelta);
+  eachModule(moduleOrder_, [&](EngineModule& m) { m.afterFrame(time_.frameDelta); });
   // 7. Deferred destruction, then a deferred reload: nothing is removed while hooks walk the lists.
   scene_->flushDestroyed();
   if (reloadRequested_ && !quitting_) {
@@ -85,7 +91,7 @@ bool Engine::loadScene() {
   scene_->clear();
   scheduler_->clear();
   tweens_->clear();
-  for (auto* m : moduleOrder_) m->sceneCleared();
+  eachModule(moduleOrder_, [](EngineModule& m) { m.sceneCleared(); });
   time_.sceneTime = 0;
   if (!sceneLoader()) {
     log_.error("no scene loader is installed");
@@ -101,7 +107,7 @@ bool Engine::loadScene() {
   }
   scene_->endStaging();
   trace_.emit("scene", Trace::Fields{{"action", "load"}, {"file", sceneFile_}, {"ok", ok}});
-  for (auto* m : moduleOrder_) m->sceneLoaded();
+  eachModule(moduleOrder_, [](EngineModule& m) { m.sceneLoaded(); });
   // Every creation hook runs before any before-first-frame hook.
   scene_->integrate(roots);
   scene_->runStarts();
@@ -112,7 +118,7 @@ void Engine::quit() {
   if (quitting_) return;
   quitting_ = true;
   scene_->runQuit();
-  for (auto* m : moduleOrder_) m->quitting();
+  eachModule(moduleOrder_, [](EngineModule& m) { m.quitting(); });
   trace_.emit("quit");
 }
 

@@ -12,6 +12,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
+#include "ui/NextLevelButton.h"
 #include "ui/UiManager.h"
 
 namespace game {
@@ -33,6 +34,7 @@ void registerTypes() {
   r.add<SafeArea>("SafeArea");
   r.add<GemsCollectionControll>("GemsCollectionControll");
   r.add<GemsMove>("GemsMove");
+  r.add<NextLevelButton>("NextLevelButton");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

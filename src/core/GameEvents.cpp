@@ -3,7 +3,10 @@
 #include "core/GameManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/tween/TweenSystem.h"
-#include "platform/ui/Widgets.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "platform/view/Animator.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
@@ -30,7 +33,7 @@ void GameEvents::GotoTarget(SceneObject* target) {
 
 void GameEvents::CrossedWinningLine() {
   GameManager& gm = GameManager::Instance.req("GameManager");
-  float fill = gm.uiManager->gamePlay.imgStagesRed->fillAmount();
+  float fill = gm.uiManager->gamePlay.imgStagesRed->fill();
   if (fill > 0.9f) {
     Effects->setActive(true);
     gm.GameComplete();

@@ -10,8 +10,11 @@
 #include "platform/services/Haptics.h"
 #include "platform/services/PrefStore.h"
 #include "platform/tween/TweenSystem.h"
-#include "platform/ui/Widgets.h"
-#include "platform/view/Fog.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
+#include "platform/view/ViewSystem.h"
 #include "player/PlayerController.h"
 #include "ui/UiManager.h"
 
@@ -113,7 +116,7 @@ void GameManager::playbgsound() { PlaySound("Water"); }
 
 void GameManager::onStart() {
   engine().analytics().initialize();
-  sendProgression("Start");
+  sendProgression(ProgressionStatus::Start);
 }
 
 void GameManager::onFrame(float) {
@@ -130,7 +133,7 @@ std::string floatText(float v) {
   return s;
 }
 
-void GameManager::sendProgression(const char* status) {
+void GameManager::sendProgression(ProgressionStatus status) {
   std::string level = std::to_string(currentLevel());
   float score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
   engine().analytics().progression(status, level, level, floatText(score));
@@ -144,13 +147,13 @@ void GameManager::TaptoPlay() {
 void GameManager::GameComplete() {
   IsGameComplete = true;
   startRoutine(uiManager->GameComplete(2.0f));
-  sendProgression("Complete");
+  sendProgression(ProgressionStatus::Complete);
 }
 
 void GameManager::GameOver() {
   IsGameComplete = false;
   startRoutine(uiManager->GameOver(2.0f));
-  sendProgression("Fail");
+  sendProgression(ProgressionStatus::Fail);
   PlaySound("Lose");
 }
 
@@ -191,9 +194,9 @@ void ChangeEnvironment::describe(TypeBuilder<ChangeEnvironment>& t) {
 }
 
 void ChangeEnvironment::onStart() {
-  Fog& fog = Fog::of(engine());
+  FogSettings& fog = ViewSystem::of(engine()).fog;
   fog.color = FogColor;
-  fog.linear = true;
+  fog.mode = FogMode::Linear;
   fog.start = FogNearFar.x;
   fog.end = FogNearFar.y;
   fog.enabled = true;

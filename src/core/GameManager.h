@@ -13,6 +13,7 @@ class UiManager;
 class AudioManager;
 namespace eng {
 class UiText;
+enum class ProgressionStatus;
 }
 
 enum class HapticTypes { LightImpact };
@@ -88,7 +89,7 @@ class GameManager : public eng::Component {
 
  private:
   void Initilize();
-  void sendProgression(const char* status);
+  void sendProgression(eng::ProgressionStatus status);
 };
 
 // Sets the scene's fog for its level before the first frame.

@@ -4,9 +4,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/tween/TweenSystem.h"
-#include "platform/ui/Widgets.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "platform/view/Camera.h"
-#include "platform/view/MeshRenderer.h"
+#include "platform/view/Material.h"
 #include "player/PlayerController.h"
 #include "ui/UiManager.h"
 
@@ -67,7 +70,7 @@ void AccessoriesItem::EffectControll() {
     object().setActive(false);
     return;
   }
-  r->setSharedMaterial(matTransparent.get());
+  r->setMaterial(matTransparent.get());
   r->material().color = Color(1.f, 1.f, 1.f, 1.f);
   Ref<SceneObject> self(&object());
   auto& tw = engine().tweens();

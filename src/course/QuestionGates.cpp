@@ -4,9 +4,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/glass/BreakablePane.h"
 #include "platform/tween/TweenSystem.h"
-#include "platform/ui/Widgets.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "platform/view/Camera.h"
-#include "platform/view/MeshRenderer.h"
+#include "platform/view/Material.h"
 #include "player/PlayerController.h"
 
 using namespace eng;
@@ -42,7 +45,7 @@ void QuestionGates::Block2() {
   randomCorrectPostion = v % 2;
   for (int32_t i = 0; i < 2; ++i) {
     int32_t k = blockPositionsArrays2[size_t(randomCorrectPostion)][size_t(i)];
-    at(meshAnswerRenderer, i)->setSharedMaterial(at(mtrAnswer, k).get());
+    at(meshAnswerRenderer, i)->setMaterial(at(mtrAnswer, k).get());
     at(textAnswer, i)->setText(at(stringAnswer, k));
   }
 }
@@ -54,7 +57,7 @@ void QuestionGates::Block3() {
   log().info(std::to_string(randomCorrectPostion) + object().name());
   for (int32_t i = 0; i < 3; ++i) {
     int32_t k = blockPositionsArrays3[size_t(randomCorrectPostion)][size_t(i)];
-    at(meshAnswerRenderer, i)->setSharedMaterial(at(mtrAnswer, k).get());
+    at(meshAnswerRenderer, i)->setMaterial(at(mtrAnswer, k).get());
     at(textAnswer, i)->setText(at(stringAnswer, k));
   }
 }
@@ -137,7 +140,7 @@ void QuestionGates::EffectControll() {
   for (size_t i = 0; i < renderersObjects.size(); ++i) {
     MeshRenderer* r = renderersObjects[i].get();
     if (!r) continue;
-    r->setSharedMaterial(at(materialObjects, static_cast<long long>(i)).get());
+    r->setMaterial(at(materialObjects, static_cast<long long>(i)).get());
     engine().tweens().fade(r->object(), 0.f, 0.5f);
   }
 }

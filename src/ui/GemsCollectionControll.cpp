@@ -43,11 +43,11 @@ void GemsCollectionControll::NextCashFloat() {
     gem.setActive(true);
     gem.placement().setPosition(StartingPosition->placement().position());
     mySequence = tw.sequence()
-                     .append(tw.move(gem, spot, 0.35f).ease(Ease::SineIn).onComplete([self] {
+                     .append(tw.move(gem, spot, 0.35f).ease(Ease::InSine).onComplete([self] {
                        if (auto* c = self.get()) c->MoveToTarget();
                      }))
                      .prependInterval(static_cast<float>(i) * 0.025f)
-                     .target(gem);
+                     .owner(*this);
     index += 1;
   }
 }
@@ -57,12 +57,12 @@ void GemsCollectionControll::MoveToTarget() {
   Ref<GemsCollectionControll> self(this);
   SceneObject& gem = object().child(index1);
   mySequence = tw.sequence()
-                   .append(tw.move(gem, TargetPosition->placement().position(), 1.f).ease(Ease::SineIn).onComplete([self] {
+                   .append(tw.move(gem, TargetPosition->placement().position(), 1.f).ease(Ease::InSine).onComplete([self] {
                      if (auto* c = self.get()) c->AnimateCashs();
                    }))
                    .append(tw.scale(gem, kVecOne, 1.f))
                    .prependInterval(static_cast<float>(index1) * 0.025f)
-                   .target(gem);
+                   .owner(*this);
   index1 += 1;
 }
 
@@ -109,7 +109,7 @@ void GemsMove::onActivate() {
   SceneObject& target = GameManager::Instance->uiManager->gamePlay.gemsTargetPosition.req("gemsTargetPosition");
   Ref<GemsMove> self(this);
   auto& tw = engine().tweens();
-  tw.move(object(), target.placement().position(), t + 0.15f).ease(Ease::SineIn).onComplete([self] {
+  tw.move(object(), target.placement().position(), t + 0.15f).ease(Ease::InSine).onComplete([self] {
     if (auto* g = self.get()) g->AnimateCoins();
   });
   placement().setLocalScale(Vec3(0.5f));

@@ -18,7 +18,7 @@ class GemsCollectionControll : public eng::Component {
   eng::Ref<eng::SceneObject> TargetPosition;
   eng::Ref<eng::SceneObject> StartingPosition;
   eng::Vec3 Position2d{0.f};
-  eng::TweenHandle mySequence;
+  eng::Sequence mySequence;
 
   static void describe(eng::TypeBuilder<GemsCollectionControll>& t);
   void onActivate() override;

@@ -6,7 +6,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/ui/Widgets.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "player/PlayerController.h"
 #include "ui/GemsCollectionControll.h"
 
@@ -81,7 +84,7 @@ void UiManager::Initilize() {
   if (RichText* next = gamePlay.textNextLevel.get()) {
     if (current.hasText()) current.setText(std::to_string(addSat(L, 1)));
     next->setText(std::to_string(addSat(L, 2)));
-    if (FillImage* bar = gamePlay.levelBar.get()) bar->setFillAmount(0.f);
+    if (FillImage* bar = gamePlay.levelBar.get()) bar->setFill(0.f);
   } else if (current.hasText()) {
     current.setText("Level : " + std::to_string(addSat(L, 1)));
   }
@@ -103,17 +106,19 @@ void UiManager::DistanceBarControll() {
 
 void UiManager::SetStagesBar(int32_t playerScore) {
   FillImage& green = gamePlay.imgStagesGreen.req("imgStagesGreen");
-  int32_t from = truncSat(green.fillAmount() * 100.f);
-  gamePlay.imgStagesRed->setFillAmount(static_cast<float>(playerScore) / 100.f);
+  int32_t from = truncSat(green.fill() * 100.f);
+  gamePlay.imgStagesRed->setFill(static_cast<float>(playerScore) / 100.f);
   gamePlay.HealthBarCounter->setText(std::to_string(playerScore) + " %");
   Ref<FillImage> greenRef(&green);
   engine()
       .tweens()
-      .counter(from, clamp(playerScore, 0, 100), 0.4f, [greenRef](int32_t v) {
-        if (FillImage* g = greenRef.get()) g->setFillAmount(static_cast<float>(v) / 100.f);
-      })
-      .target(green.object())
-      .ease(Ease::Linear);
+      .counter([from] { return from; },
+               [greenRef](int32_t v) {
+                 if (FillImage* g = greenRef.get()) g->setFill(static_cast<float>(v) / 100.f);
+               },
+               clamp(playerScore, 0, 100), 0.4f)
+      .ease(Ease::Linear)
+      .owner(*this);
 }
 
 void UiManager::AddGemsUpdate(float value) {
@@ -144,19 +149,20 @@ Routine UiManager::GameComplete(float delay) {
   int32_t L = gm.currentLevel();
   int32_t reward = mulAddSat(L, 10, 100);
   levelComplete.gemsCollectionControll->totalCash = static_cast<float>(reward);
-  levelComplete.ImageChest->setFillAmount(static_cast<float>(P) / 100.f);
+  levelComplete.ImageChest->setFill(static_cast<float>(P) / 100.f);
   levelComplete.textPercentageChest->setText(std::to_string(clamp(P, 0, 100)) + "%");
   levelComplete.textGems->setText(std::to_string(reward));
   Ref<UiManager> self(this);
   auto& tw = engine().tweens();
   tw.sequence()
       .appendInterval(2.f)
-      .append(tw.counter(P, clamp(addSat(P, 35), 0, 100), 1.5f,
+      .append(tw.counter([P] { return P; },
                          [self](int32_t v) {
                            UiManager& ui = self.req("UiManager");
-                           ui.levelComplete.ImageChest->setFillAmount(static_cast<float>(v) / 100.f);
+                           ui.levelComplete.ImageChest->setFill(static_cast<float>(v) / 100.f);
                            ui.levelComplete.textPercentageChest->setText(std::to_string(v) + "%");
-                         }))
+                         },
+                         clamp(addSat(P, 35), 0, 100), 1.5f))
       .owner(*this)
       .onComplete([self] {
         UiManager& ui = self.req("UiManager");
@@ -210,6 +216,5 @@ void SafeArea::ApplySafeArea(Vec4 r) {
   LastSafeArea = r;
   Vec2 screen = engine().ui().screenSize();
   UiRect& rect = Panel.req("UiRect of the safe-area panel");
-  rect.anchorMin = {r.x / screen.x, r.y / screen.y};
-  rect.anchorMax = {(r.x + r.z) / screen.x, (r.y + r.w) / screen.y};
+  rect.setAnchors({r.x / screen.x, r.y / screen.y}, {(r.x + r.z) / screen.x, (r.y + r.w) / screen.y});
 }

@@ -4,11 +4,12 @@
 
 namespace eng {
 
+namespace handles {
+TableView gView;
+}  // namespace handles
+
 namespace {
-struct Slot {
-  Handled* ptr = nullptr;
-  uint32_t gen = 1;
-};
+using handles::Slot;
 struct Table {
   std::vector<Slot> slots{Slot{}};  // slot 0 never used
   std::vector<uint32_t> free;
@@ -29,6 +30,7 @@ Handled::Handled() {
   } else {
     index = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back({});
+    handles::gView = {t.slots.data(), t.slots.size()};
   }
   t.slots[index].ptr = this;
   ++t.live;
@@ -51,13 +53,6 @@ void Handled::revokeHandles() {
 Handled::~Handled() { revokeHandles(); }
 
 namespace handles {
-Handled* resolve(HandleId id) {
-  if (id.index == 0) return nullptr;
-  Table& t = table();
-  if (id.index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[id.index];
-  return s.gen == id.gen ? s.ptr : nullptr;
-}
 size_t liveCount() { return table().live; }
 }  // namespace handles
 

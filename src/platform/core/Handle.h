@@ -31,7 +31,23 @@ class Handled {
 };
 
 namespace handles {
-Handled* resolve(HandleId id);
+struct Slot {
+  Handled* ptr = nullptr;
+  uint32_t gen = 1;
+};
+// The slot table as resolve reads it: kept in step with the table by Handle.cpp. Inline because every
+// reference read goes through it, tens of thousands of times a frame.
+struct TableView {
+  const Slot* slots = nullptr;
+  size_t size = 0;
+};
+extern TableView gView;
+
+inline Handled* resolve(HandleId id) {
+  if (id.index == 0 || id.index >= gView.size) return nullptr;
+  const Slot& s = gView.slots[id.index];
+  return s.gen == id.gen ? s.ptr : nullptr;
+}
 size_t liveCount();
 }  // namespace handles
 

@@ -1,7 +1,9 @@
 #include "platform/engine/EngineTypes.h"
+#include "platform/path/CoursePath.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace eng {
 
-void registerPathTypes(TypeRegistry&) {}
+void registerPathTypes(TypeRegistry& r) { r.add<CoursePath>("CoursePath"); }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/scene/Guard.h"
+#include "platform/time/Scheduler.h"
 
 namespace eng {
 
@@ -105,6 +106,22 @@ void BindingSet::run(Component& owner, std::vector<BindingCall>& calls, const Ar
 void TriggerBinding::describe(TypeBuilder<TriggerBinding>& t) {
   t.setting("tag", &TriggerBinding::tag).setting("calls", &TriggerBinding::calls);
   t.op("Fire", &TriggerBinding::fire);
+}
+
+void ActivationBinding::describe(TypeBuilder<ActivationBinding>& t) {
+  t.setting("delay", &ActivationBinding::delay).setting("calls", &ActivationBinding::calls);
+  t.op("Fire", &ActivationBinding::fire);
+}
+
+void ActivationBinding::onActivate() {
+  if (delay <= 0.f) {
+    fire();
+    return;
+  }
+  Ref<ActivationBinding> self(this);
+  engine().scheduler().after(delay, [self] {
+    if (auto* b = self.get()) b->fire();
+  }, this);
 }
 
 void TriggerBinding::onTriggerEnter(SceneObject& other) {

@@ -45,4 +45,16 @@ class TriggerBinding : public Component, public LoadCheck {
   void fire() { BindingSet::run(*this, calls); }
 };
 
+// Calls when its object becomes active in the scene, at once or after a delay of game time.
+class ActivationBinding : public Component, public LoadCheck {
+ public:
+  float delay = 0.f;
+  std::vector<BindingCall> calls;
+
+  static void describe(TypeBuilder<ActivationBinding>& t);
+  void onActivate() override;
+  void checkLoaded(LoadContext& ctx) override { BindingSet{}.check(calls, ctx); }
+  void fire() { BindingSet::run(*this, calls); }
+};
+
 }  // namespace eng

@@ -3,6 +3,9 @@
 
 namespace eng {
 
-void registerSceneTypes(TypeRegistry& r) { r.add<TriggerBinding>("TriggerBinding"); }
+void registerSceneTypes(TypeRegistry& r) {
+  r.add<TriggerBinding>("TriggerBinding");
+  r.add<ActivationBinding>("ActivationBinding");
+}
 
 }  // namespace eng

@@ -1,13 +1,192 @@
-// Placeholder until the tween system lands.
+// The engine's tweens: placements, alphas, values and counters interpolated over time, with sequences,
+// identifiers and control by identifier, target or handle. Updated once per frame with scaled time.
+//
+// Timing rules:
+// - A tween made (or restarted, or played) during a frame before the tween phase starts at that phase with
+//   nothing elapsed: it captures its start and shows it, and time runs from the next frame. One made between
+//   frames (scene load, tests driving update() directly) is advanced by the next update.
+// - The start value is read once, when the delay first ends (a from-value replaces it); a relative end is
+//   start + value, fixed then. Restart rewinds the target to that captured start at once and plays again
+//   with the delay; it re-reads nothing, unless the tween was built with recapture(), which reads the start
+//   again when the delay ends.
+// - A zero or negative duration completes at its first update past its delay: end value, update
+//   callback, completion callback.
+// - Tweens run on inactive objects. A tween whose target object or owner component is gone (or marked for
+//   destruction) is removed silently, with no callbacks.
+// - Callbacks run inside the fault boundary and may make, pause, restart or kill tweens (their own too)
+//   and destroy objects. A tween paused from its own update callback does not complete until played again.
+// - Control by identifier applies to top-level tweens and sequences (children follow their sequence), including
+//   the tweens of scene tween sets, which are kept after completion.
 #pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/tween/Ease.h"
+#include "platform/tween/Tween.h"
+
 namespace eng {
+
 class Engine;
+class SceneObject;
+class Component;
+
 class TweenSystem {
  public:
-  explicit TweenSystem(Engine& e) : engine_(&e) {}
-  void update(float) {}
-  void clear() {}
+  explicit TweenSystem(Engine& engine);
+  ~TweenSystem();
+  TweenSystem(const TweenSystem&) = delete;
+  TweenSystem& operator=(const TweenSystem&) = delete;
+
+  // ---- making tweens (default ease out-quadratic, played at once, killed after completion) ----
+  Tween move(SceneObject& target, const Vec3& worldPosition, float duration);
+  Tween moveLocal(SceneObject& target, const Vec3& localPosition, float duration);
+  Tween rotate(SceneObject& target, const Vec3& localEulerDeg, float duration);  // per-axis shortest way
+  Tween rotateWorld(SceneObject& target, const Vec3& worldEulerDeg, float duration);  // spherical
+  Tween scale(SceneObject& target, const Vec3& localScale, float duration);
+  Tween scale(SceneObject& target, float uniformScale, float duration);
+  // Alpha of the first component implementing AlphaTarget (an inert handle and a warning when none does).
+  Tween fade(SceneObject& target, float alpha, float duration);
+  Tween fade(Component& alphaTarget, float alpha, float duration);
+  Tween value(std::function<float()> get, std::function<void(float)> set, float to, float duration);
+  // Every value set is the nearest whole number (halves away from zero).
+  Tween counter(std::function<int32_t()> get, std::function<void(int32_t)> set, int32_t to, float duration);
+  // From where the target is through world points, linear segments, speed even along the length.
+  Tween path(SceneObject& target, std::span<const Vec3> worldPoints, float duration);
+  Sequence sequence();
+
+  // ---- control; each returns how many tweens it touched ----
+  int restart(std::string_view id);
+  int play(std::string_view id);
+  int pause(std::string_view id);
+  int kill(std::string_view id);
+  int complete(std::string_view id);
+  int kill(const SceneObject& target);  // every tween moving it, in sequences too
+
+  size_t liveCount() const { return live_; }
+  size_t count(std::string_view id) const;  // live top-level tweens with this identifier
+
+  // ---- driven by the engine ----
+  void update(float dt);  // phase 6 of the frame, scaled time
+  void clear();           // scene reload: every tween goes, without callbacks
+
  private:
+  template <class>
+  friend class TweenControl;
+  friend class Sequence;
+
+  // Placement kinds first: the frame loop's fast path takes Kind <= Scale.
+  enum class Kind : uint8_t { Move, LocalMove, Scale, Rotate, WorldRotate, Fade, Float, Counter, Path, Sequence };
+
+  // What the frame loop reads for every tween: one cache line.
+  struct alignas(64) Hot {
+    Vec3 start{0.f};  // captured start (alpha and values in x)
+    Vec3 delta{0.f};  // end - start
+    double elapsed = 0;  // seconds since its beginning, delay included
+    HandleId target;
+    const void* hint = nullptr;  // the target's placement when made: prefetched, never read
+    float delay = 0, duration = 0, invDuration = 0;
+    uint16_t flags = 0;
+    Kind kind = Kind::Move;
+    Ease ease = kDefaultEase;
+  };
+  // The rest, read by handles, control and the slow path.
+  struct Meta {
+    Vec3 goal{0.f};  // the end as given (an offset when relative)
+    Quat qStart{1.f, 0.f, 0.f, 0.f}, qEnd{1.f, 0.f, 0.f, 0.f};  // world rotation
+    HandleId owner;
+    int32_t loops = 1;
+    int32_t cycle = 0;  // sequences: the cycle its children are in
+    float seqStart = 0;  // children: where it starts in its sequence
+    uint32_t gen = 1, epoch = 0, hold = 0, key = 0;
+    uint32_t parent = ~0u, extra = ~0u;
+  };
+  struct Cold {
+    std::function<void()> onUpdate, onComplete;
+    HandleId alpha;  // the AlphaTarget component
+  };
+  struct Extra {
+    std::function<float()> getF;
+    std::function<void(float)> setF;
+    std::function<int32_t()> getI;
+    std::function<void(int32_t)> setI;
+    int32_t iStart = 0, iEnd = 0, iGoal = 0, iFrom = 0;
+    std::vector<Vec3> points, track;  // path: as given; start then points, in world space
+    std::vector<float> lengths;       // path: distance along the track at each track point
+    std::vector<uint32_t> children;   // sequence
+  };
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  bool valid(TweenHandle h) const;
+  TweenHandle make(Kind kind, SceneObject* target, float duration);
+  uint32_t extraOf(uint32_t i);
+  uint32_t holdStamp() const;
+  void hold(uint32_t i);
+  uint32_t intern(std::string_view id);
+  uint32_t keyOf(std::string_view id) const;
+  template <class F>
+  int forEachWithId(std::string_view id, F&& f);
+  bool gone(uint32_t i) const;
+  const Component* ownerOf(uint32_t i) const;
+
+  void drive(uint32_t i, double elapsed, bool force);
+  void driveSequence(uint32_t i, double elapsed, bool force);
+  bool runChildren(uint32_t i, double at, bool force, uint32_t epoch);
+  bool capture(uint32_t i, SceneObject* obj);
+  bool apply(uint32_t i, SceneObject* obj, float k);
+  void finish(uint32_t i);
+  void fire(uint32_t i, bool completion);
+  void rewind(uint32_t i);
+  void markDead(uint32_t i);
+  void release(uint32_t i);
+  void restartSlot(uint32_t i);
+  void completeSlot(uint32_t i);
+  bool killTarget(uint32_t i, HandleId target);
+
+  // handle operations
+  void setEase(TweenHandle h, Ease e);
+  void setDelay(TweenHandle h, float s);
+  void setId(TweenHandle h, std::string_view id);
+  void setLoops(TweenHandle h, int32_t count, LoopType type);
+  void setFlag(TweenHandle h, uint16_t flag, bool on);
+  void setFrom(TweenHandle h, const Vec3& v);
+  void setFrom(TweenHandle h, double v);
+  void setOwner(TweenHandle h, const Component& c);
+  void setCallback(TweenHandle h, bool completion, std::function<void()> f);
+  void playOne(TweenHandle h);
+  void pauseOne(TweenHandle h);
+  void restartOne(TweenHandle h);
+  void killOne(TweenHandle h);
+  void completeOne(TweenHandle h);
+  bool alive(TweenHandle h) const;
+  bool playing(TweenHandle h) const;
+  bool completed(TweenHandle h) const;
+  void addToSequence(TweenHandle seq, TweenHandle child, float at, bool append);
+  void addInterval(TweenHandle seq, float seconds, bool prepend);
+
   Engine* engine_;
+  std::vector<Hot> hot_;
+  std::vector<Meta> meta_;
+  std::deque<Cold> colds_;    // stable addresses: callbacks run in place while tweens are made
+  std::deque<Extra> extras_;
+  std::vector<uint32_t> order_;  // top-level slots in the order they were made
+  std::vector<uint32_t> free_, freeExtras_;
+  std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> keys_;
+  std::vector<std::string> names_{""};
+  size_t live_ = 0;
+  uint32_t tick_ = 0;
+  int64_t lastFrame_ = 0;
+  bool updating_ = false;
 };
+
 }  // namespace eng

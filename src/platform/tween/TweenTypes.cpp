@@ -1,7 +1,9 @@
 #include "platform/engine/EngineTypes.h"
+#include "platform/scene/TypeRegistry.h"
+#include "platform/tween/SceneTweenSet.h"
 
 namespace eng {
 
-void registerTweenTypes(TypeRegistry&) {}
+void registerTweenTypes(TypeRegistry& r) { r.add<SceneTweenSet>("SceneTweenSet"); }
 
 }  // namespace eng

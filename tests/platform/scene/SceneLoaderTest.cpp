@@ -211,4 +211,26 @@ TEST_F(SceneLoaderTest, TriggerBindingCallsWithItsFixedArgumentForTheTagOnly) {
   EXPECT_FALSE(gm->activeSelf());
 }
 
+TEST_F(SceneLoaderTest, ActivationBindingCallsOnActivationAfterItsDelay) {
+  write("scene.json", R"({"objects": [
+    {"name": "Gm", "components": [{"type": "Holder"}]},
+    {"name": "Win", "active": false, "children": [
+      {"name": "Now", "components": [{"type": "ActivationBinding", "calls": [{"target": "Gm", "component": "Holder", "operation": "Hit"}]}]},
+      {"name": "Later", "components": [{"type": "ActivationBinding", "delay": 1.0,
+        "calls": [{"target": "Gm", "component": "Holder", "operation": "Named", "arg": "late"}]}]}]}]})");
+  SceneLoader::install(dir.string());
+  Engine engine;
+  engine.setSceneFile("scene.json");
+  ASSERT_TRUE(engine.loadScene());
+  auto& calls = engine.scene().find("Gm")->get<Holder>()->calls;
+  engine.runFrame(0.5);
+  EXPECT_TRUE(calls.empty());
+  engine.scene().find("Win")->setActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hit"}));
+  for (int i = 0; i < 4; ++i) engine.runFrame(0.2);
+  EXPECT_EQ(calls.size(), 1u);
+  engine.runFrame(0.25);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hit", "late"}));
+}
+
 }  // namespace

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineTypes.h"
+#include "platform/glass/BreakablePane.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/TypeRegistry.h"
+#include "platform/view/Material.h"
+
+using namespace eng;
+
+namespace {
+
+// A window pane as a scene builds one: a unit box scaled to 2 x 3 x 0.05, turned, with a solid collider,
+// a trigger volume, a renderer sharing the "Glass" material, and the splinter material "Shards".
+EngineConfig seeded(uint64_t seed) {
+  EngineConfig c;
+  c.seed = seed;
+  return c;
+}
+
+struct PaneScene {
+  explicit PaneScene(uint64_t seed) : engine(seeded(seed)) {
+    registerEngineTypes();
+    engine.log().setCapture(true);
+    Scene& scene = engine.scene();
+    glass = &scene.create("Glass").add<Material>();
+    shards = &scene.create("Shards").add<Material>();
+    shards->color = {0.2f, 0.8f, 0.3f, 0.7f};
+    scene.create("Floor").add<BoxCollider>().size = {50.f, 1.f, 50.f};
+    scene.find("Floor")->placement().setPosition({0.f, -0.5f, 0.f});
+    SceneObject& w = scene.create("Window");
+    w.placement().setPosition({1.f, 2.f, 5.f});
+    w.placement().setEulerDeg({0.f, 30.f, 0.f});
+    w.placement().setLocalScale({2.f, 3.f, 0.05f});
+    w.add<MeshRenderer>().setMaterial(glass);
+    solid = &w.add<BoxCollider>();
+    trigger = &w.add<BoxCollider>();
+    trigger->isTrigger = true;
+    pane = &w.add<BreakablePane>();
+    run(0.02f);
+  }
+  void run(float seconds) {
+    for (int i = 0, n = int(std::lround(seconds / 0.02f)); i < n; ++i) engine.runFrame(0.02);
+  }
+  Engine engine;
+  Material* glass = nullptr;
+  Material* shards = nullptr;
+  BoxCollider* solid = nullptr;
+  BoxCollider* trigger = nullptr;
+  BreakablePane* pane = nullptr;
+};
+
+TEST(BreakablePaneTest, ShattersIntoFallingSplintersOfTheMaterialThatTileThePane) {
+  PaneScene s(11);
+  auto splinters = s.pane->breakPane(s.shards);
+  ASSERT_GE(splinters.size(), 12u);
+  Placement& pane = s.pane->placement();
+  float area = 0.f, startY = 0.f;
+  for (auto& ref : splinters) {
+    SceneObject& o = *ref;
+    auto* view = o.get<MeshRenderer>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sharedMaterial(), s.shards);
+    EXPECT_TRUE(view->enabled());
+    ASSERT_NE(o.get<RigidBody>(), nullptr);
+    ASSERT_NE(o.get<BoxCollider>(), nullptr);
+    EXPECT_TRUE(o.get<RigidBody>()->inWorld());
+    // The triangle, placed by the splinter's own transform, lies in the pane where it broke off.
+    for (Vec2 c : o.get<GlassSplinter>()->corners) {
+      Vec3 local = pane.inverseTransformPoint(o.placement().transformPoint({c.x, c.y, 0.f}));
+      EXPECT_LE(std::fabs(local.x), 0.5f + 1e-4f);
+      EXPECT_LE(std::fabs(local.y), 0.5f + 1e-4f);
+      EXPECT_NEAR(local.z, 0.f, 1e-4f);
+    }
+    EXPECT_NEAR(o.placement().lossyScale().z, 0.05f, 1e-5f);  // as thick as the pane
+    area += 0.5f * o.placement().lossyScale().x * o.placement().lossyScale().y;  // a triangle is half its slab
+    startY += o.placement().position().y;
+  }
+  EXPECT_NEAR(area, 2.f * 3.f, 1e-3f);  // together they are the pane, in world units
+  EXPECT_FALSE(s.pane->object().get<MeshRenderer>()->enabled());
+  EXPECT_FALSE(s.solid->enabled());
+  EXPECT_FALSE(s.solid->inWorld());
+  EXPECT_TRUE(s.trigger->inWorld());
+
+  s.run(0.5f);
+  float y = 0.f;
+  for (auto& ref : splinters) y += ref->placement().position().y;
+  EXPECT_LT(y / float(splinters.size()), startY / float(splinters.size()) - 0.5f);  // they fall
+  EXPECT_EQ(s.engine.log().count(LogLevel::Error), 0u);
+}
+
+TEST(BreakablePaneTest, SplintersFadeAndGoAfterTheirLifetimeAndASecondBreakIsInert) {
+  PaneScene s(5);
+  auto splinters = s.pane->breakPane(s.shards);
+  const size_t objects = s.engine.scene().objectCount();
+  EXPECT_TRUE(s.pane->broken());
+  EXPECT_TRUE(s.pane->breakPane(s.shards).empty());
+  EXPECT_TRUE(callOperation(*s.pane, "Break", Arg::ofComponent(s.glass)));
+  EXPECT_EQ(s.engine.scene().objectCount(), objects);
+
+  s.run(2.5f);  // half-way through the last second of their life: half faded
+  for (auto& ref : splinters) {
+    ASSERT_TRUE(ref);
+    EXPECT_NEAR(ref->get<MeshRenderer>()->drawnMaterial().color.a, 0.5f * 0.7f, 0.02f);
+  }
+  EXPECT_FLOAT_EQ(s.shards->color.a, 0.7f);  // the shared material is untouched
+  s.run(0.4f);
+  for (auto& ref : splinters) EXPECT_TRUE(ref);
+  s.run(0.2f);
+  for (auto& ref : splinters) EXPECT_FALSE(ref);
+}
+
+TEST(BreakablePaneTest, SameSeedSameShatterOtherSeedOther) {
+  auto shatter = [](uint64_t seed) {
+    PaneScene s(seed);
+    std::vector<Vec3> out;
+    auto splinters = s.pane->breakPane(s.shards);
+    for (auto& r : splinters) out.push_back(r->placement().position());
+    s.run(0.4f);  // the flight is repeatable too
+    for (auto& r : splinters) out.push_back(r->placement().position());
+    return out;
+  };
+  auto a = shatter(3), b = shatter(3), c = shatter(4);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+TEST(BreakablePaneTest, WithoutAMaterialSplintersKeepThePanesOwn) {
+  PaneScene s(9);
+  s.pane->lifetime = 0.5f;
+  auto splinters = s.pane->breakPane(nullptr);
+  ASSERT_FALSE(splinters.empty());
+  EXPECT_EQ(splinters[0]->get<MeshRenderer>()->sharedMaterial(), s.glass);
+  s.run(0.6f);
+  EXPECT_FALSE(splinters[0]);  // the lifetime setting is honoured
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "platform/services/Analytics.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "platform/core/Trace.h"
+#include "platform/services/LocalClock.h"
+#include "platform/services/PrefStore.h"
+
+namespace eng {
+
+Analytics& Engine::analytics() { return module<Analytics>(); }
+
+namespace {
+
+// AUTOINCREMENT so a sequence number is never handed out twice, even after the uploader deleted it.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS analytics_outbox("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " utc_ticks INTEGER NOT NULL,"  // 100-ns ticks since 0001-01-01T00:00:00Z
+    " time TEXT NOT NULL,"          // local ISO 8601 time with its offset
+    " kind TEXT NOT NULL,"
+    " status TEXT NOT NULL,"
+    " text1 TEXT NOT NULL, text2 TEXT NOT NULL, text3 TEXT NOT NULL,"
+    " early INTEGER NOT NULL DEFAULT 0"  // 1: sent before the service was initialised
+    ")";
+constexpr const char* kInsert =
+    "INSERT INTO analytics_outbox(utc_ticks, time, kind, status, text1, text2, text3, early)"
+    " VALUES(?1, ?2, 'progression', ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kSelect =
+    "SELECT seq, utc_ticks, time, status, text1, text2, text3, early FROM analytics_outbox"
+    " WHERE kind = 'progression' ORDER BY seq LIMIT ?1";
+constexpr const char* kDelete = "DELETE FROM analytics_outbox WHERE seq <= ?1";
+
+std::string columnText(sqlite3_stmt* s, int i) {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return p ? std::string(p, size_t(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+void bindText(sqlite3_stmt* s, int i, std::string_view v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC); }
+
+}  // namespace
+
+const std::vector<std::string>& enumNames(ProgressionStatus*) {
+  static const std::vector<std::string> names = {"Start", "Complete", "Fail"};
+  return names;
+}
+
+const char* progressionStatusName(ProgressionStatus s) {
+  switch (s) {
+    case ProgressionStatus::Start: return "Start";
+    case ProgressionStatus::Complete: return "Complete";
+    case ProgressionStatus::Fail: return "Fail";
+  }
+  return "Start";
+}
+
+Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()) {
+  if (!db_) {
+    engine.log().error("analytics: the store is not open; events are not kept");
+    return;
+  }
+  auto prep = [&](const char* sql, sqlite3_stmt** out) {
+    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+  };
+  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !prep(kInsert, &insert_) ||
+      !prep(kSelect, &select_) || !prep(kDelete, &delete_)) {
+    engine.log().error(fmt::format("analytics: cannot use the outbox in {}: {}; events are not kept",
+                                   engine.prefs().path(), sqlite3_errmsg(db_)));
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(select_);
+    sqlite3_finalize(delete_);
+    insert_ = select_ = delete_ = nullptr;
+  }
+}
+
+Analytics::~Analytics() {
+  // The store closes with close_v2, so these may be the last users of its connection.
+  sqlite3_finalize(insert_);
+  sqlite3_finalize(select_);
+  sqlite3_finalize(delete_);
+}
+
+void Analytics::initialize() { initialized_ = true; }
+
+void Analytics::progression(ProgressionStatus status, std::string_view a, std::string_view b, std::string_view c) {
+  if (!initialized_ && !earlyWarned_) {
+    earlyWarned_ = true;
+    engine_.log().warning("analytics: an event was sent before initialise; it is kept and marked early");
+  }
+  const char* name = progressionStatusName(status);
+  if (insert_) {
+    LocalClock& clock = engine_.clock();
+    Ticks now = clock.nowUtc();
+    std::string time = clock.isoAt(now);
+    sqlite3_bind_int64(insert_, 1, now);
+    bindText(insert_, 2, time);
+    bindText(insert_, 3, name);
+    bindText(insert_, 4, a);
+    bindText(insert_, 5, b);
+    bindText(insert_, 6, c);
+    sqlite3_bind_int(insert_, 7, initialized_ ? 0 : 1);
+    if (sqlite3_step(insert_) != SQLITE_DONE)
+      engine_.log().error(fmt::format("analytics: cannot keep the {} event: {}", name, sqlite3_errmsg(db_)));
+    sqlite3_reset(insert_);
+  }
+  if (engine_.trace().on())
+    engine_.trace().emit("analytics", Trace::Fields{{"status", name}, {"texts", Trace::Fields::array({a, b, c})}});
+}
+
+std::vector<AnalyticsEvent> Analytics::pending(size_t limit) const {
+  std::vector<AnalyticsEvent> out;
+  if (!select_) return out;
+  sqlite3_bind_int64(select_, 1, limit > size_t(INT64_MAX) ? INT64_MAX : int64_t(limit));
+  int rc;
+  while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
+    AnalyticsEvent e;
+    e.seq = sqlite3_column_int64(select_, 0);
+    e.utc = sqlite3_column_int64(select_, 1);
+    e.time = columnText(select_, 2);
+    std::string status = columnText(select_, 3);
+    const auto& names = enumNames(static_cast<ProgressionStatus*>(nullptr));
+    size_t i = 0;
+    while (i < names.size() && names[i] != status) ++i;
+    if (i == names.size()) {
+      engine_.log().warning(fmt::format("analytics: outbox event {} has an unknown status \"{}\"; skipped", e.seq, status));
+      continue;
+    }
+    e.status = ProgressionStatus(i);
+    for (int t = 0; t < 3; ++t) e.texts[t] = columnText(select_, 4 + t);
+    e.early = sqlite3_column_int(select_, 7) != 0;
+    out.push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) engine_.log().error(fmt::format("analytics: cannot read the outbox: {}", sqlite3_errmsg(db_)));
+  sqlite3_reset(select_);
+  return out;
+}
+
+void Analytics::acknowledge(int64_t upToSeq) {
+  if (!delete_) return;
+  sqlite3_bind_int64(delete_, 1, upToSeq);
+  if (sqlite3_step(delete_) != SQLITE_DONE)
+    engine_.log().error(fmt::format("analytics: cannot clear the outbox: {}", sqlite3_errmsg(db_)));
+  sqlite3_reset(delete_);
+}
+
+}  // namespace eng

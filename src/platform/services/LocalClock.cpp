@@ -1,0 +1,69 @@
+#include "platform/services/LocalClock.h"
+
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace eng {
+
+LocalClock& Engine::clock() { return module<LocalClock>(); }
+
+LocalClock::LocalClock(Engine& engine) : engine_(engine), zone_(makeSystemZone()) {
+  const auto& text = engine.config().clock;
+  if (!text) return;
+  std::string why;
+  auto iso = parseIsoTime(*text, &why);
+  std::unique_ptr<TimeZone> zone;
+  if (iso && !iso->zoneRule.empty()) {
+    zone = makeRuleZone(iso->zoneRule, &why);
+    if (zone && zone->utcOffsetAt(iso->utc()) != iso->offsetSeconds) {
+      why = fmt::format("the offset disagrees with the zone rule, which gives {} s there", zone->utcOffsetAt(iso->utc()));
+      zone.reset();
+    }
+    if (!zone) iso.reset();
+  }
+  if (!iso) {
+    engine.log().error(fmt::format("clock: cannot use the injected time \"{}\": {}; using the system clock", *text, why));
+    return;
+  }
+  zone_ = zone ? std::move(zone) : makeFixedZone(iso->offsetSeconds);
+  source_ = Source::GameTime;
+  base_ = iso->utc();
+  gameTimeBase_ = 0.0;  // the injected moment is the start of the run
+}
+
+LocalClock::~LocalClock() = default;
+
+Ticks LocalClock::nowUtc() const {
+  switch (source_) {
+    case Source::Fixed: return base_;
+    case Source::GameTime:
+      return base_ + std::llround((engine_.time().gameTime - gameTimeBase_) * double(kTicksPerSecond));
+    case Source::System: break;
+  }
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  return kUnixEpochTicks + std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, kTicksPerSecond>>>(since).count();
+}
+
+std::string LocalClock::isoAt(Ticks utc) const {
+  int32_t offset = utcOffsetAt(utc);
+  return formatIsoTime(fromTicks(utc + offset * kTicksPerSecond), offset);
+}
+
+void LocalClock::setZone(std::unique_ptr<TimeZone> zone) { zone_ = zone ? std::move(zone) : makeSystemZone(); }
+
+void LocalClock::freezeAt(Ticks utc) {
+  source_ = Source::Fixed;
+  base_ = utc;
+}
+
+void LocalClock::startAt(Ticks utc) {
+  source_ = Source::GameTime;
+  base_ = utc;
+  gameTimeBase_ = engine_.time().gameTime;
+}
+
+void LocalClock::useSystemTime() { source_ = Source::System; }
+
+}  // namespace eng

@@ -1,0 +1,89 @@
+// The player's preference store: typed values by key in an SQLite file, every write its own transaction.
+// Each key keeps the type it was last written with; a read of another type gives that read's default.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/engine/Engine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace eng {
+
+class PrefStore : public EngineModule {
+ public:
+  enum class Access { ReadWrite, ReadOnly };
+  static constexpr const char* kMemory = ":memory:";
+
+  // The engine's store: in memory (EngineConfig::memoryStore), in EngineConfig::profileDir, else in the
+  // user's data folder. A file that cannot be used is moved aside and a fresh store begins.
+  explicit PrefStore(Engine& engine);
+  // A store at a given file, or kMemory (tools and tests).
+  PrefStore(Engine& engine, const std::string& path, Access access = Access::ReadWrite);
+  ~PrefStore() override;
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  int32_t getInt(std::string_view key) const;  // 0 when missing or not an integer
+  float getFloat(std::string_view key) const;  // 0.0 when missing or not a float
+  std::string getText(std::string_view key, std::string_view fallback) const;
+
+  // Each write replaces the key's value and type. A write that cannot be stored logs one error line and
+  // returns false; the store keeps what it held.
+  bool setInt(std::string_view key, int32_t value);
+  bool setFloat(std::string_view key, float value);
+  bool setText(std::string_view key, std::string_view value);
+
+  // Moves the write-ahead log into the file: at quiet moments only (it can take milliseconds).
+  void checkpoint();
+
+  const std::string& path() const { return path_; }  // kMemory for a store in memory
+  bool inMemory() const { return path_ == kMemory; }
+  // The open connection, shared by the analytics outbox (same file, same transactions rules).
+  sqlite3* connection() const { return db_; }
+
+  // <profileDir>/profile.db, else $XDG_DATA_HOME (absolute) or ~/.local/share, then runner-game/profile.db.
+  // Empty when no folder can be found.
+  static std::string defaultPath(const EngineConfig& config);
+
+  void sceneLoaded() override;
+  void afterFrame(float dt) override;
+  void quitting() override;
+
+ private:
+  enum Kind : int { kInt = 1, kFloat = 2, kText = 3 };
+  enum class Health { Good, Damaged, Unusable };
+  struct Verdict {
+    Health health;
+    std::string why;
+  };
+
+  void open(const std::string& path, Access access);
+  bool openFile(const std::string& path, Access access, bool mayMoveAside);
+  void openMemory();
+  Verdict examine();
+  Verdict prepare(bool file, Access access);
+  void closeDb();
+  void checkpointNow(int mode);
+  static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
+  std::string moveAside(const std::string& path);
+  sqlite3_stmt* lookup(std::string_view key, int kind) const;
+  bool write(std::string_view key, int kind, int64_t number, std::string_view text);
+  void badRow(std::string_view key) const;
+
+  Engine& engine_;
+  std::string path_;
+  Access access_ = Access::ReadWrite;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* read_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  bool walMode_ = false;
+  int walPages_ = 0;
+  mutable bool readErrorLogged_ = false;
+  mutable std::unordered_set<std::string> badKeysLogged_;
+};
+
+}  // namespace eng

@@ -1,0 +1,133 @@
+#include "platform/services/Analytics.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/PrefStore.h"
+
+using namespace eng;
+using eng::test::TempDir;
+
+namespace {
+
+EngineConfig config() {
+  EngineConfig c;
+  c.memoryStore = true;
+  c.captureLog = true;
+  c.clock = "2026-12-23T10:00:00+01:00";
+  return c;
+}
+
+std::vector<std::string> summary(const std::vector<AnalyticsEvent>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events)
+    out.push_back(std::to_string(e.seq) + " " + progressionStatusName(e.status) + " " + e.texts[0] + "," + e.texts[1] +
+                  "," + e.texts[2] + " @" + e.time + (e.early ? " early" : ""));
+  return out;
+}
+
+}  // namespace
+
+TEST(Analytics, OutboxKeepsOrderAndAcknowledgeDeletesDeliveredEvents) {
+  Engine engine(config());
+  Analytics& a = engine.analytics();
+  a.initialize();
+  a.progression(ProgressionStatus::Start, "0", "0", "10");
+  for (int i = 0; i < 6; ++i) engine.runFrame(0.25);
+  a.progression(ProgressionStatus::Complete, "0", "0", "95.5");
+  a.progression(ProgressionStatus::Start, "1", "1", "10");
+  a.progression(ProgressionStatus::Fail, "1", "1", "");
+
+  auto events = a.pending();
+  EXPECT_EQ(summary(events), (std::vector<std::string>{
+                                 "1 Start 0,0,10 @2026-12-23T10:00:00+01:00",
+                                 "2 Complete 0,0,95.5 @2026-12-23T10:00:01.5000000+01:00",
+                                 "3 Start 1,1,10 @2026-12-23T10:00:01.5000000+01:00",
+                                 "4 Fail 1,1, @2026-12-23T10:00:01.5000000+01:00",
+                             }));
+  EXPECT_EQ(events[1].utc - events[0].utc, 15 * kTicksPerSecond / 10);
+  auto all = summary(events);
+  EXPECT_EQ(summary(a.pending(2)), (std::vector<std::string>(all.begin(), all.begin() + 2)));
+
+  a.acknowledge(2);
+  auto rest = a.pending();
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].seq, 3);
+  // Sequence numbers are never handed out again, even when the outbox was emptied.
+  a.acknowledge(rest.back().seq);
+  EXPECT_TRUE(a.pending().empty());
+  a.progression(ProgressionStatus::Start, "2", "2", "10");
+  ASSERT_EQ(a.pending().size(), 1u);
+  EXPECT_EQ(a.pending()[0].seq, 5);
+  EXPECT_EQ(engine.log().lines().size(), 0u);
+}
+
+TEST(Analytics, EventsBeforeInitialiseAreKeptMarkedEarlyWithOneWarning) {
+  Engine engine(config());
+  Analytics& a = engine.analytics();
+  a.progression(ProgressionStatus::Start, "0", "0", "10");
+  a.progression(ProgressionStatus::Fail, "0", "0", "3");
+  a.initialize();
+  a.progression(ProgressionStatus::Start, "0", "0", "10");
+  auto events = a.pending();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_TRUE(events[0].early);
+  EXPECT_TRUE(events[1].early);
+  EXPECT_FALSE(events[2].early);
+  EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(engine.log().contains("before initialise", LogLevel::Warning));
+}
+
+TEST(Analytics, OutboxLivesInTheStoreFileAndSurvivesARestart) {
+  TempDir dir;
+  EngineConfig c = config();
+  c.memoryStore = false;
+  c.profileDir = dir.file("p");
+  {
+    Engine engine(c);
+    engine.prefs().setInt("currentLevel", 1);
+    engine.analytics().initialize();
+    engine.analytics().progression(ProgressionStatus::Complete, "1", "1", "92");
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dir.file("p/profile.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT status, text3, utc_ticks FROM analytics_outbox", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "Complete");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "92");
+  EXPECT_EQ(sqlite3_column_int64(s, 2), parseIsoTime("2026-12-23T09:00:00Z")->utc());
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+
+  Engine engine(c);
+  auto events = engine.analytics().pending();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].texts[2], "92");
+  EXPECT_EQ(engine.prefs().getInt("currentLevel"), 1);
+}
+
+TEST(Analytics, TraceLineAndAFailedAppendThatLetsTheGameGoOn) {
+  Engine engine(config());
+  engine.trace().captureInMemory(true);
+  Analytics& a = engine.analytics();
+  a.initialize();
+  a.progression(ProgressionStatus::Start, "0", "0", "10");
+  EXPECT_EQ(engine.trace().text(),
+            "{\"frame\":0,\"time\":0.0,\"event\":\"analytics\",\"status\":\"Start\",\"texts\":[\"0\",\"0\",\"10\"]}\n");
+
+  // A full disk: the append fails with one error line, the event still shows in the trace.
+  sqlite3* db = engine.prefs().connection();
+  sqlite3_exec(db, "PRAGMA max_page_count=1", nullptr, nullptr, nullptr);
+  std::string big(64 * 1024, 'x');
+  a.progression(ProgressionStatus::Fail, "0", "0", big);
+  EXPECT_EQ(engine.log().count(LogLevel::Error), 1u);
+  EXPECT_TRUE(engine.log().contains("Fail event", LogLevel::Error));
+  EXPECT_EQ(a.pending().size(), 1u);
+  EXPECT_NE(engine.trace().text().find("\"status\":\"Fail\""), std::string::npos);
+}

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/ControlBinding.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
@@ -141,6 +142,11 @@ void Autopilot::beforeFrame() {
         r.score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
         r.gems = gm->totalGems();
         results_.push_back(r);
+        if (report_) {
+          std::fprintf(report_, "level %d: %s, score %s, gems %d\n", r.level, r.complete ? "complete" : "failed",
+                       floatText(r.score).c_str(), truncSat(r.gems));
+          std::fflush(report_);
+        }
         phase_ = Phase::Ending;
         endFrames_ = 0;
         break;
@@ -157,10 +163,6 @@ void Autopilot::beforeFrame() {
       SceneObject* chosen = results_.back().complete ? next : replay;
       if (!chosen) chosen = next ? next : replay;
       if (chosen) {
-        const LevelResult& r = results_.back();
-        if (report_)
-          std::fprintf(report_, "level %d: %s, score %s, gems %d\n", r.level, r.complete ? "complete" : "failed",
-                       floatText(r.score).c_str(), truncSat(r.gems));
         clickControl(engine_, *chosen);
         phase_ = Phase::Between;
       }

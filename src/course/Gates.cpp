@@ -26,8 +26,8 @@ void Gates::describe(TypeBuilder<Gates>& t) {
 }
 
 void Gates::onStart() {
-  textTitleGood->setText(titleGood);
-  textTitleBad->setText(titleBad);
+  textTitleGood->text = titleGood;
+  textTitleBad->text = titleBad;
 }
 
 void Gates::PassoutFromGoodGate(bool quality) {

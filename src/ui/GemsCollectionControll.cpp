@@ -68,7 +68,8 @@ void GemsCollectionControll::MoveToTarget() {
 
 void GemsCollectionControll::AnimateCashs() {
   SoundSource* src = object().get<SoundSource>();
-  if (src && !src->isPlaying() && GameManager::Instance->sound()) src->play();
+  // After the second-to-last landing the controller is inactive and its source silent: the last share lands quietly.
+  if (src && !src->isPlaying() && GameManager::Instance->sound() && object().activeInScene()) src->play();
   SceneObject& icon = req(TargetPosition->parent(), "parent of TargetPosition");
   icon.placement().setLocalScale(Vec3(1.1f));
   Ref<GemsCollectionControll> self(this);

@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 #include "core/AudioManager.h"
+#include "core/GameManager.h"
 #include "platform/audio/SoundSource.h"
 
 using namespace eng;

@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 #include "core/GameManager.h"
+#include "platform/scene/Guard.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"

@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 #include "core/GameManager.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
@@ -44,6 +45,7 @@ TEST_F(UiManagerTest, RewardFlightCreditsAnEqualSharePerLandingAndTheWholeInTheE
 }
 
 TEST_F(UiManagerTest, GemImagesCycleThroughThePool) {
+  at("Canvas/HUD").setActive(true);
   for (int i = 0; i < 11; ++i) ui().UpdateGemsCountTxt({100.f, 100.f, 5.f}, 1);
   EXPECT_EQ(ui().gemsImageIndex, 1);  // ten images: the eleventh reused image 0
   EXPECT_FLOAT_EQ(gm().totalGems(), 11.f);
@@ -52,7 +54,7 @@ TEST_F(UiManagerTest, GemImagesCycleThroughThePool) {
 }
 
 TEST_F(UiManagerTest, SafeAreaAnchorsFollowTheSafeAreaOnTheNextStep) {
-  auto& rect = comp<UiRect>("Canvas/HUD");
+  auto& rect = comp<UiRect>("Canvas/Menu");
   EXPECT_EQ(rect.anchorMin(), Vec2(0.f));
   EXPECT_EQ(rect.anchorMax(), Vec2(1.f));
   engine->ui().setSafeArea({0.f, 60.f, 720.f, 1440.f});

@@ -1,10 +1,49 @@
 // Registers every game component type with the engine's type registry.
 #include "game_types.h"
 
+#include "core/AudioManager.h"
+#include "core/GameEvents.h"
+#include "course/Gates.h"
+#include "course/QuestionGates.h"
+#include "player/CameraControll.h"
+#include "core/GameManager.h"
+#include "platform/engine/EngineTypes.h"
 #include "platform/scene/TypeRegistry.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMovement.h"
+#include "ui/GemsCollectionControll.h"
+#include "ui/NextLevelButton.h"
+#include "ui/UiManager.h"
 
 namespace game {
 
-void registerTypes() {}
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  eng::registerEngineTypes();
+  auto& r = eng::TypeRegistry::global();
+  r.add<GameManager>("GameManager");
+  r.add<ChangeEnvironment>("ChangeEnvironment");
+  r.add<AudioManager>("AudioManager");
+  r.add<TimeToLive>("TimeToLive");
+  r.add<PlayerController>("PlayerController");
+  r.add<PlayerMovement>("PlayerMovement");
+  r.add<PathFollower>("PathFollower");
+  r.add<UiManager>("UiManager");
+  r.add<SafeArea>("SafeArea");
+  r.add<GemsCollectionControll>("GemsCollectionControll");
+  r.add<GemsMove>("GemsMove");
+  r.add<NextLevelButton>("NextLevelButton");
+  r.add<GameEvents>("GameEvents");
+  r.add<StampActivation>("StampActivation");
+  r.add<GameComplete>("GameComplete");
+  r.add<HideQuestionPanel>("HideQuestionPanel");
+  r.add<CameraControll>("CameraControll");
+  r.add<Gates>("Gates");
+  r.add<AccessoriesItem>("AccessoriesItem");
+  r.add<Gems>("Gems");
+  r.add<QuestionGates>("QuestionGates");
+}
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/Autopilot.h"
 #include "app/Controls.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
@@ -142,6 +143,27 @@ bool Session::apply(const ScriptCommand& c) {
     case K::Frames: break;
   }
   return true;
+}
+
+int Session::runAutopilot(std::FILE* report) {
+  eng::Engine& e = *engine_;
+  Autopilot pilot(e, options_.autopilot == "lose" ? Autopilot::Mode::Lose : Autopilot::Mode::Win, report);
+  const int levels = options_.levels.value_or(1);
+  const double dt = 1.0 / options_.fps;
+  // A level takes well under a minute; a bound keeps a stuck run from going on for ever.
+  const long long limit = options_.frames ? *options_.frames : std::llround(levels * 180.0 * options_.fps);
+  long long frames = 0;
+  while (!e.quitting() && frames < limit && static_cast<int>(pilot.results().size()) < levels) {
+    pilot.beforeFrame();
+    e.runFrame(dt);
+    ++frames;
+  }
+  e.quit();
+  if (static_cast<int>(pilot.results().size()) < levels) {
+    if (report) std::fprintf(report, "autopilot: %zu of %d levels ended within %lld frames\n", pilot.results().size(), levels, frames);
+    return 1;
+  }
+  return 0;
 }
 
 int Session::runHeadless(const Script* script) {

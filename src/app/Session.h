@@ -1,5 +1,6 @@
 // One run of the game: the engine set up from the command line, the scene loaded, the trace open.
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class Session {
 
   // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.
   int runHeadless(const Script* script);
+  // Plays by itself (options().autopilot, options().levels) until that many levels have ended, writing one
+  // line per level to `report`. Returns the exit status.
+  int runAutopilot(std::FILE* report);
   // Applies one script command (input, clicks, calls). Returns false for quit.
   bool apply(const ScriptCommand& c);
 

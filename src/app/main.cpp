@@ -52,10 +52,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "runner: no window backend in this build yet; running headless\n");
     options.headless = true;
   }
+  // The demo: with nothing to follow, the autopilot plays three levels to win.
+  if (options.autopilot.empty() && !haveScript && !options.frames && !options.seconds) {
+    options.autopilot = "win";
+    if (!options.levels) options.levels = 3;
+  }
   auto session = app::Session::open(options, error);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 2;
   }
+  if (!session->options().autopilot.empty()) return session->runAutopilot(stdout);
   return session->runHeadless(haveScript ? &script : nullptr);
 }

@@ -1,0 +1,181 @@
+#include "app/Autopilot.h"
+
+#include <cmath>
+
+#include "app/Controls.h"
+#include "core/GameManager.h"
+#include "course/Gates.h"
+#include "course/QuestionGates.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/Bindings.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/ControlBinding.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/Camera.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMovement.h"
+#include "ui/UiManager.h"
+
+using namespace eng;
+
+namespace app {
+
+namespace {
+constexpr float kLookAhead = 22.f;
+constexpr int kSettleFrames = 30;
+
+bool liveObject(const SceneObject* o) { return o && o->activeInScene() && !o->destroyed(); }
+
+// The first live button-like control whose bindings call `operation` of `component`.
+SceneObject* controlCalling(Engine& e, const char* component, const char* operation) {
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    for (auto& call : binding->calls)
+      if (call.component == component && call.operation == operation) return &binding->object();
+  }
+  return nullptr;
+}
+}  // namespace
+
+Autopilot::Autopilot(Engine& engine, Mode mode, std::FILE* report) : engine_(engine), mode_(mode), report_(report) {}
+
+void Autopilot::press(Vec2 at) {
+  pointer_ = at;
+  engine_.input().pointerDown(at);
+  down_ = true;
+}
+
+void Autopilot::release() {
+  if (down_) engine_.input().pointerUp();
+  down_ = false;
+}
+
+bool Autopilot::wanted(float& targetX) {
+  PlayerController* pc = PlayerController::Instance.get();
+  if (!pc) return false;
+  const float pz = pc->placement().position().z;
+  const bool win = mode_ == Mode::Win;
+  float bestZ = 1e30f;
+  auto consider = [&](const SceneObject& o) {
+    Vec3 p = o.placement().position();
+    if (p.z > pz + 0.3f && p.z < pz + kLookAhead && p.z < bestZ) {
+      bestZ = p.z;
+      targetX = p.x;
+    }
+  };
+  for (Component* c : engine_.scene().components()) {
+    if (!liveObject(&c->object())) continue;
+    if (auto* tb = dynamic_cast<TriggerBinding*>(c)) {
+      for (auto& call : tb->calls) {
+        Component* target = call.resolved.get();
+        if (auto* gates = dynamic_cast<Gates*>(target); gates && call.operation == "PassoutFromGoodGate" && !gates->isTriger) {
+          bool good = call.arg.is_boolean() && call.arg.get<bool>();
+          if (good == win) consider(tb->object());
+        } else if (auto* quiz = dynamic_cast<QuestionGates*>(target); quiz && call.operation == "CheckAnswer" && !quiz->isPassfromGate) {
+          bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
+          if (right == win) consider(tb->object());
+        } else if (auto* gem = dynamic_cast<Gems*>(target); gem && call.operation == "collectStar" && win) {
+          consider(tb->object());
+        }
+      }
+    } else if (auto* item = dynamic_cast<AccessoriesItem*>(c); item && !item->isPickItem) {
+      if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
+    }
+  }
+  return bestZ < 1e29f;
+}
+
+void Autopilot::steer() {
+  PlayerController* pc = PlayerController::Instance.get();
+  Camera* cam = Camera::main(engine_);
+  if (!pc || !cam) return;
+  Vec2 screen = engine_.ui().screenSize();
+  if (!down_) {
+    press({screen.x * 0.5f, screen.y * 0.3f});
+    return;
+  }
+  float targetX = 0.f;
+  wanted(targetX);
+  PlayerMovement* pm = pc->playerMovement.get();
+  float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
+  Vec3 at = pc->placement().position();
+  float ppu = cam->worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam->worldToScreen(at).x;
+  if (!std::isfinite(ppu) || std::fabs(ppu) < 1e-3f) ppu = 50.f;
+  pointer_.x = clamp(pointer_.x + (targetX - cursorX) * ppu, 0.f, screen.x - 1.f);
+  engine_.input().pointerMove(pointer_);
+}
+
+void Autopilot::beforeFrame() {
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm || gm->object().destroyed()) return;
+  UiManager* ui = gm->uiManager.get();
+  if (waitFrames_ > 0) {
+    --waitFrames_;
+    return;
+  }
+  switch (phase_) {
+    case Phase::Menu: {
+      if (gm->isGameStart) {
+        phase_ = Phase::Running;
+        break;
+      }
+      // The welcome-back reward first, then the tap that starts the run.
+      if (SceneObject* collect = controlCalling(engine_, "OfflineReward", "CollectOfflineReward")) {
+        clickControl(engine_, *collect);
+        waitFrames_ = kSettleFrames;
+      } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
+        clickControl(engine_, *play);
+        phase_ = Phase::Running;
+        waitFrames_ = 2;
+      }
+      break;
+    }
+    case Phase::Running: {
+      bool complete = ui && liveObject(ui->levelComplete.panel.get());
+      bool failed = ui && liveObject(ui->levelFailed.panel.get());
+      if (complete || failed) {
+        release();
+        LevelResult r;
+        r.level = gm->currentLevel() + 1;
+        r.complete = complete;
+        r.score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
+        r.gems = gm->totalGems();
+        results_.push_back(r);
+        if (report_) {
+          std::fprintf(report_, "level %d: %s, score %s, gems %d\n", r.level, r.complete ? "complete" : "failed",
+                       floatText(r.score).c_str(), truncSat(r.gems));
+          std::fflush(report_);
+        }
+        phase_ = Phase::Ending;
+        endFrames_ = 0;
+        break;
+      }
+      if (!gm->isGameOver) steer();
+      break;
+    }
+    case Phase::Ending: {
+      // Moves on once the screen offers its control (the complete screen counts its meter first).
+      ++endFrames_;
+      SceneObject* next = controlCalling(engine_, "NextLevelButton", "Press");
+      if (!next) next = controlCalling(engine_, "GameManager", "Next");
+      SceneObject* replay = controlCalling(engine_, "GameManager", "Replay");
+      SceneObject* chosen = results_.back().complete ? next : replay;
+      if (!chosen) chosen = next ? next : replay;
+      if (chosen) {
+        clickControl(engine_, *chosen);
+        phase_ = Phase::Between;
+      }
+      break;
+    }
+    case Phase::Between:
+      // The new scene's manager is a new instance; wait for it, then the menu again.
+      if (!gm->isGameStart) {
+        phase_ = Phase::Menu;
+        waitFrames_ = kSettleFrames;
+      }
+      break;
+  }
+}
+
+}  // namespace app

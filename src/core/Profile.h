@@ -1,0 +1,47 @@
+// The player's profile in the preference store: keys, the on/off encoding and the time-stamp encoding.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+inline constexpr const char* kCurrentLevel = "currentLevel";
+inline constexpr const char* kChestPercentage = "chestPercentage";
+inline constexpr const char* kTotalGems = "totalGems";
+inline constexpr const char* kMusic = "Music";
+inline constexpr const char* kSound = "Sound";
+inline constexpr const char* kVibration = "vibration";
+inline constexpr const char* kOfflineReward = "HealthPlayer";
+inline constexpr const char* kPowerPlayer = "PowerPlayer";
+inline constexpr const char* kOfflineTimer = "OfflineTimer";
+
+// Only the exact text "On" reads as on.
+inline bool decodeOnOff(std::string_view text) { return text == "On"; }
+inline const char* encodeOnOff(bool on) { return on ? "On" : "Off"; }
+
+// Moments are 100-ns ticks since 0001-01-01T00:00:00.
+inline constexpr int64_t kTicksPerSecond = 10'000'000;
+inline constexpr int64_t kTicksPerDay = 86'400 * kTicksPerSecond;
+inline constexpr int64_t kMaxTicks = 3'155'378'975'999'999'999;  // 9999-12-31T23:59:59.9999999
+
+// A local moment (local ticks, with the zone's offset from UTC in ticks) as the stored signed value:
+// UTC ticks in bits 0..61 (a negative count wrapped by 2^62), bit 63 set to mark a local time.
+int64_t encodeLocalTime(int64_t localTicks, int64_t offsetTicks);
+std::string encodeLocalTimeText(int64_t localTicks, int64_t offsetTicks);
+// The UTC ticks of a stored text (a moment just before year 1 in UTC comes out negative); nothing when
+// the text is not a decimal 64-bit integer.
+std::optional<int64_t> decodeUtcTicks(std::string_view text);
+// The local ticks of a stored text, using the zone's offset (in ticks) at the stored moment; nothing when
+// the text does not parse or the local time is not a valid date.
+template <class OffsetAt>
+std::optional<int64_t> decodeLocalTime(std::string_view text, OffsetAt offsetTicksAt) {
+  auto utc = decodeUtcTicks(text);
+  if (!utc || *utc < -kTicksPerDay || *utc > kMaxTicks + kTicksPerDay) return std::nullopt;
+  int64_t local = *utc + static_cast<int64_t>(offsetTicksAt(*utc));
+  if (local < 0 || local > kMaxTicks) return std::nullopt;
+  return local;
+}
+
+}  // namespace profile

@@ -1,0 +1,51 @@
+// Drag steering within a lane and the model's turn towards the finger, polled every physics step; and
+// the path follower that carries an object along its course path.
+#pragma once
+#include "platform/core/Math.h"
+#include "platform/path/CoursePath.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/TypeRegistry.h"
+
+class PlayerMovement : public eng::Component {
+ public:
+  eng::Ref<eng::SceneObject> mainPlayer;
+  eng::Ref<eng::SceneObject> viewMainTarget;
+  eng::Ref<eng::SceneObject> viewTarget;
+  float sidespeed = 12.f;
+  float forwardSpeed = 0.1f;
+  float minX = -3.f;
+  float maxX = 3.f;
+  bool canDrag = false;
+  eng::Vec3 offset{0.f};
+  eng::Vec3 screenPoint{0.f};
+  eng::Vec3 cursorPosition{0.f};
+  float tempxPosition = 0.f;
+  bool isPlayerWalk = true;
+
+  static void describe(eng::TypeBuilder<PlayerMovement>& t);
+  void onPhysicsStep(float dt) override;
+  void PlayerMoveLimit(float minX_Value, float maxX_Value);
+  bool sharkAttacked() const { return IsSharkAttacked; }
+
+ private:
+  void MouseDown();
+  void HMovementSelf(float dt);
+  void SmoothLook(const eng::Vec3& targetPositon, float dt);
+  bool IsSharkAttacked = false;
+};
+
+class PathFollower : public eng::Component {
+ public:
+  eng::Ref<eng::CoursePath> trackLoom;
+  eng::EndOfPath endOfPathInstruction = eng::EndOfPath::Loop;
+  float distanceTravelled = 0.f;
+
+  static void describe(eng::TypeBuilder<PathFollower>& t);
+  void onStart() override;
+  void onFrame(float dt) override;
+  void OnPathChanged();
+
+ private:
+  float tempspeed = 0.f;
+  eng::PathSubscription subscription_;
+};

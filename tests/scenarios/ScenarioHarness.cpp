@@ -1,0 +1,84 @@
+#include "ScenarioHarness.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/Options.h"
+#include "app/Script.h"
+#include "app/Session.h"
+
+namespace scenario {
+
+std::vector<nlohmann::json> Run::of(const std::string& kind) const {
+  std::vector<nlohmann::json> out;
+  for (auto& e : events)
+    if (e.value("event", "") == kind) out.push_back(e);
+  return out;
+}
+
+std::vector<nlohmann::json> Run::where(const std::string& kind, const std::string& field, const nlohmann::json& value) const {
+  std::vector<nlohmann::json> out;
+  for (auto& e : of(kind))
+    if (e.contains(field) && e[field] == value) out.push_back(e);
+  return out;
+}
+
+nlohmann::json Run::lastPref(const std::string& key) const {
+  nlohmann::json v;
+  for (auto& e : where("pref", "key", key)) v = e["value"];
+  return v;
+}
+
+Harness::Harness() {
+  static int n = 0;
+  dir_ = std::filesystem::temp_directory_path() / ("scenario-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+  profile_ = dir_ / "profile";
+  std::filesystem::create_directories(profile_);
+}
+
+Harness::~Harness() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+Run Harness::run(const std::string& scriptText, uint64_t seed, const std::string& autopilot, int levels) {
+  Run r;
+  app::Options o;
+  o.headless = true;
+  o.seed = seed;
+  o.profile = profile_.string();
+  o.trace = (dir_ / ("trace" + std::to_string(runs_++) + ".jsonl")).string();
+  o.clock = "2026-12-23T10:00:00+01:00";
+  o.autopilot = autopilot;
+  if (!autopilot.empty()) o.levels = levels;
+  std::string error;
+  app::Script script;
+  if (!app::parseScript("scenario", scriptText, script, error)) {
+    r.exitCode = 2;
+    r.autopilotReport = error;
+    return r;
+  }
+  auto session = app::Session::open(o, error);
+  if (!session) {
+    r.exitCode = 2;
+    r.autopilotReport = error;
+    return r;
+  }
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* report = open_memstream(&buf, &len);
+  r.exitCode = autopilot.empty() ? session->runHeadless(&script) : session->runAutopilot(report);
+  std::fclose(report);
+  r.autopilotReport.assign(buf, len);
+  std::free(buf);
+  session.reset();
+  std::ifstream in(o.trace);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) r.events.push_back(nlohmann::json::parse(line));
+  return r;
+}
+
+}  // namespace scenario

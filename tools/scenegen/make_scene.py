@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""Writes the game scene, the level layouts and the templates into assets/ as JSON.
+
+The scene files are plain data that the game loads; this script is only the way we author them, so that
+repeated parts (gem pools, gate pairs, windows) stay consistent. Run it and commit what it writes."""
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
+COURSE_END = 118.0
+
+# ---- helpers ---------------------------------------------------------------------------------------
+
+
+def obj(name, *components, children=None, active=True, pos=None, rot=None, scale=None, tag=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    if pos is not None:
+        o["position"] = list(pos)
+    if rot is not None:
+        o["rotation"] = list(rot)
+    if scale is not None:
+        o["scale"] = list(scale)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def comp(type_, **settings):
+    c = {"type": type_}
+    c.update(settings)
+    return c
+
+
+def rect(amin, amax, omin=(0, 0), omax=(0, 0), pivot=(0.5, 0.5)):
+    return comp("UiRect", anchorMin=list(amin), anchorMax=list(amax), offsetMin=list(omin), offsetMax=list(omax), pivot=list(pivot))
+
+
+def box(cx, cy, w, h):
+    """A UiRect of w x h pixels centred at (cx, cy) as fractions of the parent."""
+    return rect((cx, cy), (cx, cy), (-w / 2, -h / 2), (w / 2, h / 2))
+
+
+def full():
+    return rect((0, 0), (1, 1))
+
+
+def mesh(kind, material):
+    return comp("MeshRenderer", mesh=kind, material=material)
+
+
+def call(target, component=None, operation=None, arg=None, activate=None):
+    c = {"target": target}
+    if component:
+        c["component"] = component
+        c["operation"] = operation
+    if arg is not None:
+        c["arg"] = arg
+    if activate is not None:
+        c["activate"] = activate
+    return c
+
+
+def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
+    return obj(name, comp("BoxCollider", size=list(size), center=list(center), isTrigger=True),
+               comp("TriggerBinding", calls=calls), pos=pos, active=active)
+
+
+def button(name, layout, label, calls, color="#ffb43cff", active=True, extra=()):
+    return obj(name, layout, comp("UiImage", color=color), comp("Button"), *extra, comp("ControlBinding", calls=calls),
+               children=[obj("Label", full(), comp("UiText", text=label, fontSize=40, color="#202020ff"))], active=active)
+
+
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True):
+    return obj(name, layout, comp(kind, text=value, fontSize=size, color=color), active=active)
+
+
+def write(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+# ---- materials -------------------------------------------------------------------------------------
+
+MATERIALS = {
+    "Ground": "#5f8f4eff", "Road": "#c9b98bff", "Skin": "#f1c27dff", "Hair": "#3b2a1aff", "Gold": "#ffd24aff",
+    "GoodGate": "#3cc4ffa0", "BadGate": "#ff5a5aa0", "Frame": "#f5f5f5ff", "Glass": "#bfe9ff80",
+    "GlassRight": "#7dffa0c0", "GlassWrong": "#ff8a8ac0", "Answer0": "#bfe9ff80", "Answer1": "#d9c8ff80",
+    "Answer2": "#ffe3b380", "Pickup": "#ffd24aff", "BadPickup": "#7a4fd1ff", "Fade": "#ffffffff",
+    "Gem": "#33e0c8ff", "Officer": "#2c3e70ff", "Paper": "#fffbefff", "Stamp": "#d0202aff", "Confetti": "#ff70c0ff",
+    "Water": "#3b8fd9c0",
+}
+OUTFITS = ["#4f7cffff", "#4fd1c5ff", "#68d391ff", "#f6ad55ff", "#1a1a1aff", "#9f7aeaff", "#e53e3eff", "#2d3748ff", "#f6e05eff"]
+
+
+def materials():
+    kids = [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in MATERIALS.items()]
+    kids += [obj("Outfit%d" % i, comp("Material", color=c)) for i, c in enumerate(OUTFITS)]
+    return obj("Materials", children=kids)
+
+
+# ---- the player ------------------------------------------------------------------------------------
+
+WALK_STATES = ["Idle"] + ["Walk%d" % i for i in range(9)] + ["Happy", "Pushing", "Sleep", "Attack"]
+
+
+def animator(states, triggers, initial="Idle"):
+    return comp("Animator", states=states, initialState=initial,
+                transitions=[{"from": "*", "trigger": t, "to": t} for t in triggers])
+
+
+def player():
+    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.05, 0), scale=(0.62, 0.7, 0.4),
+                   active=(i == 0)) for i in range(9)]
+    model = obj("Model", children=[
+        obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 0.9, 0), scale=(0.5, 0.9, 0.5)),
+        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.65, 0), scale=(0.42, 0.42, 0.42)),
+        obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 1.78, -0.04), scale=(0.44, 0.3, 0.44)),
+        obj("LegL", mesh("Capsule", "Materials/Outfit7"), pos=(-0.13, 0.35, 0), scale=(0.18, 0.7, 0.18)),
+        obj("LegR", mesh("Capsule", "Materials/Outfit7"), pos=(0.13, 0.35, 0), scale=(0.18, 0.7, 0.18)),
+        obj("ArmL", mesh("Capsule", "Materials/Skin"), pos=(-0.38, 1.05, 0), scale=(0.14, 0.6, 0.14)),
+        obj("ArmR", mesh("Capsule", "Materials/Skin"), pos=(0.38, 1.05, 0), scale=(0.14, 0.6, 0.14)),
+        obj("Outfits", children=outfits),
+        obj("Cap", mesh("Box", "Materials/Outfit4"), pos=(0, 1.9, 0), scale=(0.55, 0.06, 0.55), active=False),
+    ])
+    return obj("PlayerRoot",
+               comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
+               children=[
+                   obj("Player",
+                       comp("PlayerController", anim="PlayerRoot/Player", speed=6.0,
+                            dress=["PlayerRoot/Player/Model/Outfits/Dress%d" % i for i in range(9)],
+                            cap="PlayerRoot/Player/Model/Cap", stageChangeEffect="PlayerRoot/Player/StageEffect",
+                            stages="Student", playerMovement="PlayerRoot/Player",
+                            DeadSwimmerInstantiatePos="PlayerRoot/Player/SwimmerAnchor"),
+                       comp("PlayerMovement", mainPlayer="PlayerRoot/Player/Model", viewTarget="PlayerRoot/Player/ViewTarget",
+                            viewMainTarget="PlayerRoot/ViewMainTarget", sidespeed=12.0, forwardSpeed=0.0, minX=-3.0, maxX=3.0),
+                       comp("RigidBody", mass=1.0, useGravity=False, isKinematic=True),
+                       comp("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0]),
+                       animator(WALK_STATES, WALK_STATES[1:]),
+                       tag="Player",
+                       children=[
+                           model,
+                           obj("ViewTarget", pos=(0, 0, 4)),
+                           obj("CameraTarget", comp("SceneTweenSet", tweens=[
+                               {"id": "ZoomOut", "kind": "localMove", "to": [0, 9.5, -13], "duration": 1.2, "autoPlay": False}]),
+                               pos=(0, 6.5, -8.5)),
+                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), pos=(0, 2.3, 0), scale=(0.3, 0.3, 0.3), active=False),
+                           obj("SwimmerAnchor", pos=(0, 0.5, 1.2)),
+                       ]),
+                   obj("ViewMainTarget"),
+               ])
+
+
+# ---- the UI ----------------------------------------------------------------------------------------
+
+
+def ui():
+    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color="#33e0c8ff", sprite="gem"), comp("GemsMove"),
+                    active=False) for i in range(10)]
+    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                       comp("UiImage", color="#33e0c8ff", sprite="gem"), active=False) for i in range(20)]
+    settings_toggle = lambda name, y, label, setter: obj(
+        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff30"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
+        comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
+        children=[obj("Label", rect((0, 0), (0.7, 1)), comp("UiText", text=label, fontSize=38)),
+                  obj("Check", box(0.85, 0.5, 60, 60), comp("UiImage", color="#4cd964ff"))])
+    menu = obj("Menu", full(), comp("SafeArea"), children=[
+        text("Title", box(0.5, 0.8, 640, 120), "Career Run", 72, "#ffffffff"),
+        text("Hint", box(0.5, 0.35, 640, 80), "Tap to play, drag to steer", 36, "#ffffffd0"),
+        obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
+            comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
+                                          call("GameManager", "GameManager", "TaptoPlay")])),
+        button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
+        obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
+            comp("SceneTweenSet", tweens=[
+                {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
+                {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
+            children=[settings_toggle("Music", 0.8, "Music", "set_music"),
+                      settings_toggle("Sound", 0.5, "Sound", "set_sound"),
+                      settings_toggle("Vibration", 0.2, "Vibration", "set_vibration")]),
+    ])
+    hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
+        text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
+        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="gem")),
+        text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
+        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#ffffff40"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
+                                                                                       interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffd24aff"))]),
+        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#00000060"), children=[
+            obj("Green", full(), comp("FillImage", color="#4cd964ff", method="Vertical", fill=0.1)),
+            obj("Red", full(), comp("FillImage", color="#ff3b30c0", method="Vertical", fill=0.1)),
+        ]),
+        text("Score", box(0.08, 0.25, 140, 60), "10 %", 36),
+        obj("GemsPool", full(), children=gem_pool),
+    ])
+    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color="#000000a0"), active=False, children=[
+        text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
+        obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
+        obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
+        obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
+        obj("PictureTriangle", box(0.5, 0.5, 200, 180), comp("UiImage", color="#ffd24aff", sprite="triangle"), active=False),
+    ])
+    emoji = lambda name, colors: obj(name, full(), children=[
+        obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite=name.lower()), active=False) for i, c in enumerate(colors)])
+    complete = obj("LevelComplete", full(), comp("UiImage", color="#000000a0"), active=False, children=[
+        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", 64, "#ffd24aff"),
+        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="gem"), children=[obj("Target")]),
+        text("Reward", box(0.58, 0.66, 200, 80), "100", 56, kind="RichText"),
+        obj("Chest", box(0.5, 0.48, 360, 40), comp("UiImage", color="#ffffff40"), children=[
+            obj("Fill", full(), comp("FillImage", color="#ffb43cff", method="Horizontal", fill=0.0)),
+            text("Percent", box(0.5, 2.2, 240, 60), "0%", 44, kind="RichText")]),
+        obj("Buttons", box(0.5, 0.25, 600, 160), comp("SceneTweenSet", tweens=[
+            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
+            children=[
+                button("Next", box(0.5, 0.5, 420, 130), "Next", [call("Canvas/LevelComplete/Buttons/Next", "NextLevelButton", "Press")],
+                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
+                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call("Canvas/LevelComplete/Buttons/OpenChest", "NextLevelButton", "Press")],
+                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
+            ]),
+        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition="Canvas/LevelComplete/RewardStart",
+                                         TargetPosition="Canvas/LevelComplete/GemsIcon/Target"),
+            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+    ])
+    failed = obj("LevelFailed", full(), comp("UiImage", color="#000000a0"), active=False, children=[
+        text("Title", box(0.5, 0.8, 640, 110), "Level failed", 64, "#ff6b6bff"),
+        obj("Chest", box(0.5, 0.55, 360, 40), comp("UiImage", color="#ffffff40"),
+            comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/LevelFailed/Chest/Fill"),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffb43cff"))]),
+        text("Percent", box(0.5, 0.6, 240, 60), "0%", 44, kind="RichText"),
+        button("Replay", box(0.5, 0.3, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
+    ])
+    certificate = obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color="#4cd964ff"), comp("Button"),
+                      comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
+                      children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=40, color="#202020ff"))])
+    return obj("Canvas", full(),
+               comp("UiManager",
+                    menu={"panel": "Canvas/Menu", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
+                          "vibration": "Canvas/Menu/Settings/Vibration"},
+                    gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
+                              "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
+                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Score",
+                              "imgStagesRed": "Canvas/HUD/StageBar/Red", "imgStagesGreen": "Canvas/HUD/StageBar/Green"},
+                    levelComplete={"panel": "Canvas/LevelComplete", "bottomNextLevel": "Canvas/LevelComplete/Buttons/Next",
+                                   "bottomOpenChest": "Canvas/LevelComplete/Buttons/OpenChest",
+                                   "gemsCollectionControll": "Canvas/LevelComplete/RewardFlight",
+                                   "textPercentageChest": "Canvas/LevelComplete/Chest/Percent",
+                                   "textGems": "Canvas/LevelComplete/Reward", "ImageChest": "Canvas/LevelComplete/Chest/Fill"},
+                    levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
+                                 "sliderChest": "Canvas/LevelFailed/Chest"}),
+               children=[menu, hud, question,
+                         text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
+                         emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
+                         certificate, complete, failed])
+
+
+# ---- managers, camera, course ----------------------------------------------------------------------
+
+SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange", "Attack", "MaleScream", "FemaleScream", "Eat",
+          "Captured", "Dotch", "Counting"]
+
+
+def managers(levels):
+    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    return [
+        obj("GameManager",
+            comp("GameManager", uiManager="Canvas", AllLevels=["Levels/" + l for l in levels], targetPoint="Course/Target",
+                 questionPanel="Canvas/QuestionPanel", continueButton="Canvas/Continue", textQuestion="Canvas/QuestionPanel/Question",
+                 QuestionLargeMark="Canvas/QuestionPanel/LargeMark", QuestionRedMark="Canvas/QuestionPanel/RedMark",
+                 QuestionGreenMark="Canvas/QuestionPanel/GreenMark", PraiseText="Canvas/Praise",
+                 PraiseMessage=["Great!", "Well done!", "Brilliant!", "Top of the class!", "Genius!"],
+                 emojiHappy="Canvas/EmojiHappy", EmojiAngry="Canvas/EmojiAngry", audioManager="Audio")),
+        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30)),
+        obj("Environment", comp("SceneSettings", fog={"enabled": True, "color": "#bcd9f0ff", "mode": "Linear", "start": 30.0, "end": 90.0})),
+    ]
+
+
+def camera():
+    return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bcd9f0ff"),
+               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0),
+               comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [18, -28, 0], "duration": 1.0, "autoPlay": False}]),
+               tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
+
+
+def course():
+    return obj("Course", children=[
+        obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, COURSE_END / 2], [0, 0, COURSE_END]])),
+        obj("Target", pos=(0, 0, COURSE_END)),
+        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, 60), scale=(60, 1, 200)),
+        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, 60), scale=(8, 0.1, 170)),
+    ])
+
+
+# ---- level elements --------------------------------------------------------------------------------
+
+
+def gate_pair(name, z, good, bad, good_left=True):
+    gx, bx = (-1.6, 1.6) if good_left else (1.6, -1.6)
+    def gate(side, x, title_mat, quality):
+        return obj(side, pos=(x, 0, 0), children=[
+            obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
+            obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("Title", comp("WorldText", text="", color="#ffffffff", size=0.45), pos=(0, 3.3, 0)),
+            trigger("Volume", (0, 0, 0), (2.2, 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)], center=(0, 1.2, 0)),
+        ])
+    return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
+                          textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
+               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True), gate("Bad", bx, "BadGate", False)])
+
+
+def pickup(name, x, z, score, renderer=True, effect=True):
+    kids = [obj("Extra", mesh("Sphere", "Materials/Gold"), pos=(0, 1.3, 0), scale=(0.25, 0.25, 0.25))]
+    comps = [comp("SphereCollider", radius=0.6, center=[0, 0.8, 0], isTrigger=True)]
+    settings = {"Score": float(score), "matTransparent": "Materials/Fade", "ExtraRender": "./Extra"}
+    if renderer:
+        kids.append(obj("Mesh", mesh("RoundedBox", "Materials/" + ("Pickup" if score > 0 else "BadPickup")), pos=(0, 0.7, 0),
+                        scale=(0.6, 0.6, 0.6)))
+        settings["rendererItem"] = "./Mesh"
+    if effect:
+        settings["effect"] = "templates/sparkle.json"
+    return obj(name, comp("AccessoriesItem", **settings), *comps, pos=(x, 0, z), children=kids)
+
+
+def gem(name, x, z):
+    return obj(name, comp("Gems", ExplosionEffect="templates/sparkle.json"), mesh("Sphere", "Materials/Gem"),
+               comp("SphereCollider", radius=0.5, center=[0, 0.9, 0], isTrigger=True),
+               comp("TriggerBinding", calls=[call(".", "Gems", "collectStar")]), pos=(x, 0.6, z), scale=(0.5, 0.5, 0.5))
+
+
+def quiz(name, level, z, question, answers, picture=None):
+    n = len(answers)
+    xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
+    base = "Levels/%s/%s" % (level, name)
+    windows = []
+    for i, x in enumerate(xs):
+        windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
+            obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane", size=[1.9, 2.6], thickness=0.06), pos=(0, 1.4, 0)),
+            obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
+            obj("Label", comp("UiText", text="", fontSize=36, color="#202020ff"), pos=(0, 1.6, -0.1)),
+            trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
+        ]))
+    settings = {
+        "stringQuestion": question, "IsQuestionImg": picture is not None, "stringAnswer": answers,
+        "textAnswer": ["%s/Window%d/Label" % (base, i) for i in range(n)],
+        "AnswerWindow": ["%s/Window%d/Glass" % (base, i) for i in range(n)],
+        "AnswerWindowTop": ["%s/Window%d/Top" % (base, i) for i in range(n)],
+        "mtrAnswer": ["Materials/Answer%d" % i for i in range(n)],
+        "mtrAfterBreak": ["Materials/GlassRight", "Materials/GlassWrong"],
+        "meshAnswerRenderer": ["%s/Window%d/Glass" % (base, i) for i in range(n)],
+        "renderersObjects": ["%s/Window%d/Top" % (base, i) for i in range(n)],
+        "materialObjects": ["Materials/Fade" for _ in range(n)],
+    }
+    if picture:
+        settings["IshowQuestionImg"] = picture
+    return obj(name, comp("QuestionGates", **settings), pos=(0, 0, z), children=windows + [
+        trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
+        trigger("QuestionVolume", (0, 0, -10), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
+        trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion")]),
+    ])
+
+
+def finish(level):
+    base = "Levels/%s/Finish" % level
+    return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
+        obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
+        obj("Target", pos=(0, 0, 12)),
+        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call("../Events", "GameEvents", "GotoTarget", "../Target")]),
+        trigger("WinningLine", (0, 0, 7), (8, 3, 0.6), [call("../Events", "GameEvents", "CrossedWinningLine")]),
+        obj("Officer", animator(["Idle", "Stamp"], ["Stamp"]), pos=(2.2, 0, 12.5), rot=(0, -90, 0), children=[
+            obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.55, 0.9, 0.55)),
+            obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.68, 0), scale=(0.42, 0.42, 0.42)),
+            obj("Desk", mesh("Box", "Materials/Frame"), pos=(0, 0.5, 0.8), scale=(1.2, 1.0, 0.6)),
+        ]),
+        obj("Certificate", comp("StampActivation", CertificateStamp="./Stamp"),
+            comp("SceneTweenSet", tweens=[{"id": "CertificateToPlayer", "kind": "move", "to": [0, 1.6, COURSE_END + 0.8], "duration": 0.8,
+                                           "autoPlay": False}]),
+            mesh("Box", "Materials/Paper"), pos=(1.6, 1.05, 13.2), scale=(0.6, 0.02, 0.45),
+            children=[obj("Stamp", mesh("Sphere", "Materials/Stamp"), pos=(0.2, 1.0, 0.1), scale=(0.3, 1, 0.3), active=False)]),
+        obj("Events", comp("GameEvents", Effects=base + "/Events/Win", animOfficer=base + "/Officer"), children=[
+            obj("Win", active=False, children=[
+                obj("Confetti", mesh("Sphere", "Materials/Confetti"), pos=(0, 3, 12), scale=(0.4, 0.4, 0.4)),
+                # The certificate sequence follows a win: started when the win effects appear.
+                obj("StartCertificate", comp("ActivationBinding", calls=[
+                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", base + "/Officer")])),
+                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call(base + "/Certificate", "StampActivation", "ActivateStamp")])),
+            ])]),
+    ])
+
+
+def level(name, elements, fog):
+    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
+
+
+# ---- write -----------------------------------------------------------------------------------------
+
+
+def main():
+    l1 = "Level1"
+    level1 = level(l1, [
+        gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -10), good_left=True),
+        pickup("Book", -1.6, 20, 10),
+        pickup("Phone", 1.6, 22, -10),
+        gem("GemA", 0, 25), gem("GemB", 1.6, 27),
+        quiz("Quiz1", l1, 42, "What is 7 x 8?", ["56", "54"]),
+        gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
+        pickup("Lamp", 0, 62, 10, renderer=False),
+        gem("GemC", -1.6, 66),
+        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/PictureTriangle"),
+        gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
+        pickup("Cola", -1.6, 100, -8),
+        gem("GemD", 1.6, 101),
+        finish(l1),
+    ], "#bcd9f0ff")
+    l2 = "Level2"
+    level2 = level(l2, [
+        gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
+        gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
+        quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
+        pickup("Trophy", 1.6, 50, 15),
+        gate_pair("Gates2", 62, ("Practice", 25), ("Give up", -20), good_left=True),
+        quiz("Quiz2", l2, 78, "Largest planet?", ["Jupiter", "Mars"]),
+        pickup("Junk", 0, 88, -12),
+        gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -25), good_left=False),
+        finish(l2),
+    ], "#f0d9bcff")
+    write("levels/level1.json", level1)
+    write("levels/level2.json", level2)
+    write("templates/sparkle.json", obj("Sparkle", comp("TimeToLive", LifeTime=0.6), children=[
+        obj("Burst", mesh("Sphere", "Materials/Gold"), scale=(0.35, 0.35, 0.35))]))
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2]), course(), player(),
+                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"}]),
+                                         ui()]}
+    write("scenes/game.json", scene)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

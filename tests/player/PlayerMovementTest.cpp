@@ -1,0 +1,249 @@
+#include "GameFixture.h"
+#include "core/GameManager.h"
+#include "platform/path/CoursePath.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMovement.h"
+
+using namespace eng;
+
+// Steps of 0.02 s, so every frame runs exactly one physics step and the pointer is seen in it.
+struct PlayerMovementTest : GameFixture {
+  GameManager& gm() { return comp<GameManager>("GameManager"); }
+  PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
+  PlayerMovement& pm() { return comp<PlayerMovement>("PlayerRoot/Player"); }
+  Placement& player() { return at("PlayerRoot/Player").placement(); }
+  Placement& model() { return at("PlayerRoot/Player/Model").placement(); }
+  Placement& viewTarget() { return at("PlayerRoot/Player/ViewTarget").placement(); }
+  float turn() { return angleDeg(model().rotation(), kQuatIdentity); }
+  void steps(int n) { frames(n, Time::kFixedStep); }
+  // Starts the run with the course advance halted, so only steering moves the character.
+  void startInPlace() {
+    gm().TaptoPlay();
+    pc().CanMoveForword = false;
+    steps(1);
+  }
+  void press(float x, float y = 700.f) { engine->input().pointerDown({x, y}); }
+  void move(float x, float y = 700.f) { engine->input().pointerMove({x, y}); }
+  void release() { engine->input().pointerUp(); }
+};
+
+TEST_F(PlayerMovementTest, NothingMovesBeforeTapToPlay) {
+  player().setPosition({2.f, 0.f, 0.f});
+  Vec3 root = at("PlayerRoot").placement().position();
+  press(300.f);
+  steps(1);
+  move(700.f);
+  steps(10);
+  EXPECT_FALSE(pm().canDrag);
+  EXPECT_EQ(player().position(), Vec3(2.f, 0.f, 0.f));
+  EXPECT_EQ(at("PlayerRoot").placement().position(), root);
+  EXPECT_EQ(turn(), 0.f);
+  EXPECT_EQ(viewTarget().position().x, 2.f);
+}
+
+TEST_F(PlayerMovementTest, TheRunStartsOnTheLaneCentreWhereverTheCharacterStood) {
+  player().setPosition({2.f, 0.f, 0.f});
+  gm().TaptoPlay();
+  steps(1);
+  EXPECT_EQ(player().position().x, 0.f);
+  EXPECT_EQ(viewTarget().position().x, 0.f);
+}
+
+TEST_F(PlayerMovementTest, APressAloneMovesNothingAndTheCursorStartsAtTheCharacter) {
+  startInPlace();
+  pm().tempxPosition = 0.8f;  // inside the camera's band, so the view holds still once settled
+  steps(60);
+  Vec3 at = player().position();
+  ASSERT_EQ(at.x, 0.8f);
+  press(100.f, 300.f);  // anywhere: the offset taken at the press makes it the character's point
+  steps(1);
+  EXPECT_TRUE(pm().canDrag);
+  steps(10);
+  EXPECT_NEAR(pm().cursorPosition.x, at.x, 1e-4f);
+  EXPECT_NEAR(pm().cursorPosition.y, at.y, 1e-4f);
+  EXPECT_NEAR(pm().cursorPosition.z, at.z, 1e-4f);
+  EXPECT_NEAR(player().position().x, 0.8f, 1e-4f);
+  EXPECT_LT(turn(), 0.1f);
+}
+
+TEST_F(PlayerMovementTest, DraggingFarBeyondTheLaneStopsAtItsEdgeAndTheModelTurnsBack) {
+  struct Row {
+    float toPixel, edge;
+  } rows[] = {{360.f + 5000.f, 3.f}, {360.f - 5000.f, -3.f}};
+  startInPlace();
+  for (auto& r : rows) {
+    press(360.f);
+    steps(1);
+    move(r.toPixel);
+    steps(3);
+    EXPECT_GT(turn(), 5.f) << r.edge;  // leaning towards the finger while the position lags
+    steps(120);
+    EXPECT_EQ(pm().cursorPosition.x, r.edge);
+    EXPECT_EQ(viewTarget().position().x, r.edge);
+    EXPECT_NEAR(player().position().x, r.edge, 1e-4f);
+    EXPECT_LT(turn(), 0.5f) << r.edge;  // the look target stopped at the edge too
+    release();
+    steps(1);
+  }
+}
+
+TEST_F(PlayerMovementTest, TheWallFlagHoldsTheLateralPositionWhileTheModelStillTurns) {
+  startInPlace();
+  gm().IsCollidedWithWall = true;
+  press(360.f);
+  steps(1);
+  move(560.f);
+  steps(10);
+  EXPECT_EQ(player().position().x, 0.f);
+  EXPECT_GT(viewTarget().position().x, 0.5f);
+  EXPECT_GT(turn(), 10.f);
+  gm().IsCollidedWithWall = false;
+  steps(10);
+  EXPECT_GT(player().position().x, 0.5f);
+}
+
+TEST_F(PlayerMovementTest, ReleaseTurnsTheModelBackOverAFewStepsAndKeepsThePosition) {
+  startInPlace();
+  press(360.f);
+  steps(1);
+  move(560.f);
+  steps(4);
+  float x = player().position().x;
+  float before = turn();
+  ASSERT_GT(before, 5.f);
+  release();
+  steps(1);
+  EXPECT_FALSE(pm().canDrag);
+  EXPECT_EQ(pm().offset, kVecZero);
+  EXPECT_EQ(pm().screenPoint, kVecZero);
+  float after = turn();
+  EXPECT_LT(after, before);
+  EXPECT_GT(after, 1.f);  // not at once
+  for (int i = 0; i < 20; ++i) {
+    steps(1);
+    EXPECT_LE(turn(), after);
+    after = turn();
+  }
+  EXPECT_LT(after, 0.1f);
+  EXPECT_EQ(player().position().x, x);
+}
+
+TEST_F(PlayerMovementTest, NewLaneLimitsTakeEffectAtTheNextDragOnly) {
+  startInPlace();
+  pm().tempxPosition = 2.5f;
+  steps(1);
+  pm().PlayerMoveLimit(-1.f, 1.f);
+  EXPECT_EQ(pm().minX, -1.f);
+  EXPECT_EQ(pm().maxX, 1.f);
+  steps(20);
+  EXPECT_EQ(player().position().x, 2.5f);
+  press(360.f);  // a press and hold: the cursor at the character, clamped into the new lane
+  steps(2);
+  float last = player().position().x;
+  EXPECT_LT(last, 2.5f);
+  for (int i = 0; i < 60; ++i) {
+    steps(1);
+    EXPECT_LE(player().position().x, last);
+    last = player().position().x;
+  }
+  EXPECT_NEAR(last, 1.f, 1e-4f);
+}
+
+TEST_F(PlayerMovementTest, ForwardSpeedAdvancesAlongTheOwnAxisEachStep) {
+  struct Row {
+    float forwardSpeed, perStep;
+  } rows[] = {{0.f, 0.f}, {0.5f, 0.3f}, {2.f, 1.2f}};
+  startInPlace();
+  for (auto& r : rows) {
+    pm().forwardSpeed = r.forwardSpeed;
+    float z = player().position().z;
+    steps(5);
+    EXPECT_NEAR(player().position().z - z, 5 * r.perStep, 1e-4f) << r.forwardSpeed;
+  }
+}
+
+TEST_F(PlayerMovementTest, AfterGameOverOrWithWalkOffNothingSteers) {
+  struct Row {
+    bool over, walk;
+  } rows[] = {{true, true}, {false, false}};
+  startInPlace();
+  pm().forwardSpeed = 1.f;
+  for (auto& r : rows) {
+    gm().isGameOver = r.over;
+    pm().isPlayerWalk = r.walk;
+    Vec3 p = player().position();
+    press(360.f);
+    steps(1);
+    move(700.f);
+    steps(10);
+    EXPECT_FALSE(pm().canDrag) << r.over;
+    EXPECT_EQ(player().position(), p) << r.over;
+    EXPECT_EQ(turn(), 0.f) << r.over;
+    release();
+    steps(1);
+  }
+}
+
+// ---- the path follower on the course path ----
+
+struct PathFollowerTest : PlayerMovementTest {
+  PathFollower& follower() { return comp<PathFollower>("PlayerRoot"); }
+  CoursePath& path() { return comp<CoursePath>("Course/Path"); }
+  Placement& root() { return at("PlayerRoot").placement(); }
+};
+
+TEST_F(PathFollowerTest, EndRulesMapTheDistanceOnTheCourse) {
+  ASSERT_NEAR(path().length(), 118.f, 1e-3f);
+  struct Row {
+    EndOfPath rule;
+    float distance, z;
+    bool backward;
+  } rows[] = {
+      {EndOfPath::Loop, 130.f, 12.f, false},   {EndOfPath::Loop, 30.f, 30.f, false},
+      {EndOfPath::Reverse, 130.f, 106.f, true}, {EndOfPath::Reverse, 240.f, 4.f, false},
+      {EndOfPath::Stop, 130.f, 118.f, false},   {EndOfPath::Stop, -5.f, 0.f, false},
+  };
+  gm().TaptoPlay();
+  pc().CanMoveForword = false;
+  for (auto& r : rows) {
+    follower().endOfPathInstruction = r.rule;
+    follower().distanceTravelled = r.distance;
+    frames(1);
+    EXPECT_EQ(follower().distanceTravelled, r.distance);
+    EXPECT_NEAR(root().position().z, r.z, 1e-3f) << int(r.rule) << " at " << r.distance;
+    float facing = (root().rotation() * kVecForward).z;
+    EXPECT_NEAR(facing, r.backward ? -1.f : 1.f, 1e-4f) << int(r.rule) << " at " << r.distance;
+  }
+}
+
+TEST_F(PathFollowerTest, AdvancesAtTheSpeedOnlyWhileMovingForwardIsAllowed) {
+  frames(30);
+  EXPECT_EQ(follower().distanceTravelled, 0.f);
+  EXPECT_EQ(root().position(), kVecZero);
+  gm().TaptoPlay();
+  frames(30, 0.02);
+  EXPECT_NEAR(follower().distanceTravelled, 6.f * 0.6f, 1e-4f);  // speed 6 for 0.6 s
+  EXPECT_NEAR(root().position().z, 3.6f, 1e-3f);
+  pc().CanMoveForword = false;
+  float d = follower().distanceTravelled;
+  Vec3 p = root().position();
+  frames(30);
+  EXPECT_EQ(follower().distanceTravelled, d);
+  EXPECT_EQ(root().position(), p);
+  gm().isGameOver = true;
+  pc().CanMoveForword = true;
+  frames(30);
+  EXPECT_EQ(follower().distanceTravelled, d);
+}
+
+TEST_F(PathFollowerTest, APathChangeSetsTheDistanceToTheClosestPoint) {
+  gm().TaptoPlay();
+  pc().CanMoveForword = false;
+  follower().distanceTravelled = 30.f;
+  frames(1);
+  ASSERT_NEAR(root().position().z, 30.f, 1e-3f);
+  path().setPoints({{0.f, 0.f, -10.f}, {0.f, 0.f, 49.f}, {0.f, 0.f, 108.f}});
+  EXPECT_NEAR(follower().distanceTravelled, 40.f, 1e-3f);
+  frames(1);
+  EXPECT_NEAR(root().position().z, 30.f, 1e-3f);  // the same place on the moved path
+}

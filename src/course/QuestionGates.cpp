@@ -72,13 +72,20 @@ void QuestionGates::ShowQuestion() {
   GameManager& gm = GameManager::Instance.req("GameManager");
   gm.questionPanel->setActive(true);
   gm.QuestionLargeMark->setActive(false);
-  if (IsQuestionImg) IshowQuestionImg->setActive(true);
-  else gm.textQuestion->setText(stringQuestion);
+  // The picture is optional: without one only its step is skipped.
+  if (IsQuestionImg) {
+    if (SceneObject* img = IshowQuestionImg.get()) img->setActive(true);
+  } else {
+    gm.textQuestion->setText(stringQuestion);
+  }
 }
 
 void QuestionGates::HideQuestion() {
-  if (IsQuestionImg) IshowQuestionImg->setActive(false);
-  else GameManager::Instance->questionPanel->setActive(false);
+  if (IsQuestionImg) {
+    if (SceneObject* img = IshowQuestionImg.get()) img->setActive(false);
+  } else {
+    GameManager::Instance->questionPanel->setActive(false);
+  }
 }
 
 void QuestionGates::HideAnswerWindowTop(int32_t number) { at(AnswerWindowTop, number)->setActive(false); }

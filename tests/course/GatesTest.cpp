@@ -48,6 +48,7 @@ TEST_F(CourseTest, AGatePairChangesTheScoreOnceByTheGatePassedFirst) {
     EXPECT_EQ(pc().PlayerScore, r.expect) << r.first << " from " << r.start;
     EXPECT_EQ(sounds("DoorPass"), doors + 1);
     EXPECT_EQ(haptics(), 2u);  // one VibrationMobile: two requests
+    for (auto& h : engine->haptics().requests()) EXPECT_EQ(h.kind, HapticKind::LightImpact);
   }
 }
 

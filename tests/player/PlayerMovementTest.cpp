@@ -149,6 +149,32 @@ TEST_F(PlayerMovementTest, NewLaneLimitsTakeEffectAtTheNextDragOnly) {
   EXPECT_NEAR(last, 1.f, 1e-4f);
 }
 
+// A frame of 0.01 s after whole steps runs no physics step, so what the pointer did in it goes unseen.
+TEST_F(PlayerMovementTest, APressOrReleaseInAFrameWithoutAPhysicsStepIsMissed) {
+  startInPlace();
+  press(360.f);
+  frames(1, 0.01);
+  frames(1, 0.01);  // a step, but the press is over: held without a drag
+  move(700.f);
+  steps(10);
+  EXPECT_FALSE(pm().canDrag);
+  EXPECT_EQ(player().position().x, 0.f);
+  release();
+  steps(1);
+
+  press(360.f);
+  steps(1);
+  move(560.f);
+  steps(3);
+  float x = player().position().x;
+  release();
+  frames(1, 0.01);
+  steps(10);
+  EXPECT_TRUE(pm().canDrag);  // still turning towards the last cursor
+  EXPECT_GT(turn(), 1.f);
+  EXPECT_EQ(player().position().x, x);
+}
+
 TEST_F(PlayerMovementTest, ForwardSpeedAdvancesAlongTheOwnAxisEachStep) {
   struct Row {
     float forwardSpeed, perStep;

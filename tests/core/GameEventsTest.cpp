@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/TraceCount.h"
 #include "platform/ui/UiImage.h"
+#include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
 
 using namespace eng;
@@ -22,20 +23,28 @@ struct GameEventsTest : GameFixture {
 };
 
 TEST_F(GameEventsTest, TheWinningLineWinsOnlyAboveNinetyHundredthsOfTheRedBar) {
+  // The bar set directly, or drawn from the player's score (its whole part).
   struct Row {
-    float fill;
+    bool byScore;
+    float value;
     bool win;
-  } rows[] = {{0.90f, false}, {0.91f, true}, {1.0f, true}, {0.f, false}, {NAN, false}};
+  } rows[] = {{false, 0.90f, false}, {false, 0.91f, true}, {false, 1.0f, true}, {false, 0.f, false},
+              {false, NAN, false},   {true, 90.9f, false},  {true, 91.f, true}};
+  auto& pc = comp<PlayerController>("PlayerRoot/Player");
   for (auto& r : rows) {
-    engine->requestReload();
-    frames(1);
-    red().setFill(r.fill);
+    at(finish + "Events/Win").setActive(false);
+    if (r.byScore) {
+      pc.PlayerScore = r.value;
+      pc.PassoutFromGate(0);
+    } else {
+      red().setFill(r.value);
+    }
     size_t loses = soundCount(engine->trace(), "Lose");
     events().CrossedWinningLine();
-    EXPECT_EQ(effectsOn(), r.win) << r.fill;
-    EXPECT_EQ(gm().IsGameComplete, r.win) << r.fill;
-    EXPECT_EQ(progression().back(), r.win ? "\"Complete\"" : "\"Fail\"") << r.fill;
-    EXPECT_EQ(soundCount(engine->trace(), "Lose"), loses + (r.win ? 0 : 1)) << r.fill;
+    EXPECT_EQ(effectsOn(), r.win) << r.value;
+    EXPECT_EQ(gm().IsGameComplete, r.win) << r.value;
+    EXPECT_EQ(progression().back(), r.win ? "\"Complete\"" : "\"Fail\"") << r.value;
+    EXPECT_EQ(soundCount(engine->trace(), "Lose"), loses + (r.win ? 0 : 1)) << r.value;
   }
 }
 

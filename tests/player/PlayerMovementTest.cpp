@@ -53,15 +53,13 @@ TEST_F(PlayerMovementTest, APressAloneMovesNothingAndTheCursorStartsAtTheCharact
   startInPlace();
   pm().tempxPosition = 0.8f;  // inside the camera's band, so the view holds still once settled
   steps(60);
-  Vec3 at = player().position();
-  ASSERT_EQ(at.x, 0.8f);
+  Vec3 here = player().position();
+  ASSERT_EQ(here.x, 0.8f);
   press(100.f, 300.f);  // anywhere: the offset taken at the press makes it the character's point
   steps(1);
   EXPECT_TRUE(pm().canDrag);
   steps(10);
-  EXPECT_NEAR(pm().cursorPosition.x, at.x, 1e-4f);
-  EXPECT_NEAR(pm().cursorPosition.y, at.y, 1e-4f);
-  EXPECT_NEAR(pm().cursorPosition.z, at.z, 1e-4f);
+  EXPECT_NEAR(distance(pm().cursorPosition, here), 0.f, 1e-4f);
   EXPECT_NEAR(player().position().x, 0.8f, 1e-4f);
   EXPECT_LT(turn(), 0.1f);
 }

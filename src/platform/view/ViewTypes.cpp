@@ -1,7 +1,18 @@
 #include "platform/engine/EngineTypes.h"
+#include "platform/scene/TypeRegistry.h"
+#include "platform/view/Animator.h"
+#include "platform/view/Camera.h"
+#include "platform/view/Material.h"
+#include "platform/view/ViewSystem.h"
 
 namespace eng {
 
-void registerViewTypes(TypeRegistry&) {}
+void registerViewTypes(TypeRegistry& r) {
+  r.add<Camera>("Camera");
+  r.add<Material>("Material");
+  r.add<MeshRenderer>("MeshRenderer");
+  r.add<SceneSettings>("SceneSettings");
+  r.add<Animator>("Animator");
+}
 
 }  // namespace eng

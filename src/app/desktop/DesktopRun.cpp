@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/Session.h"
 #include "platform/backend/desktop/DesktopWindow.h"
@@ -72,6 +73,8 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
     reader.read(e, frame, renderer->ui(), taps.pressed());
     renderer->render(frame, window->target());
     window->present();
+    // Without vsync, keep to about 60 frames a second rather than spinning.
+    if (!window->vsync()) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
   }
   e.quit();
   status = 0;

@@ -7,8 +7,8 @@ namespace eng {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 24;  // around
-constexpr int kRings = 16;     // pole to pole
+constexpr int kSegments = 20;  // around
+constexpr int kRings = 12;     // pole to pole
 
 struct Face {
   Vec3 n, u, v;  // u x v = n
@@ -48,7 +48,7 @@ MeshData box(float roundness) {
     coords = {-0.5f, 0.5f};
   } else {
     // Even angular steps over each rounded edge: a face covers 0..45 degrees of every edge it touches.
-    const int k = 3;
+    const int k = 2;
     float h = 0.5f - r;
     for (int s = k; s >= 0; --s) coords.push_back(-(h + r * std::tan(kPi / 4 * float(s) / k)));
     for (int s = 0; s <= k; ++s) coords.push_back(h + r * std::tan(kPi / 4 * float(s) / k));

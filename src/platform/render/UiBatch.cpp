@@ -92,7 +92,8 @@ void UiBatch::fillRadial(const Rect& r, float fill, const Color& c, float startD
     if (rel < 0) rel += 2 * kPi;
     if (rel > 1e-5f && rel < sweep) marks[n++] = rel;
   }
-  std::sort(marks, marks + n);
+  for (int i = 1; i < n; ++i)  // at most four marks: an insertion sort
+    for (int k = i; k > 0 && marks[k - 1] > marks[k]; --k) std::swap(marks[k - 1], marks[k]);
   marks[n++] = sweep;
   Vec2 p = edge(a0);
   for (int k = 0; k < n; ++k) {

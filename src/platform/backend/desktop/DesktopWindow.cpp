@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cctype>
+#include <string_view>
 
 #include "platform/input/Input.h"
 
@@ -49,7 +50,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowConfig& config, s
     error = std::string("the GL context is not GL ES 3 (") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ")";
     return nullptr;
   }
-  SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // no vsync is not an error: frames are just not paced
+  // No vsync is not an error: the host paces frames itself then. The offscreen driver accepts a swap
+  // interval but its swaps never wait.
+  bool offscreen = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
+  w->vsync_ = config.vsync && !offscreen && SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  if (!w->vsync_) SDL_GL_SetSwapInterval(0);
   w->updateMetrics();
   return w;
 }

@@ -37,6 +37,8 @@ class DesktopWindow {
 
   void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
+  // Presenting waits for the display's refresh (false where the driver has no vsync).
+  bool vsync() const { return vsync_; }
   int drawableWidth() const { return drawableW_; }
   int drawableHeight() const { return drawableH_; }
   RenderTarget target() const { return {0, drawableW_, drawableH_}; }
@@ -50,6 +52,7 @@ class DesktopWindow {
   void* context_ = nullptr;
   PointerMapper pointer_;
   bool fullscreen_ = false;
+  bool vsync_ = false;
   int drawableW_ = 0, drawableH_ = 0;
 };
 

@@ -68,7 +68,10 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   time_ = float(engine.time().gameTime);
   frame.clearItems();
   frame.fog = ViewSystem::of(engine).fog;
-  if (Camera* cam = Camera::main(engine)) {
+  Camera* cam = Camera::main(engine);
+  // Without a camera there is no world to see; the overlay still draws.
+  world_ = cam != nullptr;
+  if (cam) {
     frame.camera.view = cam->viewMatrix();
     frame.camera.projection = cam->projectionMatrix();
     frame.camera.position = cam->placement().position();
@@ -77,8 +80,6 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera = CameraView{};
   }
   for (SceneObject* root : engine.scene().roots()) visit(*root, Mat4(1.f));
-  // Without a camera there is no world to see; the overlay still draws.
-  if (!Camera::main(engine)) frame.clearItems();
 }
 
 void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
@@ -89,6 +90,8 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
     if (!c->enabled()) continue;
     if (auto* a = dynamic_cast<Animator*>(c.get())) {
       world = world * animatorPose(a->state(), time_);
+    } else if (!world_) {
+      if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
       MaterialProps m = mr->drawnMaterial();
       frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent});

@@ -28,6 +28,7 @@ class SceneReader {
   UiBatch* ui_ = nullptr;
   const SceneObject* pressed_ = nullptr;
   float time_ = 0.f;
+  bool world_ = false;  // a camera sees the scene
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log
 };

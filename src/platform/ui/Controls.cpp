@@ -18,7 +18,12 @@ void Slider::describe(TypeBuilder<Slider>& t) {
   t.op("SetValue", &Slider::setValue).op("SetInteractable", &Slider::setInteractable);
 }
 
-float Slider::value() const { return clamp(value_, minValue, maxValue); }
+namespace {
+// An inverted range holds only its minimum (as eng::clamp gives), so clamping twice changes nothing.
+float toRange(float v, float lo, float hi) { return lo > hi ? lo : clamp(v, lo, hi); }
+}  // namespace
+
+float Slider::value() const { return toRange(value_, minValue, maxValue); }
 
 float Slider::normalizedValue() const {
   float range = maxValue - minValue;
@@ -29,7 +34,7 @@ float Slider::normalizedValue() const {
 bool Slider::store(float v) {
   if (std::isnan(v)) return false;
   float before = value();
-  value_ = clamp(v, minValue, maxValue);
+  value_ = toRange(v, minValue, maxValue);
   if (value() == before) return false;
   syncFill();
   return true;

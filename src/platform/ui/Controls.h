@@ -20,7 +20,7 @@ class Slider : public Component {
 
   static void describe(TypeBuilder<Slider>& t);
 
-  // Within minValue..maxValue (eng::clamp, so min > max gives min).
+  // Within minValue..maxValue; an inverted range gives minValue.
   float value() const;
   // Clamps; a change of the value fires the change handlers with the new value. NaN is ignored.
   void setValue(float v);

@@ -4,7 +4,8 @@
 //
 // Layout places the object so its pivot sits on its pixel: a UI object's world position is the pivot's screen
 // position, which is what tweens and game code read and move. The size always follows the anchors and
-// offsets. A re-layout (new screen size, new anchors) keeps any move made since the last one.
+// offsets. A re-layout (new screen size, new anchors) keeps any move made since the last one. A loaded scene's
+// elements are laid out as it loads, active or not; elements made later (added, spawned) when created.
 #pragma once
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"

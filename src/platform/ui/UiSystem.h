@@ -1,6 +1,7 @@
 // The screen as the UI sees it: its size and safe area in pixels, layout of every UiRect, taps on controls.
 #pragma once
 #include <functional>
+#include <optional>
 
 #include "platform/core/Math.h"
 #include "platform/engine/Engine.h"

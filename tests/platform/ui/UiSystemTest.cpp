@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineTypes.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
+
+using namespace eng;
+
+namespace {
+
+EngineConfig phone(std::optional<Vec4> safe = std::nullopt) {
+  EngineConfig c;
+  c.screenWidth = 1000;
+  c.screenHeight = 2000;
+  c.safeArea = safe;
+  c.captureLog = true;
+  return c;
+}
+
+TEST(UiSafeArea, DefaultsToTheScreenAndStaysInsideIt) {
+  registerEngineTypes();
+  {
+    Engine engine(phone());
+    EXPECT_EQ(engine.ui().safeArea(), Vec4(0, 0, 1000, 2000));
+    EXPECT_EQ(engine.ui().screenSize(), Vec2(1000, 2000));
+    engine.ui().setSafeArea({0, 80, 1000, 1840});
+    EXPECT_EQ(engine.ui().safeArea(), Vec4(0, 80, 1000, 1840));
+    engine.ui().setScreenSize(1000, 1000);  // a smaller screen cuts the area to fit
+    EXPECT_EQ(engine.ui().safeArea(), Vec4(0, 80, 1000, 920));
+    engine.ui().resetSafeArea();
+    EXPECT_EQ(engine.ui().safeArea(), Vec4(0, 0, 1000, 1000));
+  }
+  {
+    Engine engine(phone(Vec4(-10, 100, 2000, 1800)));
+    EXPECT_EQ(engine.ui().safeArea(), Vec4(0, 100, 1000, 1800));
+  }
+  {
+    Engine engine(phone(Vec4(0, 0, 0, 100)));  // not a rectangle
+    EXPECT_EQ(engine.ui().safeArea(), Vec4(0, 0, 1000, 2000));
+    EXPECT_TRUE(engine.log().contains("safe area", LogLevel::Warning));
+  }
+  {
+    EngineConfig c = phone();
+    c.screenWidth = 0;
+    Engine engine(c);
+    EXPECT_EQ(engine.ui().screenSize(), Vec2(1, 2000));
+  }
+}
+
+struct UiControlTest : ::testing::Test {
+  void SetUp() override { registerEngineTypes(); }
+  // A UI element covering [min, max] of the screen.
+  SceneObject& element(const char* name, Vec2 min, Vec2 max, SceneObject* parent = nullptr) {
+    SceneObject& o = engine.scene().create(name, parent);
+    auto& r = o.add<UiRect>();
+    PixelRect p = r.parentRect();
+    r.setAnchors({0, 0}, {0, 0});
+    r.setOffsets(min - p.min, max - p.min);
+    return o;
+  }
+  Engine engine{phone()};
+  std::vector<std::string> log;
+};
+
+TEST_F(UiControlTest, ClickReachesButtonsAndTogglesThatCanTakeIt) {
+  SceneObject& play = element("Play", {0, 0}, {100, 100});
+  auto& b = play.add<Button>();
+  b.addClickHandler([&] { log.push_back("play"); });
+  SceneObject& music = element("Music", {0, 0}, {100, 100});
+  auto& t = music.add<Toggle>();
+  t.addChangeHandler([&](bool on) { log.push_back(on ? "music on" : "music off"); });
+  SceneObject& plain = element("Plain", {0, 0}, {100, 100});
+
+  struct Row {
+    const char* what;
+    SceneObject* at;
+    std::function<void()> before;
+    bool took;
+    std::vector<std::string> effect;
+  } rows[] = {
+      {"button", &play, [] {}, true, {"play"}},
+      {"toggle flips", &music, [] {}, true, {"music on"}},
+      {"toggle flips back", &music, [] {}, true, {"music off"}},
+      {"nothing to click", &plain, [] {}, false, {}},
+      {"disabled button", &play, [&] { b.interactable = false; }, false, {}},
+      {"button on an inactive object", &play, [&] { b.interactable = true; play.setActive(false); }, false, {}},
+      {"disabled toggle", &music, [&] { t.interactable = false; }, false, {}},
+      {"toggle component switched off", &music, [&] { t.interactable = true; t.setEnabled(false); }, false, {}},
+  };
+  for (auto& r : rows) {
+    log.clear();
+    r.before();
+    EXPECT_EQ(engine.ui().click(*r.at), r.took) << r.what;
+    EXPECT_EQ(log, r.effect) << r.what;
+  }
+  EXPECT_FALSE(t.isOn());
+}
+
+TEST_F(UiControlTest, HitTestFindsTheTopmostTargetAndTheControlAboveIt) {
+  SceneObject& canvas = element("Canvas", {0, 0}, {1000, 2000});
+  SceneObject& under = element("Under", {0, 0}, {400, 400}, &canvas);
+  under.add<Button>();
+  SceneObject& over = element("Over", {200, 200}, {600, 600}, &canvas);  // later sibling: drawn on top
+  over.add<Button>();
+  SceneObject& icon = element("Icon", {250, 250}, {300, 300}, &over);  // a tap on the image reaches its button
+  icon.add<UiImage>();
+  SceneObject& glass = element("Glass", {800, 800}, {900, 900}, &canvas);
+  glass.add<UiImage>().tapTarget = false;
+  SceneObject& below = element("Below", {800, 800}, {1000, 1000}, &canvas);
+  below.add<Toggle>();
+  glass.setSiblingIndex(glass.parent()->childCount() - 1);  // on top, but lets taps through
+
+  EXPECT_EQ(engine.ui().hitTest({100, 100}), &under);
+  EXPECT_EQ(engine.ui().hitTest({500, 500}), &over);
+  EXPECT_EQ(engine.ui().hitTest({260, 260}), &over);
+  EXPECT_EQ(engine.ui().hitTest({850, 850}), &below);
+  EXPECT_EQ(engine.ui().hitTest({700, 100}), nullptr);
+  over.get<Button>()->interactable = false;  // a disabled control on top swallows the tap
+  EXPECT_EQ(engine.ui().hitTest({500, 500}), nullptr);
+
+  // A blocking image above everything: nothing beneath it can be tapped.
+  SceneObject& modal = element("Modal", {0, 0}, {1000, 2000});
+  modal.add<UiImage>();
+  EXPECT_EQ(engine.ui().hitTest({100, 100}), nullptr);
+  modal.setActive(false);
+  EXPECT_TRUE(engine.ui().tap({850, 850}));
+  EXPECT_TRUE(below.get<Toggle>()->isOn());
+}
+
+}  // namespace

@@ -12,7 +12,7 @@ namespace eng {
 
 namespace {
 constexpr int kAtlasWidth = 1024;
-constexpr int kSpecialRows = 64;
+constexpr int kShapeRows = 64;
 constexpr int kWhiteSize = 8;
 constexpr int kDiscSize = 48;
 // Punctuation and signs beyond Latin-1 that game texts use.
@@ -53,7 +53,7 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
   // Try a small atlas first; grow when the glyphs do not fit.
   for (int fontRows : {512, 1024, 2048}) {
     width_ = kAtlasWidth;
-    height_ = fontRows + kSpecialRows;
+    height_ = fontRows + kShapeRows;
     pixels_.assign(size_t(width_) * height_, 0);
     bool fitted = true;
     stbtt_pack_context pc;
@@ -86,7 +86,7 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
       stbtt_PackEnd(&pc);
     }
     if (!fitted) continue;
-    makeSpecialRegions(fontRows);
+    makeShapeRegions(fontRows);
     break;
   }
 
@@ -106,7 +106,7 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
   return error.empty();
 }
 
-void FontAtlas::makeSpecialRegions(int top) {
+void FontAtlas::makeShapeRegions(int top) {
   for (int y = 0; y < kWhiteSize; ++y)
     for (int x = 0; x < kWhiteSize; ++x) pixels_[size_t(top + y) * width_ + x] = 255;
   whiteUv_ = {(kWhiteSize * 0.5f) / width_, (top + kWhiteSize * 0.5f) / height_};

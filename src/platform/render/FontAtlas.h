@@ -46,7 +46,7 @@ class FontAtlas {
     std::vector<std::pair<uint32_t, Glyph>> extra;
   };
   const Glyph* find(uint32_t cp, int face) const;
-  void makeSpecialRegions(int top);
+  void makeShapeRegions(int top);
 
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;

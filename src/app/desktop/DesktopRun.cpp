@@ -7,11 +7,16 @@
 
 #include "app/Session.h"
 #include "platform/backend/desktop/DesktopWindow.h"
+#include "platform/backend/desktop/SdlHaptics.h"
 #include "platform/backend/desktop/UiTaps.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneReader.h"
+#include "platform/services/Haptics.h"
 #include "platform/ui/UiSystem.h"
+#ifdef HAVE_ENGINE_OPENAL
+#include "platform/audio/openal/OpenAlDevice.h"
+#endif
 
 namespace app {
 
@@ -54,6 +59,11 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   }
   eng::Engine& e = session->engine();
   e.ui().setScreenSize(window->drawableWidth(), window->drawableHeight());
+  // Real output: sound through OpenAL Soft (the null device stays when there is no sound card), rumble if any.
+#ifdef HAVE_ENGINE_OPENAL
+  eng::useOpenAlDevice(e);
+#endif
+  if (auto rumble = eng::openSdlHaptics(e.log())) e.haptics().setDevice(std::move(rumble));
   eng::SceneReader reader;
   eng::SceneFrame frame;
   eng::UiTaps taps;
@@ -62,7 +72,7 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   while (!e.quitting()) {
     // 1. Input poll.
     if (window->poll(e.input())) e.ui().setScreenSize(window->drawableWidth(), window->drawableHeight());
-    if (e.input().quitRequested()) break;
+    if (e.input().quitRequested() || e.input().keyDown("escape")) break;
     taps.update(e);
     // 2-7. The engine's frame, on the real clock (the engine caps a long one).
     auto now = Clock::now();

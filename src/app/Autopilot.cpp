@@ -95,9 +95,14 @@ void Autopilot::steer() {
     press({screen.x * 0.5f, screen.y * 0.3f});
     return;
   }
+  PlayerMovement* pm = pc->playerMovement.get();
+  // A press in a frame without a physics step goes unseen, as a finger's would: lift and press again.
+  if (pm && !pm->canDrag) {
+    release();
+    return;
+  }
   float targetX = 0.f;
   wanted(targetX);
-  PlayerMovement* pm = pc->playerMovement.get();
   float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
   Vec3 at = pc->placement().position();
   float ppu = cam->worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam->worldToScreen(at).x;

@@ -7,6 +7,9 @@
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/SceneLoader.h"
+#ifdef HAVE_ENGINE_WINDOW
+#include "app/desktop/DesktopRun.h"
+#endif
 
 namespace {
 
@@ -48,10 +51,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  const app::Script* scriptPtr = haveScript ? &script : nullptr;
+#ifdef HAVE_ENGINE_WINDOW
+  if (!options.screenshot.empty()) return app::renderScreenshot(options, scriptPtr);
   if (!options.headless) {
-    std::fprintf(stderr, "runner: no window backend in this build yet; running headless\n");
+    int status = 0;
+    std::string reason;
+    if (app::playInWindow(options, status, reason)) return status;
+    std::fprintf(stderr, "runner: %s; running headless\n", reason.c_str());
     options.headless = true;
   }
+#else
+  if (!options.screenshot.empty()) {
+    std::fprintf(stderr, "runner: this build has no renderer, so no --screenshot\n");
+    return 2;
+  }
+  if (!options.headless) {
+    std::fprintf(stderr, "runner: no window backend in this build; running headless\n");
+    options.headless = true;
+  }
+#endif
   // The demo: with nothing to follow, the autopilot plays three levels to win.
   if (options.autopilot.empty() && !haveScript && !options.frames && !options.seconds) {
     options.autopilot = "win";
@@ -63,5 +82,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!session->options().autopilot.empty()) return session->runAutopilot(stdout);
-  return session->runHeadless(haveScript ? &script : nullptr);
+  return session->runHeadless(scriptPtr);
 }

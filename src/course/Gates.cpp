@@ -26,8 +26,8 @@ void Gates::describe(TypeBuilder<Gates>& t) {
 }
 
 void Gates::onStart() {
-  textTitleGood->text = titleGood;
-  textTitleBad->text = titleBad;
+  textTitleGood->setText(titleGood);
+  textTitleBad->setText(titleBad);
 }
 
 void Gates::PassoutFromGoodGate(bool quality) {

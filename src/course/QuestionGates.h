@@ -9,7 +9,7 @@
 #include "platform/scene/TypeRegistry.h"
 
 namespace eng {
-class UiText;
+class WorldText;
 class BreakablePane;
 class Material;
 class MeshRenderer;
@@ -21,8 +21,8 @@ class QuestionGates : public eng::Component {
   bool IsQuestionImg = false;
   eng::Ref<eng::SceneObject> IshowQuestionImg;
   std::vector<std::string> stringAnswer;
-  std::vector<eng::Ref<eng::UiText>> textAnswer;
-  std::vector<eng::Ref<eng::UiText>> ShadowtextAnswer;
+  std::vector<eng::Ref<eng::WorldText>> textAnswer;  // labels on the windows, in the world
+  std::vector<eng::Ref<eng::WorldText>> ShadowtextAnswer;
   std::vector<eng::Ref<eng::BreakablePane>> AnswerWindow;
   std::vector<eng::Ref<eng::SceneObject>> AnswerWindowTop;
   std::vector<eng::Ref<eng::Material>> mtrAnswer;

@@ -28,6 +28,7 @@ void GemsCollectionControll::onActivate() {
     pricepercash = totalCash;
     GameManager::Instance->uiManager->AddGemsUpdate(totalCash);
     paid_ = true;
+    object().setActive(false);
     if (whenPaid) whenPaid();
     return;
   }

@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/Session.h"
+#include "game_types.h"
 
 namespace scenario {
 
@@ -55,6 +56,7 @@ Run Harness::run(const std::string& scriptText, uint64_t seed, const std::string
   if (!autopilot.empty()) o.levels = levels;
   std::string error;
   app::Script script;
+  game::registerTypes();  // scripts name component types
   if (!app::parseScript("scenario", scriptText, script, error)) {
     r.exitCode = 2;
     r.autopilotReport = error;

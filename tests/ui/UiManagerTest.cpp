@@ -25,7 +25,7 @@ TEST_F(UiManagerTest, RewardFlightCreditsAnEqualSharePerLandingAndTheWholeInTheE
   struct Row {
     float cash;
     int images;
-  } rows[] = {{110.f, 20}, {0.f, 20}, {7.f, 1}};
+  } rows[] = {{110.f, 20}, {0.f, 20}, {7.f, 1}, {50.f, 0}};
   for (auto& r : rows) {
     gm().set_totalGems(0.f);
     SceneObject& f = flight().object();
@@ -35,7 +35,7 @@ TEST_F(UiManagerTest, RewardFlightCreditsAnEqualSharePerLandingAndTheWholeInTheE
     flight().totalCash = r.cash;
     at("Canvas/LevelComplete").setActive(true);
     f.setActive(true);
-    EXPECT_FLOAT_EQ(flight().pricepercash, r.cash / float(r.images));
+    if (r.images > 0) EXPECT_FLOAT_EQ(flight().pricepercash, r.cash / float(r.images));
     seconds(1.37 + (r.images - 1) * 0.05 + 0.2);
     EXPECT_FLOAT_EQ(gm().totalGems(), r.cash) << r.cash << " over " << r.images;
     EXPECT_TRUE(flight().paid());

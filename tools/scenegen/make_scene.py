@@ -120,18 +120,19 @@ def animator(states, triggers, initial="Idle"):
 
 
 def player():
-    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.05, 0), scale=(0.62, 0.7, 0.4),
+    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
                    active=(i == 0)) for i in range(9)]
     model = obj("Model", children=[
-        obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 0.9, 0), scale=(0.5, 0.9, 0.5)),
-        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.65, 0), scale=(0.42, 0.42, 0.42)),
-        obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 1.78, -0.04), scale=(0.44, 0.3, 0.44)),
-        obj("LegL", mesh("Capsule", "Materials/Outfit7"), pos=(-0.13, 0.35, 0), scale=(0.18, 0.7, 0.18)),
-        obj("LegR", mesh("Capsule", "Materials/Outfit7"), pos=(0.13, 0.35, 0), scale=(0.18, 0.7, 0.18)),
-        obj("ArmL", mesh("Capsule", "Materials/Skin"), pos=(-0.38, 1.05, 0), scale=(0.14, 0.6, 0.14)),
-        obj("ArmR", mesh("Capsule", "Materials/Skin"), pos=(0.38, 1.05, 0), scale=(0.14, 0.6, 0.14)),
+        # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
+        obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
+        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.62, 0), scale=(0.36, 0.38, 0.36)),
+        obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 1.72, -0.03), scale=(0.38, 0.24, 0.38)),
+        obj("LegL", mesh("Capsule", "Materials/Outfit7"), pos=(-0.12, 0.38, 0), scale=(0.15, 0.2, 0.15)),
+        obj("LegR", mesh("Capsule", "Materials/Outfit7"), pos=(0.12, 0.38, 0), scale=(0.15, 0.2, 0.15)),
+        obj("ArmL", mesh("Capsule", "Materials/Skin"), pos=(-0.31, 1.08, 0), scale=(0.11, 0.2, 0.11)),
+        obj("ArmR", mesh("Capsule", "Materials/Skin"), pos=(0.31, 1.08, 0), scale=(0.11, 0.2, 0.11)),
         obj("Outfits", children=outfits),
-        obj("Cap", mesh("Box", "Materials/Outfit4"), pos=(0, 1.9, 0), scale=(0.55, 0.06, 0.55), active=False),
+        obj("Cap", mesh("Box", "Materials/Outfit4"), pos=(0, 1.84, 0), scale=(0.5, 0.05, 0.5), active=False),
     ])
     return obj("PlayerRoot",
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
@@ -165,10 +166,10 @@ def player():
 
 
 def ui():
-    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color="#33e0c8ff", sprite="gem"), comp("GemsMove"),
+    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color="#33e0c8ff", sprite="disc"), comp("GemsMove"),
                     active=False) for i in range(10)]
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
-                       comp("UiImage", color="#33e0c8ff", sprite="gem"), active=False) for i in range(20)]
+                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
         name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff30"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
@@ -191,7 +192,7 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="gem")),
+        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="disc")),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
         obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#ffffff40"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
@@ -208,13 +209,13 @@ def ui():
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
         obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
-        obj("PictureTriangle", box(0.5, 0.5, 200, 180), comp("UiImage", color="#ffd24aff", sprite="triangle"), active=False),
+        obj("PictureTriangle", box(0.5, 0.5, 200, 180), comp("UiImage", color="#ffd24aff", sprite="disc"), active=False),
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
-        obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite=name.lower()), active=False) for i, c in enumerate(colors)])
+        obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
     complete = obj("LevelComplete", full(), comp("UiImage", color="#000000a0"), active=False, children=[
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", 64, "#ffd24aff"),
-        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="gem"), children=[obj("Target")]),
+        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
         text("Reward", box(0.58, 0.66, 200, 80), "100", 56, kind="RichText"),
         obj("Chest", box(0.5, 0.48, 360, 40), comp("UiImage", color="#ffffff40"), children=[
             obj("Fill", full(), comp("FillImage", color="#ffb43cff", method="Horizontal", fill=0.0)),
@@ -345,9 +346,9 @@ def quiz(name, level, z, question, answers, picture=None):
     windows = []
     for i, x in enumerate(xs):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
-            obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane", size=[1.9, 2.6], thickness=0.06), pos=(0, 1.4, 0)),
+            obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
-            obj("Label", comp("UiText", text="", fontSize=36, color="#202020ff"), pos=(0, 1.6, -0.1)),
+            obj("Label", comp("WorldText", text="", color="#202020ff", size=0.4), pos=(0, 1.6, -0.1)),
             trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
         ]))
     settings = {

@@ -26,8 +26,9 @@ Scene::Scene(Engine& engine) : engine_(&engine) {}
 
 Scene::~Scene() {
   // No hooks at teardown of the engine: just free the memory.
-  std::vector<SceneObject*> roots = roots_;
-  for (auto* r : roots) deleteObject(r);
+  std::vector<SceneObject*> roots;
+  roots.swap(roots_);
+  for (auto* r : roots) deleteObject(r, false);
 }
 
 SceneObject& Scene::create(std::string name, SceneObject* parent) {
@@ -254,15 +255,16 @@ void Scene::flushDestroyed() {
     for (auto& ref : roots)
       if (SceneObject* o = ref.get()) {
         o->detachFromParent();
-        deleteObject(o);
+        deleteObject(o, false);
       }
   }
 }
 
-void Scene::deleteObject(SceneObject* o) {
-  std::vector<SceneObject*> kids = o->children_;
-  for (auto* k : kids) deleteObject(k);
-  if (o->parent_ || std::find(roots_.begin(), roots_.end(), o) != roots_.end()) o->detachFromParent();
+void Scene::deleteObject(SceneObject* o, bool detach) {
+  // Children go with their parent, so they need not leave its list one by one.
+  for (auto* k : o->children_) deleteObject(k, false);
+  o->children_.clear();
+  if (detach) o->detachFromParent();
   --objects_;
   delete o;
 }
@@ -271,8 +273,9 @@ void Scene::clear() {
   for (auto* r : roots_) destroy(*r);
   flushDestroyed();
   // Anything made by onDestroy hooks goes too, without further hooks.
-  std::vector<SceneObject*> rest = roots_;
-  for (auto* r : rest) deleteObject(r);
+  std::vector<SceneObject*> rest;
+  rest.swap(roots_);
+  for (auto* r : rest) deleteObject(r, false);
   components_.clear();
   pendingStart_.clear();
   pendingDestroy_.clear();

@@ -82,7 +82,7 @@ class Scene {
  private:
   friend class SceneObject;
   void createHooks(Component& c);
-  void deleteObject(SceneObject* o);
+  void deleteObject(SceneObject* o, bool detach);
 
   Engine* engine_;
   std::vector<SceneObject*> roots_;

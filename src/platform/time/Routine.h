@@ -40,13 +40,14 @@ class Routine {
   Handle h_;
 };
 
-// co_await waitSeconds(s): resume after s seconds of scaled game time (0: the next frame).
-struct waitSeconds {
+struct WaitFor {
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = seconds; }
   void await_resume() const noexcept {}
 };
-inline waitSeconds nextFrame() { return {0.f}; }
+// co_await waitSeconds(s): resume after s seconds of scaled game time (0: the next frame).
+inline WaitFor waitSeconds(float seconds) { return WaitFor{seconds}; }
+inline WaitFor nextFrame() { return WaitFor{0.f}; }
 
 }  // namespace eng

@@ -79,6 +79,7 @@ class WorldText : public Component {
   float size = 1.f;  // height of a line in world units
 
   static void describe(TypeBuilder<WorldText>& t);
+  void setText(std::string t) { text = std::move(t); }
 };
 
 }  // namespace eng

@@ -1,0 +1,21 @@
+#include "platform/backend/desktop/UiTaps.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/UiSystem.h"
+
+namespace eng {
+
+void UiTaps::update(Engine& engine) {
+  const Input& in = engine.input();
+  UiSystem& ui = engine.ui();
+  if (in.pointerPressed()) down_ = ui.hitTest(in.pointerPosition());
+  SceneObject* under = (in.pointerHeld() || in.pointerReleased()) && down_ ? ui.hitTest(in.pointerPosition()) : nullptr;
+  over_ = down_ && under == down_.get();
+  if (in.pointerReleased()) {
+    if (over_) ui.click(*down_.get());
+    down_ = nullptr;
+    over_ = false;
+  }
+}
+
+}  // namespace eng

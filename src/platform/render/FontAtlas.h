@@ -1,0 +1,63 @@
+// Glyphs of the UI fonts baked once into one 8-bit coverage texture, with a white block and a soft disc
+// in the same texture so images, text and particles can share one draw call.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace eng {
+
+struct Glyph {
+  float u0, v0, u1, v1;        // atlas texture coordinates, v0 at the glyph's top
+  float left, top, right, bottom;  // box relative to the pen on the baseline, bake pixels, y up
+  float advance;
+};
+
+enum class FontFace : uint8_t { Regular, Bold };
+
+class FontAtlas {
+ public:
+  static constexpr const char* kDefaultRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  static constexpr const char* kDefaultBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+  // Bakes the fonts at `bakePx`. An unreadable font gives false with a message; the atlas still has its
+  // white block and disc, and text in that face falls back to the other face or draws nothing.
+  bool load(const std::string& regularPath, const std::string& boldPath, float bakePx, std::string& error);
+
+  // Null for a code point the fonts lack ('?' is tried before giving up).
+  const Glyph* glyph(uint32_t codepoint, FontFace face) const;
+  float bakePx() const { return bakePx_; }
+  float ascent() const { return ascent_; }    // above the baseline, bake pixels
+  float descent() const { return descent_; }  // below the baseline, positive
+  float lineHeight() const { return ascent_ + descent_ + lineGap_; }
+  bool hasText() const { return hasFace_[0] || hasFace_[1]; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  Vec2 whiteUv() const { return whiteUv_; }
+  Vec4 discUv() const { return discUv_; }  // u0, v0, u1, v1
+
+ private:
+  struct FaceGlyphs {
+    std::vector<Glyph> latin;  // code points 32..255
+    std::vector<std::pair<uint32_t, Glyph>> extra;
+  };
+  const Glyph* find(uint32_t cp, int face) const;
+  void makeShapeRegions(int top);
+
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> pixels_;
+  FaceGlyphs faces_[2];
+  bool hasFace_[2] = {false, false};
+  float bakePx_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
+  Vec2 whiteUv_{0.f};
+  Vec4 discUv_{0.f};
+};
+
+// Next code point of UTF-8 text at `i` (advanced); malformed bytes read as U+FFFD.
+uint32_t nextCodepoint(const char* s, size_t n, size_t& i);
+
+}  // namespace eng

@@ -1,0 +1,421 @@
+#include "platform/render/Renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/DiagLog.h"
+
+namespace eng {
+
+namespace {
+
+const char* kMeshVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uEye;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  vColor = aColor;
+  vWorld = world.xyz;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFs = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+// Fog by distance from the eye, as FogSettings::visibility gives it: x start, y end, z density.
+uniform int uFogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 uFog;
+float fogAmount(float d) {
+  d = max(d, 0.0);
+  if (uFogMode == 1) {
+    if (!(uFog.y > uFog.x)) return d < uFog.y ? 0.0 : 1.0;
+    return 1.0 - clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0);
+  }
+  if (uFogMode == 2) return 1.0 - clamp(exp(-uFog.z * d), 0.0, 1.0);
+  if (uFogMode == 3) return 1.0 - clamp(exp(-(uFog.z * d) * (uFog.z * d)), 0.0, 1.0);
+  return 0.0;
+}
+out vec4 outColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, uLightDirection), 0.0);
+  vec3 c = vColor.rgb * (uAmbient + uLightColor * diffuse);
+  // Distance per fragment: interpolated from the vertices it would be wrong across a long face.
+  outColor = vec4(mix(c, uFogColor, fogAmount(distance(vWorld, uEye))), vColor.a);
+}
+)";
+
+const char* kSpriteVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vWorld = aPosition;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kSpriteFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform sampler2D uAtlas;
+uniform vec3 uFogColor;
+// Fog by distance from the eye, as FogSettings::visibility gives it: x start, y end, z density.
+uniform int uFogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 uFog;
+float fogAmount(float d) {
+  d = max(d, 0.0);
+  if (uFogMode == 1) {
+    if (!(uFog.y > uFog.x)) return d < uFog.y ? 0.0 : 1.0;
+    return 1.0 - clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0);
+  }
+  if (uFogMode == 2) return 1.0 - clamp(exp(-uFog.z * d), 0.0, 1.0);
+  if (uFogMode == 3) return 1.0 - clamp(exp(-(uFog.z * d) * (uFog.z * d)), 0.0, 1.0);
+  return 0.0;
+}
+out vec4 outColor;
+void main() {
+  outColor = vec4(mix(vColor.rgb, uFogColor, fogAmount(distance(vWorld, uEye))), vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 outColor;
+void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
+)";
+
+float distance2(const Mat4& model, const Vec3& eye) {
+  Vec3 d = Vec3(model[3]) - eye;
+  return glm::dot(d, d);
+}
+
+void* offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
+
+template <class V>
+void upload(unsigned buffer, const std::vector<V>& data) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  // Orphaning the old store lets the driver keep drawing from it while we fill the new one.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(V)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+}
+
+}  // namespace
+
+CameraView cameraView(const Vec3& position, const Quat& rotation, float fovYDeg, float aspect, float nearClip, float farClip) {
+  CameraView v;
+  Mat4 world = glm::translate(Mat4(1.f), position) * glm::mat4_cast(rotation);
+  v.view = glm::inverse(world);
+  v.projection = glm::perspectiveLH_NO(glm::radians(fovYDeg), aspect > 0.f ? aspect : 1.f, nearClip, farClip);
+  v.position = position;
+  return v;
+}
+
+Renderer::Renderer() : ui_(atlas_) {}
+
+Renderer::~Renderer() {
+  glDeleteTextures(1, &atlasTexture_);
+  unsigned buffers[] = {instanceBuffer_, spriteBuffer_, uiBuffer_};
+  glDeleteBuffers(3, buffers);
+  unsigned arrays[] = {spriteVao_, uiVao_};
+  glDeleteVertexArrays(2, arrays);
+}
+
+std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config, std::string& error, DiagLog* log) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  if (!r->init(config, error, log)) return nullptr;
+  return r;
+}
+
+bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* log) {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) return error = "no current GL context", false;
+  if (!meshProgram_.build("mesh shader", kMeshVs, kMeshFs, error)) return false;
+  if (!spriteProgram_.build("sprite shader", kSpriteVs, kSpriteFs, error)) return false;
+  if (!uiProgram_.build("ui shader", kUiVs, kUiFs, error)) return false;
+  auto& m = meshProgram_;
+  meshU_ = {m.uniform("uViewProjection"), m.uniform("uEye"), m.uniform("uLightDirection"), m.uniform("uLightColor"),
+            m.uniform("uAmbient"), m.uniform("uFogColor"), m.uniform("uFog"), m.uniform("uFogMode")};
+  auto& s = spriteProgram_;
+  spriteU_ = {s.uniform("uViewProjection"), s.uniform("uEye"), s.uniform("uFogColor"), s.uniform("uFog"), s.uniform("uFogMode"),
+              s.uniform("uAtlas")};
+  uiU_ = {uiProgram_.uniform("uScreen"), uiProgram_.uniform("uAtlas")};
+
+  std::string fontError;
+  if (!atlas_.load(config.regularFont, config.boldFont, config.fontBakePx, fontError) && log) log->error("renderer: " + fontError);
+
+  glGenTextures(1, &atlasTexture_);
+  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.width(), atlas_.height(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas_.pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  glGenBuffers(1, &instanceBuffer_);
+  glGenBuffers(1, &spriteBuffer_);
+  glGenBuffers(1, &uiBuffer_);
+  glGenVertexArrays(1, &spriteVao_);
+  glBindVertexArray(spriteVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), offset(offsetof(SpriteVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), offset(offsetof(SpriteVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), offset(offsetof(SpriteVertex, rgba)));
+  glGenVertexArrays(1, &uiVao_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), offset(offsetof(UiVertex, rgba)));
+  glBindVertexArray(0);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return error = "GL error " + std::to_string(err) + " while setting up the renderer", false;
+  return true;
+}
+
+void Renderer::prepare(const SceneFrame& scene) {
+  opaque_.clear();
+  blended_.clear();
+  instances_.clear();
+  sprites_.clear();
+  runs_.clear();
+  const Vec3 eye = scene.camera.position;
+  for (uint32_t i = 0; i < scene.meshes.size(); ++i) {
+    const MeshItem& m = scene.meshes[i];
+    if (!(m.color.a > 0.f)) continue;
+    float det = glm::determinant(glm::mat3(m.model));
+    if (!(std::abs(det) > 1e-12f)) continue;  // flattened to nothing (or NaN): nothing to see
+    if (m.transparent || m.color.a < 1.f) blended_.push_back({distance2(m.model, eye), false, i});
+    else opaque_.push_back({(uint64_t(MeshCache::key(m.shape, m.roundness)) << 1) | uint64_t(det < 0.f), i});
+  }
+  for (uint32_t i = 0; i < scene.texts.size(); ++i) {
+    const WorldTextItem& t = scene.texts[i];
+    if (!t.text.empty() && t.color.a > 0.f && t.size > 0.f) blended_.push_back({distance2(t.model, eye), true, i});
+  }
+  // Opaque: grouped by mesh so each shape is one instanced draw. Blended: farthest first.
+  std::sort(opaque_.begin(), opaque_.end(), [](const Opaque& a, const Opaque& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+  std::stable_sort(blended_.begin(), blended_.end(), [](const Blended& a, const Blended& b) { return a.distance2 > b.distance2; });
+
+  auto addInstance = [&](const MeshItem& m) {
+    Instance in;
+    const float* src = &m.model[0][0];
+    std::copy(src, src + 16, in.model);
+    glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m.model)));
+    const float* ns = &n[0][0];
+    std::copy(ns, ns + 9, in.normal);
+    for (int k = 0; k < 4; ++k) in.color[k] = m.color[k];
+    instances_.push_back(in);
+  };
+  auto addMesh = [&](const MeshItem& m, uint32_t key, bool mirrored, size_t firstRun) {
+    if (runs_.size() > firstRun && !runs_.back().text && runs_.back().key == key && runs_.back().mirrored == mirrored) ++runs_.back().count;
+    else runs_.push_back({false, key, mirrored, uint32_t(instances_.size()), 1});
+    addInstance(m);
+  };
+  for (const Opaque& o : opaque_) addMesh(scene.meshes[o.index], uint32_t(o.key >> 1), (o.key & 1) != 0, 0);
+  opaqueRuns_ = runs_.size();
+  for (const Blended& b : blended_) {
+    if (!b.text) {
+      const MeshItem& m = scene.meshes[b.index];
+      addMesh(m, MeshCache::key(m.shape, m.roundness), glm::determinant(glm::mat3(m.model)) < 0.f, opaqueRuns_);
+      continue;
+    }
+    const WorldTextItem& t = scene.texts[b.index];
+    glyphs_.clear();
+    LayoutRun run{t.text, t.color, 1.f, t.face};
+    TextStyle style{t.size, t.align, TextVAlign::Middle, t.width > 0.f, 1.f};
+    Rect box{t.width > 0.f ? -t.width * 0.5f : 0.f, 0.f, t.width, 0.f};
+    textLayout_.layout(atlas_, std::span<const LayoutRun>(&run, 1), box, style, glyphs_, false);
+    auto first = uint32_t(sprites_.size());
+    for (const GlyphQuad& g : glyphs_) {
+      uint32_t rgba = packColor(g.color);
+      auto at = [&](float x, float y, float u, float v) { return SpriteVertex{Vec3(t.model * Vec4(x, y, 0.f, 1.f)), u, v, rgba}; };
+      SpriteVertex a = at(g.p0.x + g.slantBottom, g.p0.y, g.uv0.x, g.uv0.y), c = at(g.p1.x + g.slantTop, g.p1.y, g.uv1.x, g.uv1.y);
+      SpriteVertex bv = at(g.p1.x + g.slantBottom, g.p0.y, g.uv1.x, g.uv0.y), d = at(g.p0.x + g.slantTop, g.p1.y, g.uv0.x, g.uv1.y);
+      sprites_.insert(sprites_.end(), {a, bv, c, a, c, d});
+    }
+    auto count = uint32_t(sprites_.size()) - first;
+    if (count == 0) continue;
+    if (runs_.size() > opaqueRuns_ && runs_.back().text) runs_.back().count += count;
+    else runs_.push_back({true, 0, false, first, count});
+  }
+  particleFirst_ = sprites_.size();
+  const Mat4& v = scene.camera.view;
+  particles_.build(Vec3(v[0][0], v[1][0], v[2][0]), Vec3(v[0][1], v[1][1], v[2][1]), atlas_, sprites_);
+}
+
+void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats) {
+  const MeshCache::Mesh& mesh = meshes_.get(key);
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  // No base-instance draws in ES 3.0: point the per-instance attributes at this run instead.
+  const size_t base = first * sizeof(Instance);
+  const GLsizei stride = sizeof(Instance);
+  for (GLuint a = 0; a < 4; ++a)
+    glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, model) + a * 16));
+  for (GLuint a = 0; a < 3; ++a)
+    glVertexAttribPointer(6 + a, 3, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, normal) + a * 12));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, color)));
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(count));
+  ++stats.drawCalls;
+  stats.instances += int(count);
+  stats.triangles += mesh.indexCount / 3 * int(count);
+}
+
+FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
+  FrameStats stats;
+  prepare(scene);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glViewport(0, 0, target.width, target.height);
+  const Color& bg = scene.camera.background;
+  glClearColor(bg.r, bg.g, bg.b, 1.f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  // Destination alpha stays opaque so screenshots come out solid.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  upload(instanceBuffer_, instances_);
+  upload(spriteBuffer_, sprites_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+
+  const Mat4 viewProjection = scene.camera.projection * scene.camera.view;
+  const FogSettings& fog = scene.fog;
+  const int fogMode = fog.enabled ? 1 + int(fog.mode) : 0;
+  glUseProgram(meshProgram_.id());
+  glUniformMatrix4fv(meshU_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+  glUniform3fv(meshU_.eye, 1, &scene.camera.position[0]);
+  Vec3 toLight = -normalizeOrZero(scene.light.direction);
+  glUniform3fv(meshU_.lightDirection, 1, &toLight[0]);
+  glUniform3fv(meshU_.lightColor, 1, &scene.light.color[0]);
+  glUniform3fv(meshU_.ambient, 1, &scene.light.ambient[0]);
+  glUniform3fv(meshU_.fogColor, 1, &fog.color[0]);
+  glUniform3f(meshU_.fog, fog.start, fog.end, fog.density);
+  glUniform1i(meshU_.fogMode, fogMode);
+  glUseProgram(spriteProgram_.id());
+  glUniformMatrix4fv(spriteU_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+  glUniform3fv(spriteU_.eye, 1, &scene.camera.position[0]);
+  glUniform3fv(spriteU_.fogColor, 1, &fog.color[0]);
+  glUniform3f(spriteU_.fog, fog.start, fog.end, fog.density);
+  glUniform1i(spriteU_.fogMode, fogMode);
+  glUniform1i(spriteU_.atlas, 0);
+
+  unsigned current = 0;
+  auto use = [&](const GlProgram& p) {
+    if (current != p.id()) glUseProgram(current = p.id());
+  };
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const DrawRun& r = runs_[i];
+    if (i == opaqueRuns_) {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+    }
+    if (r.text) {
+      use(spriteProgram_);
+      glDisable(GL_CULL_FACE);
+      glBindVertexArray(spriteVao_);
+      glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
+      ++stats.drawCalls;
+      stats.triangles += int(r.count / 3);
+    } else {
+      use(meshProgram_);
+      glEnable(GL_CULL_FACE);
+      // The view mirrors Z, so outward faces wind clockwise on screen; a mirrored model flips that back.
+      glFrontFace(r.mirrored ? GL_CCW : GL_CW);
+      drawMeshRun(r.first, r.count, r.key, stats);
+    }
+  }
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  if (sprites_.size() > particleFirst_) {
+    use(spriteProgram_);
+    glBindVertexArray(spriteVao_);
+    glDrawArrays(GL_TRIANGLES, GLint(particleFirst_), GLsizei(sprites_.size() - particleFirst_));
+    ++stats.drawCalls;
+    stats.triangles += int((sprites_.size() - particleFirst_) / 3);
+  }
+
+  const auto& uiVerts = ui_.vertices();
+  if (!uiVerts.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    use(uiProgram_);
+    glUniform2f(uiU_.screen, float(target.width), float(target.height));
+    glUniform1i(uiU_.atlas, 0);
+    upload(uiBuffer_, uiVerts);
+    glBindVertexArray(uiVao_);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(uiVerts.size()));
+    ++stats.drawCalls;
+    stats.triangles += int(uiVerts.size() / 3);
+  }
+  ui_.clear();
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  return stats;
+}
+
+}  // namespace eng

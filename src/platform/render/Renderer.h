@@ -1,0 +1,98 @@
+// The GL ES 3 renderer: lit instanced meshes, a sorted transparent pass, linear fog, world text, particle
+// bursts, and the UI overlay on top. Needs a current GL ES 3 context; never seen by game code.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/FontAtlas.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/MeshCache.h"
+#include "platform/render/Particles.h"
+#include "platform/render/RenderFrame.h"
+#include "platform/render/RenderTarget.h"
+#include "platform/render/UiBatch.h"
+
+namespace eng {
+
+class DiagLog;
+
+struct RendererConfig {
+  std::string regularFont = FontAtlas::kDefaultRegular;
+  std::string boldFont = FontAtlas::kDefaultBold;
+  float fontBakePx = 40.f;
+};
+
+class Renderer {
+ public:
+  // Null with a message when the GL side cannot be set up. A font that cannot be read is not fatal:
+  // it is logged (when a log is given) and text in it draws nothing.
+  static std::unique_ptr<Renderer> create(const RendererConfig& config, std::string& error, DiagLog* log = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  const FontAtlas& fonts() const { return atlas_; }
+  // The overlay of the coming frame, in the target's pixels; drawn and emptied by render().
+  UiBatch& ui() { return ui_; }
+  ParticleSystem& particles() { return particles_; }
+  const MeshCache& meshes() const { return meshes_; }
+
+  FrameStats render(const SceneFrame& scene, const RenderTarget& target);
+
+ private:
+  Renderer();
+  bool init(const RendererConfig& config, std::string& error, DiagLog* log);
+  void prepare(const SceneFrame& scene);
+  void drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats);
+
+  struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+  };
+  struct Opaque {
+    uint64_t key;  // mesh key, mirrored flag
+    uint32_t index;
+  };
+  struct Blended {
+    float distance2;
+    bool text;
+    uint32_t index;
+  };
+  struct DrawRun {
+    bool text;
+    uint32_t key;       // mesh key (meshes)
+    bool mirrored;
+    uint32_t first, count;  // instances (meshes) or sprite vertices (texts)
+  };
+
+  FontAtlas atlas_;
+  UiBatch ui_;
+  ParticleSystem particles_;
+  MeshCache meshes_;
+  TextLayout textLayout_;
+  GlProgram meshProgram_, spriteProgram_, uiProgram_;
+  unsigned atlasTexture_ = 0;
+  unsigned instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0, uiVao_ = 0, uiBuffer_ = 0;
+  struct {
+    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode;
+  } meshU_{};
+  struct {
+    int viewProjection, eye, fogColor, fog, fogMode, atlas;
+  } spriteU_{};
+  struct {
+    int screen, atlas;
+  } uiU_{};
+
+  // Reused every frame so drawing does not allocate once warm.
+  std::vector<Opaque> opaque_;
+  std::vector<Blended> blended_;
+  std::vector<Instance> instances_;
+  std::vector<SpriteVertex> sprites_;
+  std::vector<GlyphQuad> glyphs_;
+  std::vector<DrawRun> runs_;
+  size_t opaqueRuns_ = 0, particleFirst_ = 0;
+};
+
+}  // namespace eng

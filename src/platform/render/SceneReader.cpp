@@ -1,0 +1,173 @@
+#include "platform/render/SceneReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/UiPainter.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/ui/UiText.h"
+#include "platform/view/Animator.h"
+#include "platform/view/Camera.h"
+#include "platform/view/Material.h"
+#include "platform/view/ViewSystem.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+
+Shape shapeOf(MeshKind k) {
+  switch (k) {
+    case MeshKind::Box: return Shape::Box;
+    case MeshKind::RoundedBox: return Shape::RoundedBox;
+    case MeshKind::Sphere: return Shape::Sphere;
+    case MeshKind::Capsule: return Shape::Capsule;
+    case MeshKind::Cylinder: return Shape::Cylinder;
+    case MeshKind::Plane: return Shape::Plane;
+  }
+  return Shape::Box;
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool hasImageIn(const SceneObject& o) {
+  for (auto& c : o.components())
+    if (dynamic_cast<const UiImage*>(c.get())) return true;
+  for (auto* child : o.children())
+    if (hasImageIn(*child)) return true;
+  return false;
+}
+
+}  // namespace
+
+Mat4 animatorPose(const std::string& state, float t) {
+  if (startsWith(state, "Walk")) {
+    float step = std::sin(t * kTwoPi * 1.6f);
+    Mat4 m = glm::translate(Mat4(1.f), Vec3(0.f, 0.06f * std::abs(step), 0.f));
+    return glm::rotate(m, glm::radians(3.f) * step, kVecForward);
+  }
+  if (state == "Happy") return glm::translate(Mat4(1.f), Vec3(0.f, 0.25f * std::abs(std::sin(t * kTwoPi * 1.2f)), 0.f));
+  if (state == "Pushing") return glm::rotate(Mat4(1.f), glm::radians(15.f), kVecRight);
+  if (state == "Attack") return glm::rotate(Mat4(1.f), glm::radians(20.f + 10.f * std::sin(t * kTwoPi * 3.f)), kVecRight);
+  if (state == "Sleep") return glm::rotate(Mat4(1.f), glm::radians(-80.f), kVecRight);
+  return Mat4(1.f);
+}
+
+void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const SceneObject* pressed) {
+  engine_ = &engine;
+  frame_ = &frame;
+  ui_ = &ui;
+  pressed_ = pressed;
+  time_ = float(engine.time().gameTime);
+  frame.clearItems();
+  frame.fog = ViewSystem::of(engine).fog;
+  Camera* cam = Camera::main(engine);
+  // Without a camera there is no world to see; the overlay still draws.
+  world_ = cam != nullptr;
+  if (cam) {
+    frame.camera.view = cam->viewMatrix();
+    frame.camera.projection = cam->projectionMatrix();
+    frame.camera.position = cam->placement().position();
+    frame.camera.background = cam->background;
+  } else {
+    frame.camera = CameraView{};
+  }
+  for (SceneObject* root : engine.scene().roots()) visit(*root, Mat4(1.f));
+}
+
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
+  if (!o.activeInScene() || o.destroyed()) return;
+  Mat4 world = parentWorld * o.placement().localMatrix();
+  bool ui = false;
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* a = dynamic_cast<Animator*>(c.get())) {
+      world = world * animatorPose(a->state(), time_);
+    } else if (!world_) {
+      if (dynamic_cast<UiRect*>(c.get())) ui = true;
+    } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+      MaterialProps m = mr->drawnMaterial();
+      frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent});
+    } else if (auto* wt = dynamic_cast<WorldText*>(c.get())) {
+      if (!wt->text.empty()) frame_->texts.push_back({wt->text, world, wt->size, 0.f, wt->color, TextAlign::Center, FontFace::Regular});
+    } else if (dynamic_cast<UiRect*>(c.get())) {
+      ui = true;
+    }
+  }
+  if (ui) drawUi(o);
+  for (SceneObject* child : o.children()) visit(*child, world);
+}
+
+void SceneReader::drawUi(SceneObject& o) {
+  auto* uiRect = o.get<UiRect>();
+  PixelRect pr = uiRect->screenRect();
+  Rect rect{pr.min.x, pr.min.y, pr.size().x, pr.size().y};
+  float textScale = std::abs(o.placement().lossyScale().y);
+
+  auto* button = o.get<Button>();
+  auto* toggle = o.get<Toggle>();
+  auto* slider = o.get<Slider>();
+  ButtonState state = ButtonState::Normal;
+  if ((button && !button->interactable) || (toggle && !toggle->interactable) || (slider && !slider->interactable))
+    state = ButtonState::Disabled;
+  else if (pressed_ == &o && (button || toggle))
+    state = ButtonState::Pressed;
+  auto tint = [&](const Color& c) { return buttonColor(ButtonLook{c}, state); };
+
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* f = dynamic_cast<FillImage*>(c.get())) {
+      Color col = tint(f->color);
+      switch (f->method) {
+        case FillMethod::Horizontal: ui_->fillHorizontal(rect, f->fill(), col); break;
+        case FillMethod::Vertical: ui_->fillVertical(rect, f->fill(), col); break;
+        case FillMethod::Radial: ui_->fillRadial(rect, f->fill(), col); break;
+      }
+    } else if (auto* img = dynamic_cast<UiImage*>(c.get())) {
+      Color col = tint(img->color);
+      // No sprite files yet: a few built-in shapes by name, anything else a plain rectangle.
+      if (img->sprite.empty()) ui_->rect(rect, col);
+      else if (img->sprite == "disc") ui_->disc(rect, col);
+      else if (img->sprite == "rounded") ui_->roundedRect(rect, std::min(rect.w, rect.h) * 0.25f, col);
+      else {
+        if (std::find(unknownSprites_.begin(), unknownSprites_.end(), img->sprite) == unknownSprites_.end()) {
+          unknownSprites_.push_back(img->sprite);
+          engine_->log().warning("renderer: no sprite '" + img->sprite + "' (at " + o.path() + "): drawn as a rectangle");
+        }
+        ui_->rect(rect, col);
+      }
+    } else if (auto* rt = dynamic_cast<RichText*>(c.get())) {
+      if (!rt->hasText()) continue;
+      runs_.clear();
+      float base = std::max(rt->fontSize, 1e-3f);
+      for (const TextRun& r : rt->runs()) {
+        Color col = r.color ? Color(Vec3(*r.color), r.color->a * rt->color.a) : rt->color;
+        runs_.push_back({r.text, col, r.size ? *r.size / base : 1.f, r.bold ? FontFace::Bold : FontFace::Regular, r.italic});
+      }
+      ui_->text(rect, runs_, TextStyle{rt->fontSize * textScale, rt->align, TextVAlign::Middle, true, 1.f});
+    } else if (auto* t = dynamic_cast<UiText*>(c.get())) {
+      if (t->hasText()) ui_->text(rect, t->text(), t->color, TextStyle{t->fontSize * textScale, t->align, TextVAlign::Middle, true, 1.f});
+    }
+  }
+  // A slider or toggle the scene gave no images to still needs to be seen.
+  if (slider && !hasImageIn(o)) {
+    SliderLook look;
+    if (state == ButtonState::Disabled) look.fill = look.fill * ButtonLook{}.disabledTint;
+    drawSlider(*ui_, rect, slider->normalizedValue(), look);
+  }
+  if (toggle && !hasImageIn(o)) {
+    ToggleLook look;
+    look.on = tint(look.on);
+    look.off = tint(look.off);
+    drawToggle(*ui_, rect, toggle->isOn(), look);
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,40 @@
+// Reads what the scene shows into a frame for the renderer: the main camera, fog, mesh renderers (posed by
+// their animators), world texts, and the UI overlay in tree order (images, fills, labels, rich text, the
+// pressed and disabled looks of controls, default looks for bare sliders and toggles).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/RenderFrame.h"
+#include "platform/render/UiBatch.h"
+
+namespace eng {
+
+class Engine;
+class SceneObject;
+
+class SceneReader {
+ public:
+  // `pressed` is the control the pointer holds down (drawn pressed), or null.
+  void read(Engine& engine, SceneFrame& frame, UiBatch& ui, const SceneObject* pressed = nullptr);
+
+ private:
+  void visit(SceneObject& o, const Mat4& parentWorld);
+  void drawUi(SceneObject& o);
+
+  Engine* engine_ = nullptr;
+  SceneFrame* frame_ = nullptr;
+  UiBatch* ui_ = nullptr;
+  const SceneObject* pressed_ = nullptr;
+  float time_ = 0.f;
+  bool world_ = false;  // a camera sees the scene
+  std::vector<LayoutRun> runs_;
+  std::vector<std::string> unknownSprites_;  // named once in the log
+};
+
+// The small motion the renderer gives an animator's object for its state (a walk bobs, a happy hop...),
+// in the object's own space. Identity for states it has no motion for.
+Mat4 animatorPose(const std::string& state, float time);
+
+}  // namespace eng

@@ -1,0 +1,54 @@
+#include "GameFixture.h"
+#include "core/GameManager.h"
+#include "platform/services/PrefStore.h"
+#include "platform/ui/UiText.h"
+
+using namespace eng;
+
+struct GameManagerTest : GameFixture {
+  GameManager& gm() { return *GameManager::Instance; }
+  void reloadWithLevel(int32_t level) {
+    engine->prefs().setInt("currentLevel", level);
+    engine->requestReload();
+    frames(1);
+  }
+};
+
+TEST_F(GameManagerTest, TheStoredLevelPicksALayoutByANonNegativeRemainder) {
+  struct Row {
+    int32_t stored;
+    const char* active;
+  } rows[] = {{0, "Levels/Level1"}, {1, "Levels/Level2"}, {7, "Levels/Level2"}, {-3, "Levels/Level2"}, {-2, "Levels/Level1"},
+              {INT32_MAX, "Levels/Level2"}};
+  for (auto& r : rows) {
+    reloadWithLevel(r.stored);
+    EXPECT_TRUE(at(r.active).activeSelf()) << r.stored;
+    EXPECT_EQ(at("Levels/Level1").activeSelf() + at("Levels/Level2").activeSelf(), 1) << r.stored;
+  }
+  // The labels and Next saturate instead of overflowing.
+  EXPECT_EQ(comp<RichText>("Canvas/HUD/LevelText").text(), "Level : 2147483647");
+  gm().Next();
+  EXPECT_EQ(engine->prefs().getInt("currentLevel"), INT32_MAX);
+}
+
+TEST_F(GameManagerTest, PraiseShowsOneOfTheMessagesAndAnEmptyListIsSkipped) {
+  auto& praise = comp<UiText>("Canvas/Praise");
+  gm().ShowPraiseText();
+  EXPECT_TRUE(praise.object().activeSelf());
+  EXPECT_NE(std::find(gm().PraiseMessage.begin(), gm().PraiseMessage.end(), praise.text()), gm().PraiseMessage.end());
+  gm().PraiseMessage = {"Only"};
+  for (int i = 0; i < 5; ++i) {
+    gm().ShowPraiseText();
+    EXPECT_EQ(praise.text(), "Only");
+  }
+  gm().PraiseMessage.clear();
+  gm().ShowPraiseText();
+  EXPECT_EQ(praise.text(), "Only");
+  EXPECT_EQ(engine->log().count(LogLevel::Error), 0u);
+}
+
+TEST_F(GameManagerTest, TheAKeyFreezesScaledTime) {
+  engine->input().key("a");
+  frames(1);
+  EXPECT_EQ(engine->time().timeScale, 0.f);
+}

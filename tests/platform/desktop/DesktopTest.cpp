@@ -1,0 +1,176 @@
+// The desktop backend on SDL's offscreen driver: pointer mapping, keys and quit from injected SDL events,
+// and the runner's screenshot and no-display runs.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/backend/desktop/DesktopWindow.h"
+#include "platform/input/Input.h"
+
+using namespace eng;
+
+namespace {
+
+struct Window {
+  static DesktopWindow* get() {
+    static std::unique_ptr<DesktopWindow> w = [] {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      WindowConfig wc;
+      wc.hidden = true;
+      wc.vsync = false;
+      wc.width = 100;
+      wc.height = 200;
+      std::string error;
+      return DesktopWindow::open(wc, error);
+    }();
+    return w.get();
+  }
+};
+
+SDL_Event mouseButton(bool down, int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.which = which;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+void push(std::initializer_list<SDL_Event> events) {
+  for (SDL_Event e : events) SDL_PushEvent(&e);
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  std::array<char, 256> buf;
+  while (fgets(buf.data(), int(buf.size()), p)) out += buf.data();
+  int status = pclose(p);
+  return out + "[exit " + std::to_string(WEXITSTATUS(status)) + "]";
+}
+
+}  // namespace
+
+TEST(PointerMapping, FlipsYAndScalesToDrawablePixels) {
+  PointerMapper m;
+  m.setMetrics(100, 200, 200, 400);  // a high-DPI screen: two pixels per window unit
+  EXPECT_EQ(m.toPixels(0, 0), Vec2(1, 399));
+  EXPECT_EQ(m.toPixels(99, 199), Vec2(199, 1));
+  Input in;
+  SDL_Event down = finger(SDL_FINGERDOWN, 7, 0.25f, 0.25f);
+  m.handle(down, in);
+  EXPECT_TRUE(in.pointerPressed());
+  EXPECT_EQ(in.pointerPosition(), Vec2(50, 300));
+}
+
+TEST(PointerMapping, MouseAndFirstFingerDriveThePointerAndSyntheticMouseIsDropped) {
+  DesktopWindow* w = Window::get();
+  if (!w) GTEST_SKIP() << "no SDL video";
+  ASSERT_EQ(w->drawableHeight(), 200);
+  Input in;
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+  // SDL's mouse copy of a touch: ignored.
+  push({mouseButton(true, 10, 20, SDL_TOUCH_MOUSEID)});
+  w->poll(in);
+  EXPECT_FALSE(in.pointerPressed());
+  EXPECT_FALSE(in.pointerHeld());
+
+  push({mouseButton(true, 10, 20)});
+  w->poll(in);
+  EXPECT_TRUE(in.pointerPressed());
+  EXPECT_EQ(in.pointerPosition(), Vec2(10.5f, 179.5f));
+  in.beginFrame();
+  push({mouseButton(false, 30, 40)});
+  w->poll(in);
+  EXPECT_TRUE(in.pointerReleased());
+  EXPECT_EQ(in.pointerPosition(), Vec2(30.5f, 159.5f));
+
+  // A touch, then a second finger that must not take over, then the synthetic mouse-up of the touch.
+  in.beginFrame();
+  push({finger(SDL_FINGERDOWN, 1, 0.5f, 0.25f), finger(SDL_FINGERDOWN, 2, 0.9f, 0.9f), finger(SDL_FINGERMOTION, 2, 0.1f, 0.1f),
+        mouseButton(false, 50, 50, SDL_TOUCH_MOUSEID)});
+  w->poll(in);
+  EXPECT_TRUE(in.pointerPressed());
+  EXPECT_TRUE(in.pointerHeld());
+  EXPECT_EQ(in.pointerPosition(), Vec2(50, 150));
+  in.beginFrame();
+  push({finger(SDL_FINGERUP, 2, 0.1f, 0.1f)});
+  w->poll(in);
+  EXPECT_TRUE(in.pointerHeld()) << "the second finger's lift does not end the first one's press";
+  push({finger(SDL_FINGERMOTION, 1, 0.25f, 0.5f), finger(SDL_FINGERUP, 1, 0.25f, 0.5f)});
+  w->poll(in);
+  EXPECT_TRUE(in.pointerReleased());
+  EXPECT_EQ(in.pointerPosition(), Vec2(25, 100));
+}
+
+TEST(Keys, NamesAreLowerCaseAndRepeatsAndQuitAreHandled) {
+  const std::pair<SDL_Keycode, const char*> names[] = {{SDLK_a, "a"},         {SDLK_7, "7"},          {SDLK_ESCAPE, "escape"},
+                                                       {SDLK_SPACE, "space"}, {SDLK_RETURN, "return"}, {SDLK_F11, "f11"},
+                                                       {SDLK_LEFT, "left"},   {SDLK_RIGHT, "right"},   {SDLK_UP, "up"},
+                                                       {SDLK_DOWN, "down"}};
+  for (auto [key, name] : names) EXPECT_EQ(keyName(key), name);
+
+  DesktopWindow* w = Window::get();
+  if (!w) GTEST_SKIP() << "no SDL video";
+  Input in;
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.keysym.sym = SDLK_LEFT;
+  SDL_Event repeat = k;
+  repeat.key.repeat = 1;
+  repeat.key.keysym.sym = SDLK_a;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push({k, repeat, quit});
+  w->poll(in);
+  EXPECT_TRUE(in.keyDown("left"));
+  EXPECT_FALSE(in.keyDown("a")) << "a held key's repeats are not new presses";
+  EXPECT_TRUE(in.quitRequested());
+}
+
+TEST(Runner, ScreenshotWritesAPngOfTheScreenSize) {
+  auto dir = std::filesystem::temp_directory_path() / "render_runner_test";
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "game.json") << R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera"}]},
+    {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "Box"}]}]})";
+  auto png = (dir / "shot.png").string();
+  std::filesystem::remove(png);
+  std::string out = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH " --assets " + dir.string() +
+                        " --screenshot " + png + " --seconds 0.1 --screen 90x160");
+  ASSERT_NE(out.find("[exit 0]"), std::string::npos) << out;
+  // The PNG header holds the size: width and height as big-endian words at bytes 16 and 20.
+  std::ifstream f(png, std::ios::binary);
+  std::vector<unsigned char> head(24);
+  ASSERT_TRUE(f.read(reinterpret_cast<char*>(head.data()), 24)) << out;
+  auto word = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+  EXPECT_EQ(word(16), 90);
+  EXPECT_EQ(word(20), 160);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, WithNoDisplayRunsHeadlessAfterOneLine) {
+  std::string out = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH " --frames 3 --seed 1");
+  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find("running headless"), std::string::npos) << out;
+  EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+}

@@ -1,0 +1,115 @@
+// Text layout on the real font, no GL needed: wrapping, line breaks, alignment, bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/render/TextLayout.h"
+
+using namespace eng;
+
+namespace {
+
+const FontAtlas& font() {
+  static FontAtlas atlas = [] {
+    FontAtlas a;
+    std::string error;
+    a.load(FontAtlas::kDefaultRegular, FontAtlas::kDefaultBold, 40.f, error);
+    return a;
+  }();
+  return atlas;
+}
+
+struct Laid {
+  std::vector<GlyphQuad> quads;
+  Vec2 size;
+  // Lines holding glyphs: a glyph's top lies within its line's ascent below the line's top.
+  int lines() const {
+    const float lineHeight = font().lineHeight() * 20.f / font().bakePx();
+    std::set<int> rows;
+    for (auto& q : quads) rows.insert(int(std::floor((100.f - q.p1.y + 0.5f) / lineHeight)));
+    return int(rows.size());
+  }
+  float left() const {
+    float x = 1e9f;
+    for (auto& q : quads) x = std::min(x, q.p0.x);
+    return x;
+  }
+  float right() const {
+    float x = -1e9f;
+    for (auto& q : quads) x = std::max(x, q.p1.x);
+    return x;
+  }
+};
+
+Laid lay(std::string_view text, float width, TextAlign align = TextAlign::Left, bool wrap = true) {
+  Laid l;
+  TextLayout layout;
+  LayoutRun run{text};
+  TextStyle style{20.f, align, TextVAlign::Top, wrap, 1.f};
+  l.size = layout.layout(font(), std::span<const LayoutRun>(&run, 1), {0, 0, width, 100}, style, l.quads);
+  return l;
+}
+
+}  // namespace
+
+TEST(TextLayout, WrapsAtSpacesBreaksLongWordsAndHonoursLineBreaks) {
+  ASSERT_TRUE(font().hasText());
+  float oneLine = lay("one two three", 1000).size.x;
+  float longestWord = lay("three", 1000).size.x;
+  struct Row {
+    const char* text;
+    float width;
+    bool wrap;
+    int lines;
+  };
+  const Row rows[] = {
+      {"one two three", 1000, true, 1},
+      {"one two three", oneLine * 0.7f, true, 2},
+      {"one two three", longestWord + 1, true, 3},  // every word on its own line, no empty line for the spaces
+      {"one two three", 1, false, 1},
+      {"abcdefghijklmnopqrstuvwxyz", 60, true, 0},  // 0: more than one, broken inside the word
+      {"one\ntwo\n\nfour", 1000, true, 3},          // the empty third line holds no glyphs
+  };
+  for (const Row& r : rows) {
+    Laid l = lay(r.text, r.width, TextAlign::Left, r.wrap);
+    if (r.lines) {
+      EXPECT_EQ(l.lines(), r.lines) << r.text << " in " << r.width;
+    } else {
+      EXPECT_GT(l.lines(), 1) << r.text;
+    }
+    if (r.wrap && r.width > 30) {
+      EXPECT_LE(l.right(), r.width + 0.5f) << r.text;
+    }
+  }
+  EXPECT_NEAR(lay("one\ntwo\n\nfour", 1000).size.y, 4 * lay("one", 1000).size.y, 0.01f);
+}
+
+TEST(TextLayout, AlignsEachLineInItsBox) {
+  Laid left = lay("Score", 200, TextAlign::Left);
+  Laid centre = lay("Score", 200, TextAlign::Center);
+  Laid right = lay("Score", 200, TextAlign::Right);
+  EXPECT_NEAR(left.left(), 0.f, 2.f);
+  EXPECT_NEAR(right.right(), 200.f, 2.f);
+  EXPECT_NEAR((centre.left() + centre.right()) * 0.5f, 100.f, 2.f);
+}
+
+TEST(TextLayout, BadTextAndMissingFontsAreSafe) {
+  // Broken UTF-8 and unknown code points draw as stand-ins, never past the bytes given.
+  const char bad[] = {'A', char(0xE2), char(0x82), 'B', char(0xF0), 0};
+  EXPECT_EQ(lay(std::string_view(bad), 1000).quads.size(), 4u);
+  EXPECT_EQ(lay("\xE4\xB8\xAD", 1000).quads.size(), 1u);  // a CJK character: '?'
+  EXPECT_TRUE(lay("", 100).quads.empty());
+
+  FontAtlas none;
+  std::string error;
+  EXPECT_FALSE(none.load("/no/such/font.ttf", "", 40.f, error));
+  EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos);
+  EXPECT_FALSE(none.hasText());
+  EXPECT_GT(none.width(), 0) << "the white block and disc are still there";
+  TextLayout layout;
+  std::vector<GlyphQuad> out;
+  LayoutRun run{"text"};
+  layout.layout(none, std::span<const LayoutRun>(&run, 1), {0, 0, 100, 100}, TextStyle{}, out);
+  EXPECT_TRUE(out.empty());
+}

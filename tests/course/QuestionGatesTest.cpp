@@ -52,7 +52,7 @@ TEST_F(QuestionGatesTest, EachLayoutRowGivesTheWindowsTheirAnswersAndMaterials) 
     for (size_t i = 0; i < r.answerOfWindow.size(); ++i) {
       int k = r.answerOfWindow[i];
       std::string window = std::string("Levels/Level1/") + r.gate + "/Window" + std::to_string(i);
-      EXPECT_EQ(comp<UiText>(window + "/Label").text(), g.stringAnswer.at(size_t(k))) << r.gate << " row " << r.row;
+      EXPECT_EQ(comp<WorldText>(window + "/Label").text, g.stringAnswer.at(size_t(k))) << r.gate << " row " << r.row;
       EXPECT_EQ(comp<MeshRenderer>(window + "/Glass").sharedMaterial(), &comp<Material>("Materials/Answer" + std::to_string(k)))
           << r.gate << " row " << r.row << " window " << i;
     }

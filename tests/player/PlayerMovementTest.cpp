@@ -217,15 +217,15 @@ struct PathFollowerTest : PlayerMovementTest {
 };
 
 TEST_F(PathFollowerTest, EndRulesMapTheDistanceOnTheCourse) {
-  ASSERT_NEAR(path().length(), 118.f, 1e-3f);
+  ASSERT_NEAR(path().length(), 107.f, 1e-3f);
   struct Row {
     EndOfPath rule;
     float distance, z;
     bool backward;
   } rows[] = {
-      {EndOfPath::Loop, 130.f, 12.f, false},   {EndOfPath::Loop, 30.f, 30.f, false},
-      {EndOfPath::Reverse, 130.f, 106.f, true}, {EndOfPath::Reverse, 240.f, 4.f, false},
-      {EndOfPath::Stop, 130.f, 118.f, false},   {EndOfPath::Stop, -5.f, 0.f, false},
+      {EndOfPath::Loop, 119.f, 12.f, false},   {EndOfPath::Loop, 30.f, 30.f, false},
+      {EndOfPath::Reverse, 119.f, 95.f, true}, {EndOfPath::Reverse, 218.f, 4.f, false},
+      {EndOfPath::Stop, 130.f, 107.f, false},  {EndOfPath::Stop, -5.f, 0.f, false},
   };
   gm().TaptoPlay();
   pc().CanMoveForword = false;

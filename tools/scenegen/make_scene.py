@@ -10,6 +10,7 @@ import sys
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
 COURSE_END = 118.0
+PATH_END = COURSE_END - 11.0
 
 # ---- helpers ---------------------------------------------------------------------------------------
 
@@ -295,7 +296,8 @@ def camera():
 
 def course():
     return obj("Course", children=[
-        obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, COURSE_END / 2], [0, 0, COURSE_END]])),
+        # The run stops just past the finish's zoom volume; the finish carries the character on to the target.
+        obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, PATH_END / 2], [0, 0, PATH_END]])),
         obj("Target", pos=(0, 0, COURSE_END)),
         obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, 60), scale=(60, 1, 200)),
         obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, 60), scale=(8, 0.1, 170)),

@@ -35,7 +35,9 @@ TEST_F(UiManagerTest, RewardFlightCreditsAnEqualSharePerLandingAndTheWholeInTheE
     flight().totalCash = r.cash;
     at("Canvas/LevelComplete").setActive(true);
     f.setActive(true);
-    if (r.images > 0) EXPECT_FLOAT_EQ(flight().pricepercash, r.cash / float(r.images));
+    if (r.images > 0) {
+      EXPECT_FLOAT_EQ(flight().pricepercash, r.cash / float(r.images));
+    }
     seconds(1.37 + (r.images - 1) * 0.05 + 0.2);
     EXPECT_FLOAT_EQ(gm().totalGems(), r.cash) << r.cash << " over " << r.images;
     EXPECT_TRUE(flight().paid());

@@ -1,6 +1,7 @@
 #include "platform/scene/Component.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/scene/Guard.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Scheduler.h"
@@ -16,6 +17,19 @@ const std::string& Component::typeName() const {
   static const std::string unknown = "Component";
   return type_ ? type_->name : unknown;
 }
+void Component::setEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  if (!created_ || !object_->activeInScene() || object_->destroyed()) return;
+  if (on && !activeHooked_) {
+    activeHooked_ = true;
+    guarded(log(), this, "onActivate", [&] { onActivate(); });
+  } else if (!on && activeHooked_) {
+    activeHooked_ = false;
+    guarded(log(), this, "onDeactivate", [&] { onDeactivate(); });
+  }
+}
+
 bool Component::live() const { return enabled_ && object_ && object_->activeInScene() && !object_->destroyed(); }
 
 void Component::invoke(std::string_view operation, float delay) { engine().scheduler().invoke(*this, operation, delay); }

@@ -28,9 +28,10 @@ class Component : public Handled {
   const ComponentType& type() const { return *type_; }
   const std::string& typeName() const;
 
-  // A disabled component gets no frame, step or event hooks.
+  // A disabled component gets no frame, step or event hooks. Enabling and disabling a live component runs
+  // onActivate / onDeactivate, as activating its object does.
   bool enabled() const { return enabled_; }
-  void setEnabled(bool on) { enabled_ = on; }
+  void setEnabled(bool on);
   // Its object is active in the scene, it is enabled and not marked for destruction.
   bool live() const;
 

@@ -66,7 +66,7 @@ void Scene::createHooks(Component& c) {
   c.pendingStart_ = true;
   pendingStart_.push_back(&c);
   guarded(log, &c, "onCreate", [&] { c.onCreate(); });
-  if (c.object_->activeInScene_ && !c.object_->destroyed_ && !c.activeHooked_) {
+  if (c.enabled_ && c.object_->activeInScene_ && !c.object_->destroyed_ && !c.activeHooked_) {
     c.activeHooked_ = true;
     guarded(log, &c, "onActivate", [&] { c.onActivate(); });
   }
@@ -79,7 +79,7 @@ void Scene::objectActivated(SceneObject& o) {
     if (!o.activeInScene_ || o.destroyed_) return;  // a hook turned it off again
     if (!c.created_) {
       createHooks(c);
-    } else if (!c.activeHooked_) {
+    } else if (!c.activeHooked_ && c.enabled_) {
       c.activeHooked_ = true;
       guarded(log, &c, "onActivate", [&] { c.onActivate(); });
     }

@@ -93,6 +93,27 @@ TEST_F(LifecycleTest, InactiveObjectIsCreatedOnFirstActivationAndActivatesOnlyOn
   EXPECT_EQ(journal, (std::vector<std::string>{"c.deactivate", "c.activate"}));
 }
 
+TEST_F(LifecycleTest, EnablingAndDisablingALiveComponentActivatesAndDeactivatesIt) {
+  auto& o = scene.create("O");
+  scene.beginStaging();
+  auto& staged = scene.create("Staged");
+  Spy& off = spy(staged, "off");
+  off.setEnabled(false);  // as a scene file's "enabled": false
+  scene.endStaging();
+  scene.integrate(staged);
+  Spy& s = spy(o, "s");
+  engine.runFrame(0.02);
+  // Added to a live object: created at once, before the test names it.
+  EXPECT_EQ(journal, (std::vector<std::string>{"off.create", "spy.create", "spy.activate", "s.start", "s.frame"}));
+  journal.clear();
+  s.setEnabled(false);
+  s.setEnabled(false);
+  engine.runFrame(0.02);  // no frame hook while disabled
+  s.setEnabled(true);
+  off.setEnabled(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"s.deactivate", "s.activate", "off.activate"}));
+}
+
 TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesGoStale) {
   auto& o = scene.create("O");
   auto& child = scene.create("Child", &o);

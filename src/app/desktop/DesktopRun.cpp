@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "app/Session.h"
+#include "core/GameManager.h"
+#include "ui/UiManager.h"
 #include "platform/backend/desktop/DesktopWindow.h"
 #include "platform/backend/desktop/SdlHaptics.h"
 #include "platform/backend/desktop/UiTaps.h"
@@ -72,7 +74,14 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   while (!e.quitting()) {
     // 1. Input poll.
     if (window->poll(e.input())) e.ui().setScreenSize(window->drawableWidth(), window->drawableHeight());
-    if (e.input().quitRequested() || e.input().keyDown("escape")) break;
+    if (e.input().quitRequested()) break;
+    // Escape closes the settings panel when it is open, and otherwise leaves the game.
+    if (e.input().keyDown("escape")) {
+      GameManager* gm = GameManager::Instance.get();
+      UiManager* ui = gm ? gm->uiManager.get() : nullptr;
+      if (ui && ui->SettingShow) ui->SettingHideShow();
+      else break;
+    }
     taps.update(e);
     // 2-7. The engine's frame, on the real clock (the engine caps a long one).
     auto now = Clock::now();

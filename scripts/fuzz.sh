@@ -12,6 +12,12 @@ for target in build/fuzz/fuzz_*; do
   corpus=$(mktemp -d)
   cp tests/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
   echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  log=$(mktemp)
+  if ! "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 "$corpus" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    rm -rf "$corpus" "$log"
+    exit 1
+  fi
+  tail -n 1 "$log"
+  rm -rf "$corpus" "$log"
 done

@@ -116,17 +116,12 @@ struct SceneLoader::Impl {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    auto doc = std::make_unique<json>(json::parse(ss.str(), nullptr, false));
-    if (doc->is_discarded()) {
-      // Parse again with exceptions for the position of the fault.
-      try {
-        json again = json::parse(ss.str());
-        (void)again;
-      } catch (const json::parse_error& e) {
-        err(name, "", std::string("not valid JSON: ") + e.what());
-        return nullptr;
-      }
-      err(name, "", "not valid JSON");
+    // Parse errors and number overflows both end here with the parser's own account of where.
+    auto doc = std::make_unique<json>();
+    try {
+      *doc = json::parse(ss.str());
+    } catch (const json::exception& e) {
+      err(name, "", std::string("not valid JSON: ") + e.what());
       return nullptr;
     }
     docs.push_back(std::move(doc));
@@ -139,8 +134,9 @@ struct SceneLoader::Impl {
     auto vec3 = [&](const char* key, Vec3& out) {
       if (!j.contains(key)) return false;
       const json& v = j[key];
-      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
-        err(file, where + "/" + key, std::string("expected [x, y, z], got ") + describe(v));
+      auto sane = [](const json& n) { return n.is_number() && std::isfinite(n.get<double>()) && std::fabs(n.get<double>()) <= 1e30; };
+      if (!v.is_array() || v.size() != 3 || !sane(v[0]) || !sane(v[1]) || !sane(v[2])) {
+        err(file, where + "/" + key, std::string("expected [x, y, z] of finite numbers, got ") + describe(v));
         ok = false;
         return false;
       }
@@ -513,7 +509,12 @@ std::shared_ptr<const ObjectTemplate> SceneLoader::loadTemplate(const std::strin
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  json root = json::parse(ss.str(), nullptr, false);
+  json root;
+  try {
+    root = json::parse(ss.str());
+  } catch (const json::exception&) {
+    root = json::value_t::discarded;
+  }
   if (root.is_discarded() || !root.is_object()) {
     errors_.push_back({file, "", "expected a template: one object description in JSON"});
     return nullptr;

@@ -183,7 +183,8 @@ TEST_F(SceneLoaderTest, DeepNestingAndGarbageNeverCrash) {
   auto errors = errorsOf("scene.json");
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("nested deeper"), std::string::npos);
-  for (const char* junk : {"", "\xff\xfe", "{\"objects\": 5}", "{\"objects\": [null, 3, \"x\"]}", "nul"}) {
+  for (const char* junk : {"", "\xff\xfe", "{\"objects\": 5}", "{\"objects\": [null, 3, \"x\"]}", "nul", "7e7777777777777777777",
+                           "{\"objects\": [{\"name\": \"A\", \"position\": [1e999, 0, 0]}]}"}) {
     write("scene.json", junk);
     EXPECT_FALSE(errorsOf("scene.json").empty()) << junk;
   }

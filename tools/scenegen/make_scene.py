@@ -11,6 +11,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ass
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
 COURSE_END = 118.0
 PATH_END = COURSE_END - 11.0
+HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
 
 # ---- helpers ---------------------------------------------------------------------------------------
 
@@ -367,9 +368,12 @@ def quiz(name, level, z, question, answers, picture=None):
     if picture:
         settings["IshowQuestionImg"] = picture
     return obj(name, comp("QuestionGates", **settings), pos=(0, 0, z), children=windows + [
-        trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
+        # The marks and the praise of the last gate clear as the next question comes up.
+        trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
+                [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
         trigger("QuestionVolume", (0, 0, -10), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
-        trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion")]),
+        trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
+                                                       call("Canvas/QuestionPanel", activate=False)]),
     ])
 
 
@@ -378,7 +382,8 @@ def finish(level):
     return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
         obj("Target", pos=(0, 0, 12)),
-        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call("../Events", "GameEvents", "GotoTarget", "../Target")]),
+        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS + ["Canvas/QuestionPanel"]] +
+                [call("../Events", "GameEvents", "GotoTarget", "../Target")]),
         trigger("WinningLine", (0, 0, 7), (8, 3, 0.6), [call("../Events", "GameEvents", "CrossedWinningLine")]),
         obj("Officer", animator(["Idle", "Stamp"], ["Stamp"]), pos=(2.2, 0, 12.5), rot=(0, -90, 0), children=[
             obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.55, 0.9, 0.55)),

@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
@@ -38,15 +39,8 @@ void main() {
 }
 )";
 
-const char* kMeshFs = R"(#version 300 es
-precision highp float;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uEye;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+// The fog both world passes share; each fragment shader is its head, this, then its body.
+const char* kFogGlsl = R"(
 uniform vec3 uFogColor;
 // Fog by distance from the eye, as FogSettings::visibility gives it: x start, y end, z density.
 uniform int uFogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
@@ -61,7 +55,18 @@ float fogAmount(float d) {
   if (uFogMode == 3) return 1.0 - clamp(exp(-(uFog.z * d) * (uFog.z * d)), 0.0, 1.0);
   return 0.0;
 }
-out vec4 outColor;
+)";
+
+const std::string kMeshFs = std::string(R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+)") + kFogGlsl + R"(out vec4 outColor;
 void main() {
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, uLightDirection), 0.0);
@@ -87,28 +92,14 @@ void main() {
 }
 )";
 
-const char* kSpriteFs = R"(#version 300 es
+const std::string kSpriteFs = std::string(R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform vec3 uEye;
 uniform sampler2D uAtlas;
-uniform vec3 uFogColor;
-// Fog by distance from the eye, as FogSettings::visibility gives it: x start, y end, z density.
-uniform int uFogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
-uniform vec3 uFog;
-float fogAmount(float d) {
-  d = max(d, 0.0);
-  if (uFogMode == 1) {
-    if (!(uFog.y > uFog.x)) return d < uFog.y ? 0.0 : 1.0;
-    return 1.0 - clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0);
-  }
-  if (uFogMode == 2) return 1.0 - clamp(exp(-uFog.z * d), 0.0, 1.0);
-  if (uFogMode == 3) return 1.0 - clamp(exp(-(uFog.z * d) * (uFog.z * d)), 0.0, 1.0);
-  return 0.0;
-}
-out vec4 outColor;
+)") + kFogGlsl + R"(out vec4 outColor;
 void main() {
   outColor = vec4(mix(vColor.rgb, uFogColor, fogAmount(distance(vWorld, uEye))), vColor.a * texture(uAtlas, vUv).r);
 }
@@ -181,8 +172,8 @@ std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config, std::st
 bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* log) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) return error = "no current GL context", false;
-  if (!meshProgram_.build("mesh shader", kMeshVs, kMeshFs, error)) return false;
-  if (!spriteProgram_.build("sprite shader", kSpriteVs, kSpriteFs, error)) return false;
+  if (!meshProgram_.build("mesh shader", kMeshVs, kMeshFs.c_str(), error)) return false;
+  if (!spriteProgram_.build("sprite shader", kSpriteVs, kSpriteFs.c_str(), error)) return false;
   if (!uiProgram_.build("ui shader", kUiVs, kUiFs, error)) return false;
   auto& m = meshProgram_;
   meshU_ = {m.uniform("uViewProjection"), m.uniform("uEye"), m.uniform("uLightDirection"), m.uniform("uLightColor"),

@@ -134,7 +134,7 @@ void UiManager::UpdateGemsCountTxt(Vec3 gemsposition, int32_t Price) {
   SceneObject& parent = gamePlay.gemsParent.req("gemsParent");
   if (parent.childCount() == 0) return;  // gems credited, nothing to launch
   SceneObject& gem = parent.child(gemsImageIndex);
-  gem.get<GemsMove>()->startingPosition = gemsposition;
+  req(gem.get<GemsMove>(), "GemsMove of a gem image").startingPosition = gemsposition;
   gem.setActive(true);
   gemsImageIndex += 1;
   if (gemsImageIndex >= static_cast<int32_t>(parent.childCount())) gemsImageIndex = 0;

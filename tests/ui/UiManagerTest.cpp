@@ -48,9 +48,13 @@ TEST_F(UiManagerTest, RewardFlightCreditsAnEqualSharePerLandingAndTheWholeInTheE
 
 TEST_F(UiManagerTest, GemImagesCycleThroughThePool) {
   at("Canvas/HUD").setActive(true);
-  for (int i = 0; i < 11; ++i) ui().UpdateGemsCountTxt({100.f, 100.f, 5.f}, 1);
+  SceneObject& first = at("Canvas/HUD/GemsPool").child(0);
+  for (int i = 0; i < 11; ++i) ui().UpdateGemsCountTxt({100.f + float(i), 100.f, 5.f}, 1);
   EXPECT_EQ(ui().gemsImageIndex, 1);  // ten images: the eleventh reused image 0
   EXPECT_FLOAT_EQ(gm().totalGems(), 11.f);
+  // Still in flight: its start point was overwritten, the flight it is on goes on from the first.
+  EXPECT_FLOAT_EQ(first.get<GemsMove>()->startingPosition.x, 110.f);
+  EXPECT_FLOAT_EQ(first.placement().position().x, 100.f);
   seconds(1.0);
   for (auto* g : at("Canvas/HUD/GemsPool").children()) EXPECT_FALSE(g->activeSelf());
 }

@@ -135,7 +135,8 @@ std::string floatText(float v) {
 
 void GameManager::sendProgression(ProgressionStatus status) {
   std::string level = std::to_string(currentLevel());
-  float score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
+  // No player, no score to report: the call stops here rather than send a made-up one.
+  float score = PlayerController::Instance.req("PlayerController").PlayerScore;
   engine().analytics().progression(status, level, level, floatText(score));
 }
 

@@ -65,3 +65,32 @@ TEST_F(AudioManagerTest, AfterAReloadAndBeforeTheNewManagerPlayDoesNothing) {
   GlobalAudioPlayer::Play("Pick");  // nobody registered: dropped silently
   EXPECT_EQ(engine->log().count(LogLevel::Warning), 0u);
 }
+
+TEST_F(AudioManagerTest, FlatAndPositionedSourcesTakeTheEntrysSettings) {
+  AudioManager& a = audio();
+  for (auto& s : a.sounds)
+    if (s.name == "Pick") s.pitch = 1.5f, s.volume = 0.25f;
+  a.Play("Pick");
+  SoundSource& flat = *a.source[static_cast<size_t>(a.index)];
+  EXPECT_EQ(flat.pitch, 1.5f);
+  EXPECT_EQ(flat.volume, 0.25f);
+  EXPECT_EQ(flat.spatialBlend, 0.f);
+  EXPECT_TRUE(flat.isPlaying());
+  SceneObject& anchor = at("PlayerRoot/Player/SwimmerAnchor");
+  a.PlaySoundAtPosition("Pick", &anchor);
+  SceneObject* o = anchor.findChild("Pick");
+  ASSERT_TRUE(o);
+  SoundSource& positioned = *o->get<SoundSource>();
+  EXPECT_EQ(positioned.pitch, 1.f);  // positioned sounds keep the default pitch
+  EXPECT_EQ(positioned.volume, 0.25f);
+  EXPECT_EQ(positioned.spatialBlend, 1.f);
+  EXPECT_EQ(positioned.minDistance, 4.f);
+  EXPECT_LT(distance(o->placement().position(), anchor.placement().position()), 1e-4f);
+  EXPECT_TRUE(positioned.isPlaying());
+  // Music sits at the top of the scene and always loops.
+  a.PlayMusic("Pick");
+  ASSERT_TRUE(a.music);
+  EXPECT_EQ(a.music->object().parent(), nullptr);
+  EXPECT_TRUE(a.music->loop);
+  EXPECT_TRUE(a.music->isPlaying());
+}

@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 #include "core/GameManager.h"
+#include "core/TraceCount.h"
 #include "platform/services/PrefStore.h"
 #include "platform/ui/UiText.h"
 
@@ -51,4 +52,21 @@ TEST_F(GameManagerTest, TheAKeyFreezesScaledTime) {
   engine->input().key("a");
   frames(1);
   EXPECT_EQ(engine->time().timeScale, 0.f);
+}
+
+TEST_F(GameManagerTest, WithNoPlayerTheEndOfALevelStopsAtTheScore) {
+  // The events carry the player's score; without a player there is none to send, so each end call stops
+  // there with one error line, after its screen routine has started and before the Lose sound.
+  engine->scene().destroy(at("PlayerRoot"));
+  frames(1);
+  engine->log().clear();
+  size_t events = traceValues(engine->trace(), "analytics", "status").size();
+  for (const char* op : {"GameOver", "GameComplete"}) callOperation(gm(), op);
+  EXPECT_EQ(traceValues(engine->trace(), "analytics", "status").size(), events);
+  EXPECT_EQ(soundCount(engine->trace(), "Lose"), 0u);
+  EXPECT_EQ(engine->log().count(LogLevel::Error), 2u);
+  EXPECT_TRUE(engine->log().contains("PlayerController", LogLevel::Error));
+  seconds(2.1);
+  EXPECT_TRUE(at("Canvas/LevelFailed").activeSelf());
+  EXPECT_TRUE(at("Canvas/LevelComplete").activeSelf());
 }

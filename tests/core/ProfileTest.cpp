@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "GameFixture.h"
 #include "core/GameManager.h"
 #include "core/Profile.h"
+#include "platform/services/PrefStore.h"
 
 using namespace profile;
+using eng::PrefStore;
 
 TEST(Profile, OnlyTheExactTextOnReadsAsOn) {
   struct Row {
@@ -62,4 +65,51 @@ TEST(Profile, ScoreTextsUseSevenSignificantDigits) {
     const char* text;
   } rows[] = {{10.f, "10"}, {12.5f, "12.5"}, {0.f, "0"}, {100.f, "100"}, {33.333333f, "33.33333"}, {-5.f, "-5"}};
   for (auto& r : rows) EXPECT_EQ(floatText(r.v), r.text);
+}
+
+struct ProfileProperties : GameFixture {
+  GameManager& gm() { return *GameManager::Instance; }
+  PrefStore& store() { return engine->prefs(); }
+};
+
+TEST_F(ProfileProperties, AnEmptyStoreReadsAsAFirstStart) {
+  EXPECT_EQ(gm().currentLevel(), 0);
+  EXPECT_EQ(gm().chestPercentage(), 0);
+  EXPECT_EQ(gm().totalGems(), 0.f);
+  EXPECT_TRUE(gm().music());
+  EXPECT_TRUE(gm().sound());
+  EXPECT_TRUE(gm().vibration());
+  EXPECT_EQ(gm().offlineReward(), 0);
+  EXPECT_EQ(gm().PowerPlayer(), 0);
+}
+
+TEST_F(ProfileProperties, EachPropertyLivesUnderItsOwnKey) {
+  gm().set_currentLevel(3);
+  gm().set_chestPercentage(105);  // unclamped
+  gm().set_totalGems(12.5f);
+  gm().set_offlineReward(2);
+  gm().set_PowerPlayer(4);
+  EXPECT_EQ(store().getInt("currentLevel"), 3);
+  EXPECT_EQ(store().getInt("chestPercentage"), 105);
+  EXPECT_EQ(store().getFloat("totalGems"), 12.5f);
+  EXPECT_EQ(gm().totalGems(), 12.5f);
+  EXPECT_EQ(store().getInt("HealthPlayer"), 2);
+  EXPECT_EQ(store().getInt("PowerPlayer"), 4);
+  struct Row {
+    const char* key;
+    void (GameManager::*set)(bool);
+    bool (GameManager::*get)() const;
+  } rows[] = {{"Music", &GameManager::set_music, &GameManager::music},
+              {"Sound", &GameManager::set_sound, &GameManager::sound},
+              {"vibration", &GameManager::set_vibration, &GameManager::vibration}};
+  for (auto& r : rows) {
+    (gm().*r.set)(false);
+    EXPECT_EQ(store().getText(r.key, ""), "Off") << r.key;
+    (gm().*r.set)(true);
+    EXPECT_EQ(store().getText(r.key, ""), "On") << r.key;
+    store().setText(r.key, "off");
+    EXPECT_FALSE((gm().*r.get)()) << r.key;
+    store().setText(r.key, "On ");
+    EXPECT_FALSE((gm().*r.get)()) << r.key;
+  }
 }

@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 #include "core/GameManager.h"
 #include "platform/scene/Guard.h"
+#include "platform/scene/ObjectTemplate.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
@@ -66,10 +67,18 @@ TEST_F(PlayerControllerTest, StageMechanicsPickOutfitsCapAndWalkTrigger) {
   EXPECT_TRUE(at("PlayerRoot/Player/StageEffect").activeSelf());
   EXPECT_EQ(p.anim->triggers().back(), "Walk5");
   at("PlayerRoot/Player/StageEffect").setActive(false);
-  callOperation(p, "CanPlayHappyAnimation", Arg::ofInt(0));
-  EXPECT_TRUE(p.CanMoveForword);
+  for (int n : {0, -1}) {
+    callOperation(p, "CanPlayHappyAnimation", Arg::ofInt(n));
+    EXPECT_TRUE(p.CanMoveForword) << n;
+    EXPECT_FALSE(at("PlayerRoot/Player/StageEffect").activeSelf()) << n;
+  }
+  callOperation(p, "CanPlayHappyAnimation", Arg::ofInt(1));
+  EXPECT_FALSE(p.CanMoveForword);
+  EXPECT_TRUE(at("PlayerRoot/Player/StageEffect").activeSelf());
+  EXPECT_EQ(p.anim->triggers().back(), "Happy");
   p.stages = PlayerController::Stages::Master;
   p.BackToWalkAnimation();
+  EXPECT_TRUE(p.CanMoveForword);
   EXPECT_EQ(p.anim->triggers().back(), "Walk5");
 }
 
@@ -94,4 +103,20 @@ TEST_F(PlayerControllerTest, CertificateSequenceStampsAtOneSecondAndShowsContinu
   EXPECT_FALSE(at("Canvas/Continue").activeSelf());
   seconds(0.2);
   EXPECT_TRUE(at("Canvas/Continue").activeSelf());
+}
+
+TEST_F(PlayerControllerTest, ADeadSwimmerIsSpawnedAtTheAnchorAndMovesWithIt) {
+  auto& p = pc();
+  p.DeadSwimmerMale = std::make_shared<const ObjectTemplate>("male.json", nlohmann::json{{"name", "DeadMale"}});
+  p.DeadSwimmerFemale = std::make_shared<const ObjectTemplate>("female.json", nlohmann::json{{"name", "DeadFemale"}});
+  at("PlayerRoot/Player").placement().setEulerDeg(Vec3(0.f, 90.f, 0.f));
+  SceneObject& anchor = at("PlayerRoot/Player/SwimmerAnchor");
+  p.DeadSwimerActivate(false);
+  EXPECT_FALSE(anchor.findChild("DeadMale"));
+  SceneObject* copy = anchor.findChild("DeadFemale");
+  ASSERT_TRUE(copy);
+  EXPECT_LT(distance(copy->placement().position(), anchor.placement().position()), 1e-4f);
+  EXPECT_NEAR(std::abs(glm::dot(copy->placement().rotation(), anchor.placement().rotation())), 1.f, 1e-5f);
+  at("PlayerRoot/Player").placement().setPosition(Vec3(5.f, 0.f, 3.f));
+  EXPECT_LT(distance(copy->placement().position(), anchor.placement().position()), 1e-4f);
 }

@@ -203,7 +203,7 @@ def ui():
             obj("Green", full(), comp("FillImage", color="#4cd964ff", method="Vertical", fill=0.1)),
             obj("Red", full(), comp("FillImage", color="#ff3b30c0", method="Vertical", fill=0.1)),
         ]),
-        text("Score", box(0.08, 0.25, 140, 60), "10 %", 36),
+        text("Score", box(0.1, 0.25, 140, 60), "10 %", 32),
         obj("GemsPool", full(), children=gem_pool),
     ])
     question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color="#000000a0"), active=False, children=[

@@ -187,35 +187,23 @@ const Component* TweenSystem::ownerOf(uint32_t i) const {
 
 // ---- making -----------------------------------------------------------------------------------------
 
-Tween TweenSystem::move(SceneObject& target, const Vec3& to, float duration) {
-  TweenHandle h = make(Kind::Move, &target, duration);
-  meta_[h.index].goal = to;
+Tween TweenSystem::placementTween(Kind kind, SceneObject& target, const Vec3& goal, float duration) {
+  TweenHandle h = make(kind, &target, duration);
+  meta_[h.index].goal = goal;
   return Tween(this, h);
 }
 
+Tween TweenSystem::move(SceneObject& target, const Vec3& to, float duration) { return placementTween(Kind::Move, target, to, duration); }
 Tween TweenSystem::moveLocal(SceneObject& target, const Vec3& to, float duration) {
-  TweenHandle h = make(Kind::LocalMove, &target, duration);
-  meta_[h.index].goal = to;
-  return Tween(this, h);
+  return placementTween(Kind::LocalMove, target, to, duration);
 }
-
 Tween TweenSystem::rotate(SceneObject& target, const Vec3& eulerDeg, float duration) {
-  TweenHandle h = make(Kind::Rotate, &target, duration);
-  meta_[h.index].goal = eulerDeg;
-  return Tween(this, h);
+  return placementTween(Kind::Rotate, target, eulerDeg, duration);
 }
-
 Tween TweenSystem::rotateWorld(SceneObject& target, const Vec3& eulerDeg, float duration) {
-  TweenHandle h = make(Kind::WorldRotate, &target, duration);
-  meta_[h.index].goal = eulerDeg;
-  return Tween(this, h);
+  return placementTween(Kind::WorldRotate, target, eulerDeg, duration);
 }
-
-Tween TweenSystem::scale(SceneObject& target, const Vec3& to, float duration) {
-  TweenHandle h = make(Kind::Scale, &target, duration);
-  meta_[h.index].goal = to;
-  return Tween(this, h);
-}
+Tween TweenSystem::scale(SceneObject& target, const Vec3& to, float duration) { return placementTween(Kind::Scale, target, to, duration); }
 
 Tween TweenSystem::scale(SceneObject& target, float uniform, float duration) { return scale(target, Vec3(uniform), duration); }
 

@@ -129,6 +129,7 @@ class TweenSystem {
 
   bool valid(TweenHandle h) const;
   TweenHandle make(Kind kind, SceneObject* target, float duration);
+  Tween placementTween(Kind kind, SceneObject& target, const Vec3& goal, float duration);
   uint32_t extraOf(uint32_t i);
   uint32_t holdStamp() const;
   void hold(uint32_t i);

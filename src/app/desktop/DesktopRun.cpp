@@ -1,6 +1,8 @@
 #include "app/desktop/DesktopRun.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -29,6 +31,15 @@ bool envSet(const char* name) {
 }
 }  // namespace
 
+// The game lays its screens out for a phone 1560 pixels tall; a window of any size shows that layout
+// scaled to its height, with the width following the window's shape.
+constexpr int kLayoutHeight = 1560;
+static std::pair<int, int> layoutSize(int drawableWidth, int drawableHeight) {
+  int h = kLayoutHeight;
+  int w = drawableHeight > 0 ? int(std::lround(double(h) * drawableWidth / drawableHeight)) : h;
+  return {std::max(w, 1), h};
+}
+
 bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
 
 bool playInWindow(const Options& options, int& status, std::string& reason) {
@@ -50,9 +61,8 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
     return false;
   }
 
-  // The game sees the drawable in pixels as its screen.
   Options run = options;
-  run.screen = std::make_pair(window->drawableWidth(), window->drawableHeight());
+  run.screen = layoutSize(window->drawableWidth(), window->drawableHeight());
   auto session = Session::open(run, error);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
@@ -60,7 +70,12 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
     return true;
   }
   eng::Engine& e = session->engine();
-  e.ui().setScreenSize(window->drawableWidth(), window->drawableHeight());
+  auto fitLayout = [&] {
+    auto [w, h] = layoutSize(window->drawableWidth(), window->drawableHeight());
+    e.ui().setScreenSize(w, h);
+    window->setPointerSpace(w, h);
+  };
+  fitLayout();
   // Real output: sound through OpenAL Soft (the null device stays when there is no sound card), rumble if any.
 #ifdef HAVE_ENGINE_OPENAL
   eng::useOpenAlDevice(e);
@@ -73,7 +88,7 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   auto last = Clock::now();
   while (!e.quitting()) {
     // 1. Input poll.
-    if (window->poll(e.input())) e.ui().setScreenSize(window->drawableWidth(), window->drawableHeight());
+    if (window->poll(e.input())) fitLayout();
     if (e.input().quitRequested()) break;
     // Escape closes the settings panel when it is open, and otherwise leaves the game.
     if (e.input().keyDown("escape")) {
@@ -90,7 +105,12 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
     // 8. Render: the host's job, outside the engine's frame.
     renderer->particles().update(e.time().frameDelta);
     reader.read(e, frame, renderer->ui(), taps.pressed());
-    renderer->render(frame, window->target());
+    eng::RenderTarget target = window->target();
+    target.viewportWidth = target.width;
+    target.viewportHeight = target.height;
+    target.width = e.ui().screenWidth();
+    target.height = e.ui().screenHeight();
+    renderer->render(frame, target);
     window->present();
     // Without vsync, keep to about 60 frames a second rather than spinning.
     if (!window->vsync()) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));

@@ -8,7 +8,9 @@ namespace eng {
 
 struct RenderTarget {
   unsigned framebuffer = 0;
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // the frame's own pixels: the screen the game lays out
+  // The framebuffer pixels it covers, when the frame is scaled to a window of another size (0: the same).
+  int viewportWidth = 0, viewportHeight = 0;
 };
 
 // A colour and depth framebuffer of its own, for screenshots and tests with no window to show.

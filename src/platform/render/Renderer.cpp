@@ -315,7 +315,8 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   prepare(scene);
 
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-  glViewport(0, 0, target.width, target.height);
+  glViewport(0, 0, target.viewportWidth > 0 ? target.viewportWidth : target.width,
+             target.viewportHeight > 0 ? target.viewportHeight : target.height);
   const Color& bg = scene.camera.background;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);

@@ -71,7 +71,7 @@ bool DesktopWindow::updateMetrics() {
   int ww = 0, wh = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  pointer_.setMetrics(ww, wh, dw, dh);
+  pointer_.setMetrics(ww, wh, spaceW_ > 0 ? spaceW_ : dw, spaceH_ > 0 ? spaceH_ : dh);
   bool changed = dw != drawableW_ || dh != drawableH_;
   drawableW_ = dw;
   drawableH_ = dh;

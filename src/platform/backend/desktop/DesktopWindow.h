@@ -42,6 +42,11 @@ class DesktopWindow {
   int drawableWidth() const { return drawableW_; }
   int drawableHeight() const { return drawableH_; }
   RenderTarget target() const { return {0, drawableW_, drawableH_}; }
+  // Pointer positions in a space of this size instead of drawable pixels (a game laid out at another size).
+  void setPointerSpace(int width, int height) {
+    spaceW_ = width;
+    spaceH_ = height;
+  }
   const char* driver() const;
 
  private:
@@ -53,6 +58,7 @@ class DesktopWindow {
   PointerMapper pointer_;
   bool fullscreen_ = false;
   bool vsync_ = false;
+  int spaceW_ = 0, spaceH_ = 0;
   int drawableW_ = 0, drawableH_ = 0;
 };
 

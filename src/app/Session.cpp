@@ -172,7 +172,7 @@ int Session::runHeadless(const Script* script) {
   long long limit = -1;
   if (options_.frames) limit = *options_.frames;
   else if (options_.seconds) limit = std::llround(*options_.seconds * options_.fps);
-  else if (!script) limit = std::llround(10.0 * options_.fps);  // the demo: ten seconds
+  else if (!script) limit = std::llround(10.0 * options_.fps);  // nothing else bounds the run: ten seconds
 
   size_t next = 0;
   long long waitFrames = 0;

@@ -26,19 +26,48 @@ constexpr int kSettleFrames = 30;
 
 bool liveObject(const SceneObject* o) { return o && o->activeInScene() && !o->destroyed(); }
 
+}  // namespace
+
+Autopilot::Autopilot(Engine& engine, Mode mode, std::FILE* report) : engine_(engine), mode_(mode), report_(report) {}
+
+int Autopilot::lookOf(const Component* target, const std::string& operation) {
+  if (dynamic_cast<const Gates*>(target) && operation == "PassoutFromGoodGate") return 1;
+  if (dynamic_cast<const QuestionGates*>(target) && operation == "CheckAnswer") return 2;
+  if (dynamic_cast<const Gems*>(target) && operation == "collectStar") return 3;
+  return 0;
+}
+
+void Autopilot::refreshCache() {
+  const uint64_t version = engine_.scene().componentsVersion();
+  if (version == cachedVersion_) return;
+  cachedVersion_ = version;
+  candidates_.clear();
+  controls_.clear();
+  for (Component* c : engine_.scene().components()) {
+    if (auto* binding = dynamic_cast<ControlBinding*>(c)) controls_.push_back(binding);
+    if (auto* tb = dynamic_cast<TriggerBinding*>(c)) {
+      Candidate k{c, true, {}};
+      for (auto& call : tb->calls) {
+        const Component* target = call.resolved.get();
+        k.calls.push_back({target, lookOf(target, call.operation)});
+      }
+      candidates_.push_back(std::move(k));
+    } else if (dynamic_cast<AccessoriesItem*>(c)) {
+      candidates_.push_back({c, false, {}});
+    }
+  }
+}
+
 // The first live button-like control whose bindings call `operation` of `component`.
-SceneObject* controlCalling(Engine& e, const char* component, const char* operation) {
-  for (Component* c : e.scene().components()) {
-    auto* binding = dynamic_cast<ControlBinding*>(c);
-    if (!binding || !liveObject(&binding->object())) continue;
+SceneObject* Autopilot::controlCalling(const char* component, const char* operation) {
+  refreshCache();
+  for (ControlBinding* binding : controls_) {
+    if (!liveObject(&binding->object())) continue;
     for (auto& call : binding->calls)
       if (call.component == component && call.operation == operation) return &binding->object();
   }
   return nullptr;
 }
-}  // namespace
-
-Autopilot::Autopilot(Engine& engine, Mode mode, std::FILE* report) : engine_(engine), mode_(mode), report_(report) {}
 
 void Autopilot::press(Vec2 at) {
   pointer_ = at;
@@ -64,22 +93,33 @@ bool Autopilot::wanted(float& targetX) {
       targetX = p.x;
     }
   };
-  for (Component* c : engine_.scene().components()) {
+  refreshCache();
+  for (Candidate& k : candidates_) {
+    Component* c = k.component;
     if (!liveObject(&c->object())) continue;
-    if (auto* tb = dynamic_cast<TriggerBinding*>(c)) {
-      for (auto& call : tb->calls) {
+    if (k.trigger) {
+      auto* tb = static_cast<TriggerBinding*>(c);
+      if (tb->calls.size() != k.calls.size()) k.calls.resize(tb->calls.size());
+      for (size_t n = 0; n < tb->calls.size(); ++n) {
+        auto& call = tb->calls[n];
         Component* target = call.resolved.get();
-        if (auto* gates = dynamic_cast<Gates*>(target); gates && call.operation == "PassoutFromGoodGate" && !gates->isTriger) {
+        CallLook& look = k.calls[n];
+        if (target != look.target) look = {target, lookOf(target, call.operation)};
+        if (look.kind == 1) {
+          auto* gates = static_cast<Gates*>(target);
+          if (gates->isTriger) continue;
           bool good = call.arg.is_boolean() && call.arg.get<bool>();
           if (good == win) consider(tb->object());
-        } else if (auto* quiz = dynamic_cast<QuestionGates*>(target); quiz && call.operation == "CheckAnswer" && !quiz->isPassfromGate) {
+        } else if (look.kind == 2) {
+          auto* quiz = static_cast<QuestionGates*>(target);
+          if (quiz->isPassfromGate) continue;
           bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
           if (right == win) consider(tb->object());
-        } else if (auto* gem = dynamic_cast<Gems*>(target); gem && call.operation == "collectStar" && win) {
+        } else if (look.kind == 3 && win) {
           consider(tb->object());
         }
       }
-    } else if (auto* item = dynamic_cast<AccessoriesItem*>(c); item && !item->isPickItem) {
+    } else if (auto* item = static_cast<AccessoriesItem*>(c); !item->isPickItem) {
       if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
     }
   }
@@ -126,10 +166,10 @@ void Autopilot::beforeFrame() {
         break;
       }
       // The welcome-back reward first, then the tap that starts the run.
-      if (SceneObject* collect = controlCalling(engine_, "OfflineReward", "CollectOfflineReward")) {
+      if (SceneObject* collect = controlCalling("OfflineReward", "CollectOfflineReward")) {
         clickControl(engine_, *collect);
         waitFrames_ = kSettleFrames;
-      } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
+      } else if (SceneObject* play = controlCalling("GameManager", "TaptoPlay")) {
         clickControl(engine_, *play);
         phase_ = Phase::Running;
         waitFrames_ = 2;
@@ -162,9 +202,9 @@ void Autopilot::beforeFrame() {
     case Phase::Ending: {
       // Moves on once the screen offers its control (the complete screen counts its meter first).
       ++endFrames_;
-      SceneObject* next = controlCalling(engine_, "NextLevelButton", "Press");
-      if (!next) next = controlCalling(engine_, "GameManager", "Next");
-      SceneObject* replay = controlCalling(engine_, "GameManager", "Replay");
+      SceneObject* next = controlCalling("NextLevelButton", "Press");
+      if (!next) next = controlCalling("GameManager", "Next");
+      SceneObject* replay = controlCalling("GameManager", "Replay");
       SceneObject* chosen = results_.back().complete ? next : replay;
       if (!chosen) chosen = next ? next : replay;
       if (chosen) {

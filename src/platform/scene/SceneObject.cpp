@@ -7,7 +7,7 @@
 
 namespace eng {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), placement_(*this) {}
+SceneObject::SceneObject(Scene& scene, std::string name) : placement_(*this), scene_(&scene), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 

@@ -219,6 +219,8 @@ def ui():
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
         button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
+        button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
+               "#ffffffc0"),
         obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
             comp("SceneTweenSet", tweens=[
                 {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
@@ -299,7 +301,47 @@ def ui():
                children=[menu, hud, question,
                          text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         certificate, complete, failed])
+                         certificate, complete, failed, *economy_screens()])
+
+
+# ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
+
+
+def gem_icon(name, layout):
+    return obj(name, layout, comp("UiImage", color="#33e0c8ff", sprite="disc"))
+
+
+def shop():
+    base = "Canvas/Shop"
+
+    def card(name, y, title, op):
+        path = "%s/%s" % (base, name)
+        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color="#ffb43cff"), comp("Button"),
+                   comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
+                       text("Title", box(0.3, 0.7, 320, 70), title, 44, "#202020ff"),
+                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", 36, "#202020ff", kind="RichText"),
+                       gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
+                       text("Price", box(0.84, 0.5, 150, 64), "100", 44, "#202020ff", kind="RichText"),
+                       text("Bought", box(0.5, 1.2, 240, 60), "+1", 48, "#4cd964ff", active=False),
+                   ]), (path + "/Level", path + "/Price", path, path + "/Bought")
+
+    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
+    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
+    return obj("Shop", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+               comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
+                    txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
+                    powerEffect=p_fx, offlineEffect=o_fx),
+               active=False, children=[
+                   text("Title", box(0.5, 0.86, 640, 110), "Shop", 72, "#ffd24aff"),
+                   gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
+                   text("Gems", box(0.56, 0.76, 200, 70), "", 48, kind="RichText"),
+                   power, offline,
+                   button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
+               ])
+
+
+def economy_screens():
+    return [shop()]
 
 
 # ---- managers, camera, course ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "app/Autopilot.h"
 #include "app/Controls.h"
+#include "app/PrefOption.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/Scene.h"
@@ -92,6 +93,9 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
     return nullptr;
   }
   e.log().setEcho(true, eng::LogLevel::Warning);
+  // Profile values asked for on the command line, before anything reads them.
+  for (const auto& kv : options.prefs)
+    if (!writePrefOption(e.prefs(), kv, error)) return nullptr;
   e.setSceneFile(options.scene);
   e.loadScene();
   return s;

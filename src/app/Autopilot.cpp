@@ -144,6 +144,7 @@ void Autopilot::beforeFrame() {
     case Phase::Menu: {
       if (gm->isGameStart) {
         phase_ = Phase::Running;
+        runStart_ = engine_.time().gameTime;
         break;
       }
       // The welcome-back reward first, then the tap that starts the run.
@@ -153,6 +154,7 @@ void Autopilot::beforeFrame() {
       } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
         clickControl(engine_, *play);
         phase_ = Phase::Running;
+        runStart_ = engine_.time().gameTime;
         waitFrames_ = 2;
       }
       break;
@@ -167,6 +169,7 @@ void Autopilot::beforeFrame() {
         r.complete = complete;
         r.score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
         r.gems = gm->totalGems();
+        r.playSeconds = engine_.time().gameTime - runStart_;
         results_.push_back(r);
         if (report_) {
           std::fprintf(report_, "level %d: %s, score %s, gems %d\n", r.level, r.complete ? "complete" : "failed",

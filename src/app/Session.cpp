@@ -7,11 +7,13 @@
 
 #include "app/Autopilot.h"
 #include "app/Controls.h"
+#include "app/PrefOption.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/services/PrefStore.h"
 
 #ifndef GAME_ASSET_DIR
 #define GAME_ASSET_DIR "assets"
@@ -69,6 +71,9 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
     if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
   });
+  // Profile values asked for on the command line, before anything reads them.
+  for (const auto& kv : options.prefs)
+    if (!writePrefOption(e.prefs(), kv, error)) return nullptr;
   e.setSceneFile(options.scene);
   e.loadScene();
   return s;

@@ -52,7 +52,6 @@ if(GAME_WERROR)
 endif()
 
 set(WEB_SHELL ${CMAKE_SOURCE_DIR}/web)
-set(WEB_FONTS /usr/share/fonts/truetype/dejavu)
 target_link_options(runner PRIVATE
   -Os
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
@@ -63,9 +62,8 @@ target_link_options(runner PRIVATE
   -sMINIFY_HTML=0
   -lopenal -lidbfs.js
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans.ttf@${WEB_FONTS}/DejaVuSans.ttf"
-  "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans-Bold.ttf@${WEB_FONTS}/DejaVuSans-Bold.ttf"
-  "SHELL:--exclude-file *README.md")
+  "SHELL:--exclude-file *README.md"
+  "SHELL:--exclude-file *.ttf")  # text is drawn from the baked atlas; the fonts are only its source
 set_target_properties(runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_WEB_OUT} SUFFIX ".js"
   LINK_DEPENDS "${WEB_SHELL}/index.html")
 

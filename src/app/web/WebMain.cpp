@@ -168,7 +168,9 @@ void start() {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return;
   }
-  g->renderer = eng::Renderer::create(eng::RendererConfig{}, error);
+  eng::RendererConfig rc;
+  rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
+  g->renderer = eng::Renderer::create(rc, error);
   if (!g->renderer) {
     std::fprintf(stderr, "web: cannot draw: %s\n", error.c_str());
     return;

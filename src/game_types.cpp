@@ -5,6 +5,9 @@
 #include "core/GameEvents.h"
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
+#include "course/Block.h"
+#include "course/SelectSubject.h"
+#include "player/CareerProgress.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -46,6 +49,9 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<SelectSubject>("SelectSubject");
+  r.add<Block>("Block");
+  r.add<CareerProgress>("CareerProgress");
 }
 
 }  // namespace game

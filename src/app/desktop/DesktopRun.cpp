@@ -91,10 +91,12 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
 
   Options run = options;
   run.screen = layoutSize(window->drawableWidth(), window->drawableHeight());
-  auto session = Session::open(run, error);
+  status = 2;
+  auto session = Session::open(run, error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    status = 2;
+    // A player who started the game from a menu sees no terminal: the window says it too.
+    window->showError("runner", error);
     return true;
   }
   eng::Engine& e = session->engine();
@@ -169,10 +171,11 @@ int renderScreenshot(const Options& options, const Script* script) {
   }
   // The picture has the real screen's pixels; the game inside lays out in the reference space.
   const int w = options.screen ? options.screen->first : 720, h = options.screen ? options.screen->second : 1560;
-  auto session = Session::open(inLayoutSpace(options, w, h), error);
+  int status = 2;
+  auto session = Session::open(inLayoutSpace(options, w, h), error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    return 2;
+    return status;
   }
   eng::Engine& e = session->engine();
   eng::OffscreenTarget target;
@@ -180,7 +183,7 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: cannot render a screenshot: %s\n", error.c_str());
     return 1;
   }
-  int status = session->runHeadless(script);
+  status = session->runHeadless(script);
   eng::SceneReader reader;
   eng::SceneFrame frame;
   reader.read(e, frame, renderer->ui());

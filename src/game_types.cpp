@@ -17,6 +17,7 @@
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
 #include "ui/OfflineReward.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -42,6 +43,7 @@ void registerTypes() {
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
   r.add<OfflineReward>("OfflineReward");
+  r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

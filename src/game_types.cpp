@@ -14,6 +14,7 @@
 #include "platform/scene/TypeRegistry.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "ui/BestPrizes.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
 #include "ui/OfflineReward.h"
@@ -42,6 +43,8 @@ void registerTypes() {
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
+  r.add<BestPrizes>("BestPrizes");
+  r.add<OpenChest>("OpenChest");
   r.add<OfflineReward>("OfflineReward");
   r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");

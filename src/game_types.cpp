@@ -4,6 +4,7 @@
 #include "core/AudioManager.h"
 #include "core/GameEvents.h"
 #include "course/Gates.h"
+#include "course/QuestionBank.h"
 #include "course/QuestionGates.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
@@ -46,6 +47,7 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<QuestionBank>("QuestionBank");
 }
 
 }  // namespace game

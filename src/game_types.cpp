@@ -6,6 +6,9 @@
 #include "course/Gates.h"
 #include "course/QuestionBank.h"
 #include "course/QuestionGates.h"
+#include "course/Block.h"
+#include "course/SelectSubject.h"
+#include "player/CareerProgress.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -14,6 +17,8 @@
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
+#include "ui/OfflineReward.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -38,6 +43,8 @@ void registerTypes() {
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
+  r.add<OfflineReward>("OfflineReward");
+  r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");
@@ -48,6 +55,9 @@ void registerTypes() {
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
   r.add<QuestionBank>("QuestionBank");
+  r.add<SelectSubject>("SelectSubject");
+  r.add<Block>("Block");
+  r.add<CareerProgress>("CareerProgress");
 }
 
 }  // namespace game

@@ -5,6 +5,9 @@
 #include "core/GameEvents.h"
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -44,6 +47,16 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<Obstacles>("Obstacles");
+  r.add<CageUpper>("CageUpper");
+  r.add<Extras>("Extras");
+  r.add<Destroyer>("Destroyer");
+  r.add<Granny>("Granny");
+  r.add<Ground>("Ground");
+  r.add<Bridge>("Bridge");
+  r.add<Swimmer>("Swimmer");
+  r.add<BodyExplosion>("BodyExplosion");
+  r.add<SharkAttack>("SharkAttack");
 }
 
 }  // namespace game

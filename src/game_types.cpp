@@ -16,6 +16,7 @@
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
+#include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
 namespace game {
@@ -38,6 +39,7 @@ void registerTypes() {
   r.add<GemsCollectionControll>("GemsCollectionControll");
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
+  r.add<ShopMenu>("ShopMenu");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

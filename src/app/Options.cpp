@@ -30,6 +30,8 @@ Options:
   --autopilot MODE    steer the character by itself: win or lose
   --levels N          with --autopilot: play N levels (default 1)
   --screenshot FILE   render offscreen and write a PNG when the run ends
+  --pref KEY=VALUE    write a value into the profile before the scene loads (repeatable), e.g.
+                      --pref totalGems=112.5 --pref currentLevel=3
   --help              show this text
 )";
 }
@@ -133,6 +135,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       const char* v = value("a file");
       if (!v) return false;
       o.screenshot = v;
+    } else if (a == "--pref") {
+      const char* v = value("KEY=VALUE");
+      if (!v) return false;
+      if (!std::strchr(v, '=')) return error = std::string("--pref needs KEY=VALUE, not '") + v + "'", false;
+      o.prefs.push_back(v);
     } else if (a == "--validate") {
       o.validateMode = true;
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o.validate.push_back(argv[++i]);

@@ -27,6 +27,7 @@ struct Options {
   std::string autopilot;  // "win" or "lose"
   std::optional<int> levels;
   std::string screenshot;
+  std::vector<std::string> prefs;  // KEY=VALUE, written into the profile before the scene loads
 };
 
 // Returns false with a message for a bad command line.

@@ -76,10 +76,11 @@ int main(int argc, char** argv) {
     options.autopilot = "win";
     if (!options.levels) options.levels = 3;
   }
-  auto session = app::Session::open(options, error);
+  int status = 2;
+  auto session = app::Session::open(options, error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    return 2;
+    return status;
   }
   if (!session->options().autopilot.empty()) return session->runAutopilot(stdout);
   return session->runHeadless(scriptPtr);

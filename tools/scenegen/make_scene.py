@@ -13,6 +13,40 @@ COURSE_END = 118.0
 PATH_END = COURSE_END - 11.0
 HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
 
+# ---- style (docs/art.md) ---------------------------------------------------------------------------
+
+INK = "#1b1f3bff"          # outlines, dark text, panel base
+SHADOW = "#0b0d1e90"       # drop shadow under light text
+PANEL = "#1b1f3bd8"        # panels and dimmers behind text
+GOOD, BAD, REWARD = "#2fd463ff", "#ff4757ff", "#ffc629ff"
+GEM = "#3ee0ffff"
+WHITE = "#ffffffff"
+TYPE = {"display": 96, "title": 72, "heading": 56, "body": 40, "caption": 32}
+
+
+def lettering(color=WHITE, outline=True, shadow=True, bold=False):
+    """The label look: light text gets a dark outline and drop shadow so it reads on sky, road or panel."""
+    s = {"color": color}
+    if outline:
+        s["outline"] = INK
+    if shadow:
+        s["shadow"] = SHADOW
+    if bold:
+        s["bold"] = True
+    return s
+
+
+def sign_lettering(fit=2.1):
+    """World text on gates and windows: bold white with a dark outline, shrunk to fit its sign."""
+    return {"color": WHITE, "outline": INK, "bold": True, "fitWidth": fit}
+
+
+def gate_amount(score):
+    """The gate's big number (+20 / \u221215), on the panel's face."""
+    label = ("+%d" % score) if score > 0 else ("\u2212%d" % -score)
+    return [obj("Amount", comp("WorldText", text=label, size=1.1, **sign_lettering(2.0)), pos=(0, 1.5, -0.08))]
+
+
 # ---- helpers ---------------------------------------------------------------------------------------
 
 
@@ -75,13 +109,14 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
                comp("TriggerBinding", calls=calls), pos=pos, active=active)
 
 
-def button(name, layout, label, calls, color="#ffb43cff", active=True, extra=()):
-    return obj(name, layout, comp("UiImage", color=color), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=40, color="#202020ff"))], active=active)
+def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
+    return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
+               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"], **lettering(bold=True)))], active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True):
-    return obj(name, layout, comp(kind, text=value, fontSize=size, color=color), active=active)
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None):
+    return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
+               active=active)
 
 
 def write(rel, data):
@@ -186,6 +221,8 @@ def ui():
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
         button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
+        button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
+               "#ffffffc0"),
         obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
             comp("SceneTweenSet", tweens=[
                 {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
@@ -266,7 +303,47 @@ def ui():
                children=[menu, hud, question,
                          text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         certificate, complete, failed])
+                         certificate, complete, failed, *economy_screens()])
+
+
+# ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
+
+
+def gem_icon(name, layout):
+    return obj(name, layout, comp("UiImage", color="#33e0c8ff", sprite="disc"))
+
+
+def shop():
+    base = "Canvas/Shop"
+
+    def card(name, y, title, op):
+        path = "%s/%s" % (base, name)
+        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color="#ffb43cff"), comp("Button"),
+                   comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
+                       text("Title", box(0.3, 0.7, 320, 70), title, 44, "#202020ff"),
+                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", 36, "#202020ff", kind="RichText"),
+                       gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
+                       text("Price", box(0.84, 0.5, 150, 64), "100", 44, "#202020ff", kind="RichText"),
+                       text("Bought", box(0.5, 1.2, 240, 60), "+1", 48, "#4cd964ff", active=False),
+                   ]), (path + "/Level", path + "/Price", path, path + "/Bought")
+
+    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
+    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
+    return obj("Shop", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+               comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
+                    txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
+                    powerEffect=p_fx, offlineEffect=o_fx),
+               active=False, children=[
+                   text("Title", box(0.5, 0.86, 640, 110), "Shop", 72, "#ffd24aff"),
+                   gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
+                   text("Gems", box(0.56, 0.76, 200, 70), "", 48, kind="RichText"),
+                   power, offline,
+                   button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
+               ])
+
+
+def economy_screens():
+    return [shop()]
 
 
 # ---- managers, camera, course ----------------------------------------------------------------------
@@ -312,17 +389,18 @@ def course():
 
 def gate_pair(name, z, good, bad, good_left=True):
     gx, bx = (-1.6, 1.6) if good_left else (1.6, -1.6)
-    def gate(side, x, title_mat, quality):
+    def gate(side, x, title_mat, quality, score):
         return obj(side, pos=(x, 0, 0), children=[
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Title", comp("WorldText", text="", color="#ffffffff", size=0.45), pos=(0, 3.3, 0)),
+            obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
+            *gate_amount(score),
             trigger("Volume", (0, 0, 0), (2.2, 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)], center=(0, 1.2, 0)),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
-               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True), gate("Bad", bx, "BadGate", False)])
+               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
 def pickup(name, x, z, score, renderer=True, effect=True):
@@ -353,7 +431,7 @@ def quiz(name, level, z, question, answers, picture=None):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
-            obj("Label", comp("WorldText", text="", color="#202020ff", size=0.4), pos=(0, 1.6, -0.1)),
+            obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
             trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
         ]))
     settings = {

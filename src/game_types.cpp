@@ -5,6 +5,9 @@
 #include "core/GameEvents.h"
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
+#include "course/Block.h"
+#include "course/SelectSubject.h"
+#include "player/CareerProgress.h"
 #include "hazards/Bridge.h"
 #include "hazards/Obstacles.h"
 #include "hazards/Swimmer.h"
@@ -49,6 +52,9 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<SelectSubject>("SelectSubject");
+  r.add<Block>("Block");
+  r.add<CareerProgress>("CareerProgress");
   r.add<Obstacles>("Obstacles");
   r.add<CageUpper>("CageUpper");
   r.add<Extras>("Extras");

@@ -17,17 +17,17 @@ bool logged(const scenario::Run& run, const char* text) { return !run.where("log
 
 TEST(HazardScenario, ObstacleLevelIsWonAroundTheObstaclesAndLostIntoOne) {
   scenario::Harness h;
-  advanceTo(h, 2);
+  advanceTo(h, 3);
   auto won = h.run("", 5, "win", 1);
   ASSERT_EQ(won.exitCode, 0) << won.autopilotReport;
-  EXPECT_NE(won.autopilotReport.find("level 3: complete"), std::string::npos) << won.autopilotReport;
+  EXPECT_NE(won.autopilotReport.find("level 4: complete"), std::string::npos) << won.autopilotReport;
   EXPECT_TRUE(won.where("sound", "name", "Captured").empty());
   EXPECT_FALSE(won.where("sound", "name", "Dotch").empty());  // the crates across the lane
   EXPECT_TRUE(logged(won, "extra sound"));
 
   auto lost = h.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
-  EXPECT_NE(lost.autopilotReport.find("level 3: failed"), std::string::npos) << lost.autopilotReport;
+  EXPECT_NE(lost.autopilotReport.find("level 4: failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_EQ(lost.where("sound", "name", "Captured").size(), 1u);
   EXPECT_EQ(lost.where("analytics", "status", "Fail").size(), 1u);
   EXPECT_TRUE(logged(lost, "death trigger"));
@@ -36,16 +36,16 @@ TEST(HazardScenario, ObstacleLevelIsWonAroundTheObstaclesAndLostIntoOne) {
 
 TEST(HazardScenario, BridgeLevelIsWonOnTheDeckAndLostOverItsEdge) {
   scenario::Harness h;
-  advanceTo(h, 3);
+  advanceTo(h, 4);
   auto won = h.run("", 5, "win", 1);
   ASSERT_EQ(won.exitCode, 0) << won.autopilotReport;
-  EXPECT_NE(won.autopilotReport.find("level 4: complete"), std::string::npos) << won.autopilotReport;
+  EXPECT_NE(won.autopilotReport.find("level 5: complete"), std::string::npos) << won.autopilotReport;
   for (const char* t : {"before", "Unfreeze", "after", "freeze"}) EXPECT_TRUE(logged(won, t)) << t;
   EXPECT_TRUE(won.where("analytics", "status", "Fail").empty());
 
   auto lost = h.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
-  EXPECT_NE(lost.autopilotReport.find("level 4: failed"), std::string::npos) << lost.autopilotReport;
+  EXPECT_NE(lost.autopilotReport.find("level 5: failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_EQ(lost.where("analytics", "status", "Fail").size(), 1u);
   EXPECT_FALSE(lost.where("sound", "name", "Lose").empty());
   EXPECT_TRUE(lost.where("sound", "name", "Win").empty());
@@ -53,10 +53,10 @@ TEST(HazardScenario, BridgeLevelIsWonOnTheDeckAndLostOverItsEdge) {
 
 TEST(HazardScenario, WaterLevelIsWonByCatchingSwimmersAndLostByLettingThemGo) {
   scenario::Harness h;
-  advanceTo(h, 4);
+  advanceTo(h, 5);
   auto won = h.run("", 5, "win", 1);
   ASSERT_EQ(won.exitCode, 0) << won.autopilotReport;
-  EXPECT_NE(won.autopilotReport.find("level 5: complete"), std::string::npos) << won.autopilotReport;
+  EXPECT_NE(won.autopilotReport.find("level 6: complete"), std::string::npos) << won.autopilotReport;
   EXPECT_FALSE(won.where("sound", "name", "MaleScream").empty());
   EXPECT_FALSE(won.where("sound", "name", "FemaleScream").empty());
   EXPECT_GE(won.where("sound", "name", "Attack").size(), 2u);
@@ -65,7 +65,7 @@ TEST(HazardScenario, WaterLevelIsWonByCatchingSwimmersAndLostByLettingThemGo) {
 
   auto lost = h.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
-  EXPECT_NE(lost.autopilotReport.find("level 5: failed"), std::string::npos) << lost.autopilotReport;
+  EXPECT_NE(lost.autopilotReport.find("level 6: failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_LT(lost.where("sound", "name", "Eat").size(), won.where("sound", "name", "Eat").size());
 }
 

@@ -194,7 +194,8 @@ def player():
                            obj("CameraTarget", comp("SceneTweenSet", tweens=[
                                {"id": "ZoomOut", "kind": "localMove", "to": [0, 9.5, -13], "duration": 1.2, "autoPlay": False}]),
                                pos=(0, 6.5, -8.5)),
-                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), pos=(0, 2.3, 0), scale=(0.3, 0.3, 0.3), active=False),
+                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
+                               scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
                        ]),
                    obj("ViewMainTarget"),
@@ -490,6 +491,103 @@ def level(name, elements, fog):
     return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
 
 
+# ---- subject gates, activity blocks, career ------------------------------------------------------
+
+MATERIALS.update({"SubjectRight": "#7fb3ffff", "SubjectLeft": "#ffb37fff", "SubjectFade": "#ffffffff", "Platform": "#8d7b68ff",
+                  "BlockA": "#ff9f43ff", "BlockB": "#48dbfbff", "BlockC": "#1dd1a1ff", "BlockD": "#f368e0ff"})
+
+
+def stage_effect_hide():
+    """The stage effect shows for a second each time a stage change or a happy pause turns it on."""
+    return comp("ActivationBinding", delay=1.0, calls=[call("PlayerRoot/Player/StageEffect", activate=False)])
+
+
+def career(start):
+    """The level's starting stage; the run's score moves it up (docs/content.md, Career)."""
+    return obj("Career", comp("CareerProgress", startStage=start))
+
+
+def subject_gate(name, level, z, right, left, other="Left"):
+    """A gate with two subjects: passing a side swivels the platform towards it and fades that side's panel."""
+    base = "Levels/%s/%s" % (level, name)
+
+    def side(side_name, x, material, subject):
+        return obj(side_name, pos=(x, 0, 0), children=[
+            obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
+            obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+        ])
+    # The swivel turns the whole platform a little towards the side chosen.
+    platform = obj("Platform", comp("SceneTweenSet", tweens=[
+        {"id": "Right", "kind": "rotate", "to": [0, -28, 0], "duration": 0.7, "autoPlay": False},
+        {"id": other, "kind": "rotate", "to": [0, 28, 0], "duration": 0.7, "autoPlay": False}]), children=[
+        obj("Base", mesh("Cylinder", "Materials/Platform"), pos=(0, 0.02, 0), scale=(6.4, 0.02, 2.0)),
+        side("Right", 1.6, "SubjectRight", right), side("Left", -1.6, "SubjectLeft", left),
+    ])
+    banner = obj("Banner", mesh("Box", "Materials/Gold"), comp("SceneTweenSet", tweens=[
+        {"id": "SubjectBanner", "kind": "scale", "to": [4.6, 0.5, 0.12], "duration": 0.2, "loops": 2, "loopType": "yoyo",
+         "autoPlay": False}]), pos=(0, 3.4, 0), scale=(4.0, 0.4, 0.1))
+    return obj(name, comp("SelectSubject", stringSubject=[right, left],
+                          textsubject=[base + "/Platform/Right/Label", base + "/Platform/Left/Label"],
+                          swivelNode=base + "/Platform",
+                          renderersObjects=[base + "/Platform/Right/Panel", base + "/Platform/Left/Panel"],
+                          materialObjects=["Materials/SubjectFade", "Materials/SubjectFade"]),
+               pos=(0, 0, z), children=[
+                   platform, banner,
+                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", base + "/Banner")]),
+                   trigger("RightVolume", (1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", "Right")],
+                           center=(0, 1.2, 0)),
+                   trigger("LeftVolume", (-1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", other)],
+                           center=(0, 1.2, 0)),
+               ])
+
+
+def block_set(name, level, z, bases):
+    """A row of 1 to 4 numbered blocks across the road; the character pushes the one it meets."""
+    base = "Levels/%s/%s" % (level, name)
+    n = len(bases)
+    width = 6.0 / n
+    blocks, effects = [], []
+    for i in range(n):
+        x = -3.0 + width * (i + 0.5)
+        blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
+            obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
+            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
+        ]))
+        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), pos=(x, 0, 0), active=False, children=[
+            obj("Piece%d" % k, mesh("Sphere", "Materials/Confetti"), pos=((k - 1) * 0.45, 0.3 * (k % 2), 0), scale=(0.35, 0.35, 0.35))
+            for k in range(3)]))
+    return obj(name, comp("Block", totalNumbers=list(bases),
+                          textBlock=["%s/Block%d/Name" % (base, i) for i in range(n)],
+                          texttotal=["%s/Block%d/Number" % (base, i) for i in range(n)],
+                          block=["%s/Block%d" % (base, i) for i in range(n)],
+                          blockEffect=["%s/Burst%d" % (base, i) for i in range(n)]),
+               pos=(0, 0, z), children=blocks + effects)
+
+
+def level3(l3):
+    """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
+    return level(l3, [
+        career("Graduate"),
+        subject_gate("Subject", l3, 10, "Maths", "Art"),
+        gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
+        pickup("Notes", -1.6, 27, 10),
+        gem("GemA", 1.6, 30), gem("GemB", 1.6, 32),
+        gate_pair("Gates2", 38, ("Thesis", 25), ("Procrastinate", -20), good_left=False),
+        pickup("Coffee", 1.6, 46, 15),
+        pickup("Snooze", -1.6, 48, -10),
+        block_set("Blocks", l3, 56, [0, 5, 10, 20]),
+        quiz("Quiz1", l3, 76, "What is 12 x 12?", ["144", "124", "112"]),
+        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -25), good_left=True),
+        pickup("Diploma", 1.6, 96, 10),
+        gem("GemC", -1.6, 98),
+        finish(l3),
+    ], "#d9f0bcff")
+
+
 # ---- hazards and set pieces ------------------------------------------------------------------------
 # Obstacles, walls, the cage, props and clean-up volumes; the bridge; the water section with its swimmers.
 # Clean-up volumes sit only where the character can arrive after its level has ended (below the bridge's
@@ -650,8 +748,9 @@ def hazard_templates():
 
 def hazard_levels():
     """The levels that carry the hazards and set pieces, as (name, file, layout)."""
-    l3 = "Level3"
-    level3 = level(l3, [
+    l4 = "Level4"
+    level4 = level(l4, [
+        career("Junior"),
         gate_pair("Gates1", 10, ("Focus", 25), ("Daydream", -10), good_left=True),
         pickup("Ruler", 1.6, 17, 10),
         obstacle("Barrier1", -1.6, 24, effect=True),
@@ -663,10 +762,11 @@ def hazard_levels():
         pickup("Calculator", -1.6, 89, 15),
         obstacle("Barrier3", 1.6, 94, effect=True),
         gate_pair("Gates3", 100, ("Exam", 20), ("Cram", -20), good_left=True),
-        finish(l3),
+        finish(l4),
     ], "#d6e6c8ff")
-    l4 = "Level4"
-    level4 = level(l4, [
+    l5 = "Level5"
+    level5 = level(l5, [
+        career("Bachelor"),
         gate_pair("Gates1", 9, ("Climb", 25), ("Slack", -10), good_left=False),
         bridge("Bridge", 26, length=16.0, tilt=6.0),
         gate_pair("Gates2", 44, ("Balance", 25), ("Wobble", -15), good_left=True),
@@ -674,10 +774,11 @@ def hazard_levels():
         bridge("Bridge2", 66, length=12.0, tilt=0.0, deck=2.0),
         gate_pair("Gates3", 84, ("Cross", 20), ("Stop", -20), good_left=False),
         pickup("Map", -1.6, 92, 10),
-        finish(l4),
+        finish(l5),
     ], "#e6d6f0ff")
-    l5 = "Level5"
-    level5 = level(l5, [
+    l6 = "Level6"
+    level6 = level(l6, [
+        career("Master"),
         gate_pair("Gates1", 10, ("Swim", 20), ("Sink", -10), good_left=True),
         water_section("Water", 24, 52, [
             swimmer("Swimmer1", True, 24, 14, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
@@ -686,9 +787,9 @@ def hazard_levels():
         ]),
         gate_pair("Gates2", 84, ("Dive", 20), ("Float", -10), good_left=False),
         pickup("Goggles", 1.6, 92, 10),
-        finish(l5),
+        finish(l6),
     ], "#c8e0f0ff")
-    return [(l3, "levels/level3.json", level3), (l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5)]
+    return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
 
 
 # ---- write -----------------------------------------------------------------------------------------
@@ -697,6 +798,7 @@ def hazard_levels():
 def main():
     l1 = "Level1"
     level1 = level(l1, [
+        career("Student"),
         gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -10), good_left=True),
         pickup("Book", -1.6, 20, 10),
         pickup("Phone", 1.6, 22, -10),
@@ -713,6 +815,8 @@ def main():
     ], "#bcd9f0ff")
     l2 = "Level2"
     level2 = level(l2, [
+        career("Senior"),
+        subject_gate("Subject", l2, 55, "Physics", "Music"),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
@@ -725,14 +829,17 @@ def main():
     ], "#f0d9bcff")
     write("levels/level1.json", level1)
     write("levels/level2.json", level2)
+    l3 = "Level3"
+    write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", obj("Sparkle", comp("TimeToLive", LifeTime=0.6), children=[
         obj("Burst", mesh("Sphere", "Materials/Gold"), scale=(0.35, 0.35, 0.35))]))
     hazards = hazard_levels()
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2] + [n for n, _, _ in hazards]), course(), player(),
-                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"}] +
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards]), course(), player(),
+                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
+                                                               {"include": "levels/level3.json"}] +
                                              [{"include": rel} for _, rel, _ in hazards]),
                                          ui()]}
     write("scenes/game.json", scene)

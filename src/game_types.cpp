@@ -19,6 +19,7 @@
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -43,6 +44,7 @@ void registerTypes() {
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
+  r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

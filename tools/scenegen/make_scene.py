@@ -24,9 +24,17 @@ WHITE = "#ffffffff"
 TYPE = {"display": 96, "title": 72, "heading": 56, "body": 40, "caption": 32}
 
 
+def luminance(color):
+    r, g, b = (int(color[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    lin = lambda c: c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+
+
 def lettering(color=WHITE, outline=True, shadow=True, bold=False):
     """The label look: light text gets a dark outline and drop shadow so it reads on sky, road or panel."""
     s = {"color": color}
+    if luminance(color) < 0.3:
+        outline = shadow = False  # dark text sits on a light card: a dark rim would only blur it
     if outline:
         s["outline"] = INK
     if shadow:
@@ -111,12 +119,13 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
 
 def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
     return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"], **lettering(bold=True)))], active=active)
+               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"],
+                                                   **lettering(INK if luminance(color) > 0.5 else WHITE, bold=True)))], active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None):
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
     return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
-               active=active)
+               *comps, active=active)
 
 
 def write(rel, data):
@@ -211,20 +220,20 @@ def ui():
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
-        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff30"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
+        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
-        children=[obj("Label", rect((0, 0), (0.7, 1)), comp("UiText", text=label, fontSize=38)),
-                  obj("Check", box(0.85, 0.5, 60, 60), comp("UiImage", color="#4cd964ff"))])
+        children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
+                  *toggle_box()])
     menu = obj("Menu", full(), comp("SafeArea"), children=[
-        text("Title", box(0.5, 0.8, 640, 120), "Career Run", 72, "#ffffffff"),
-        text("Hint", box(0.5, 0.35, 640, 80), "Tap to play, drag to steer", 36, "#ffffffd0"),
+        text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
+        text("Hint", box(0.5, 0.16, 640, 70), "Tap to play, drag to steer", TYPE["body"]),
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
         button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
-        obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
+        obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
             comp("SceneTweenSet", tweens=[
                 {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
                 {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
@@ -234,19 +243,19 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="disc")),
+        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color=GEM, sprite="disc")),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
-        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#ffffff40"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
+        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffd24aff"))]),
-        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#00000060"), children=[
-            obj("Green", full(), comp("FillImage", color="#4cd964ff", method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color="#ff3b30c0", method="Vertical", fill=0.1)),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
+        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
+            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
-        text("Score", box(0.1, 0.25, 140, 60), "10 %", 32),
+        text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
     ])
-    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color="#000000a0"), active=False, children=[
+    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
@@ -255,37 +264,7 @@ def ui():
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
         obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
-    complete = obj("LevelComplete", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", 64, "#ffd24aff"),
-        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
-        text("Reward", box(0.58, 0.66, 200, 80), "100", 56, kind="RichText"),
-        obj("Chest", box(0.5, 0.48, 360, 40), comp("UiImage", color="#ffffff40"), children=[
-            obj("Fill", full(), comp("FillImage", color="#ffb43cff", method="Horizontal", fill=0.0)),
-            text("Percent", box(0.5, 2.2, 240, 60), "0%", 44, kind="RichText")]),
-        obj("Buttons", box(0.5, 0.25, 600, 160), comp("SceneTweenSet", tweens=[
-            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
-            children=[
-                button("Next", box(0.5, 0.5, 420, 130), "Next", [call("Canvas/LevelComplete/Buttons/Next", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call("Canvas/LevelComplete/Buttons/OpenChest", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-            ]),
-        obj("RewardStart", box(0.5, 0.4, 10, 10)),
-        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition="Canvas/LevelComplete/RewardStart",
-                                         TargetPosition="Canvas/LevelComplete/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
-    ])
-    failed = obj("LevelFailed", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.8, 640, 110), "Level failed", 64, "#ff6b6bff"),
-        obj("Chest", box(0.5, 0.55, 360, 40), comp("UiImage", color="#ffffff40"),
-            comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/LevelFailed/Chest/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffb43cff"))]),
-        text("Percent", box(0.5, 0.6, 240, 60), "0%", 44, kind="RichText"),
-        button("Replay", box(0.5, 0.3, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
-    ])
-    certificate = obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color="#4cd964ff"), comp("Button"),
-                      comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
-                      children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=40, color="#202020ff"))])
+    complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
                     menu={"panel": "Canvas/Menu", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
@@ -302,9 +281,95 @@ def ui():
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
                children=[menu, hud, question,
-                         text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
+                         text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         certificate, complete, failed, *economy_screens()])
+                         complete, failed, certificate, *economy_screens()])
+
+
+def toggle_box():
+    """A settings toggle's box: always drawn, with the check inside it while the setting is on."""
+    return [obj("Box", box(0.85, 0.5, 64, 64), comp("UiImage", color="#ffffff40", sprite="rounded")),
+            obj("Check", box(0.85, 0.5, 44, 44), comp("UiImage", color=GOOD, sprite="rounded"))]
+
+
+# ---- end screens ---------------------------------------------------------------------------------------
+
+
+def card_panel(name="Card", layout=None):
+    """The rounded ink card an end screen's content sits on."""
+    return obj(name, layout or box(0.5, 0.53, 660, 1040), comp("UiImage", color="#2a3162f2", sprite="rounded"))
+
+
+def chest_icon(name, layout):
+    """A closed chest from rounded shapes: wooden body and lid, gold bands and lock."""
+    return obj(name, layout, children=[
+        obj("Body", rect((0.04, 0.0), (0.96, 0.62)), comp("UiImage", color="#b5651dff", sprite="rounded")),
+        obj("Lid", rect((0.0, 0.5), (1.0, 0.95)), comp("UiImage", color="#8b4513ff", sprite="rounded")),
+        obj("BandL", rect((0.16, 0.0), (0.26, 0.95)), comp("UiImage", color=REWARD)),
+        obj("BandR", rect((0.74, 0.0), (0.84, 0.95)), comp("UiImage", color=REWARD)),
+        obj("Lock", box(0.5, 0.52, 20, 26), comp("UiImage", color=REWARD, sprite="rounded")),
+    ])
+
+
+def chest_meter(panel, y, slider=False):
+    """The chest meter: a chest icon, a "Chest" label and the bar with its percentage."""
+    comps = [comp("UiImage", color="#ffffff30", sprite="rounded")]
+    fill = obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0))
+    if slider:
+        comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
+        fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
+    return [
+        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
+        obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
+    ]
+
+
+def complete_screen():
+    c = "Canvas/LevelComplete"
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(),
+        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
+        text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+        text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        *chest_meter("LevelComplete", 0.5)[:2],
+        obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+            obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
+            text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
+        obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
+            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
+            children=[
+                button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
+                       active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
+                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+            ]),
+        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
+                                         TargetPosition=c + "/GemsIcon/Target"),
+            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                    comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(20)]),
+    ])
+
+
+def failed_screen():
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(layout=box(0.5, 0.57, 660, 880)),
+        text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
+        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        *chest_meter("LevelFailed", 0.57, slider=True),
+        text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
+    ])
+
+
+def certificate_button():
+    # Drawn after the end screens so their dimmer never covers it; a secondary look beside the screen's primary.
+    return obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color=INK, sprite="rounded"), comp("Button"),
+               comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
+               children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=TYPE["heading"], **lettering(bold=True)))])
 
 
 # ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------

@@ -224,7 +224,8 @@ def ui():
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
         children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
                   *toggle_box()])
-    menu = obj("Menu", full(), comp("SafeArea"), children=[
+    # Shown at start by the welcome-back panel (at once when there is no reward).
+    menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
         text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
         text("Hint", box(0.5, 0.16, 640, 70), "Tap to play, drag to steer", TYPE["body"]),
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
@@ -267,7 +268,7 @@ def ui():
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
-                    menu={"panel": "Canvas/Menu", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
+                    menu={"panel": "Canvas/Menu", "panelOfflineReward": "Canvas/WelcomeBack", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
@@ -408,8 +409,31 @@ def shop():
                ])
 
 
+def welcome_back():
+    base = "Canvas/WelcomeBack"
+    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
+                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(10)]
+    return obj("WelcomeBack", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+               # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
+               comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
+                    gemsCollectionControll=base + "/RewardFlight", delay=2.0),
+               active=False, children=[
+                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", 68, "#ffd24aff"),
+                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", 36, "#ffffffd0"),
+                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
+                   text("Amount", box(0.6, 0.6, 260, 100), "0", 72, kind="RichText"),
+                   # Inert after one press: the control hides itself.
+                   button("Collect", box(0.5, 0.2, 420, 130), "Collect",
+                          [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),
+                   obj("RewardStart", box(0.5, 0.32, 10, 10)),
+                   obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
+                                                    TargetPosition=base + "/GemsIcon/Target"),
+                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+               ])
+
+
 def economy_screens():
-    return [shop()]
+    return [shop(), welcome_back()]
 
 
 # ---- managers, camera, course ----------------------------------------------------------------------

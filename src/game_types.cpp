@@ -9,6 +9,9 @@
 #include "course/Block.h"
 #include "course/SelectSubject.h"
 #include "player/CareerProgress.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -58,6 +61,16 @@ void registerTypes() {
   r.add<SelectSubject>("SelectSubject");
   r.add<Block>("Block");
   r.add<CareerProgress>("CareerProgress");
+  r.add<Obstacles>("Obstacles");
+  r.add<CageUpper>("CageUpper");
+  r.add<Extras>("Extras");
+  r.add<Destroyer>("Destroyer");
+  r.add<Granny>("Granny");
+  r.add<Ground>("Ground");
+  r.add<Bridge>("Bridge");
+  r.add<Swimmer>("Swimmer");
+  r.add<BodyExplosion>("BodyExplosion");
+  r.add<SharkAttack>("SharkAttack");
 }
 
 }  // namespace game

@@ -4,10 +4,14 @@
 #include "core/AudioManager.h"
 #include "core/GameEvents.h"
 #include "course/Gates.h"
+#include "course/QuestionBank.h"
 #include "course/QuestionGates.h"
 #include "course/Block.h"
 #include "course/SelectSubject.h"
 #include "player/CareerProgress.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -56,9 +60,20 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<QuestionBank>("QuestionBank");
   r.add<SelectSubject>("SelectSubject");
   r.add<Block>("Block");
   r.add<CareerProgress>("CareerProgress");
+  r.add<Obstacles>("Obstacles");
+  r.add<CageUpper>("CageUpper");
+  r.add<Extras>("Extras");
+  r.add<Destroyer>("Destroyer");
+  r.add<Granny>("Granny");
+  r.add<Ground>("Ground");
+  r.add<Bridge>("Bridge");
+  r.add<Swimmer>("Swimmer");
+  r.add<BodyExplosion>("BodyExplosion");
+  r.add<SharkAttack>("SharkAttack");
 }
 
 }  // namespace game

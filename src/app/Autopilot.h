@@ -13,7 +13,17 @@ class Engine;
 class SceneObject;
 class Component;
 class ControlBinding;
+class TriggerBinding;
 }  // namespace eng
+
+class Gates;
+class QuestionGates;
+class Gems;
+class SelectSubject;
+class Block;
+class Obstacles;
+class Bridge;
+class Swimmer;
 
 namespace app {
 
@@ -22,6 +32,7 @@ struct LevelResult {
   bool complete = false;
   float score = 0.f;
   float gems = 0.f;
+  double playSeconds = 0.0;  // game time from the tap that started the run to its end
 };
 
 class Autopilot {
@@ -35,23 +46,31 @@ class Autopilot {
 
  private:
   enum class Phase { Menu, Running, Ending, Between };
-  // What wanted() and controlCalling() look at, found once per change of the scene's components instead
-  // of by a cast of every component each frame. Calls are kept with the target they resolved to when cached;
-  // a call whose target has changed since is looked at afresh.
+  // What the steering looks at, found once per change of the scene's components instead of by casting every
+  // component each frame. A call keeps the casts of the target it resolved to; one whose target has changed
+  // since is looked at afresh.
   struct CallLook {
     const eng::Component* target = nullptr;
-    int kind = 0;  // 0 nothing, 1 good/bad gate, 2 quiz answer, 3 gem
+    Gates* gates = nullptr;
+    QuestionGates* quiz = nullptr;
+    Gems* gem = nullptr;
+    SelectSubject* subject = nullptr;
+    Block* block = nullptr;
+    Obstacles* obstacle = nullptr;
+    Bridge* bridge = nullptr;
   };
   struct Candidate {
     eng::Component* component = nullptr;
-    bool trigger = false;  // a TriggerBinding; otherwise an AccessoriesItem
+    eng::TriggerBinding* trigger = nullptr;  // otherwise an AccessoriesItem
     std::vector<CallLook> calls;
   };
   void refreshCache();
-  static int lookOf(const eng::Component* target, const std::string& operation);
+  static CallLook lookOf(eng::Component* target);
+  std::vector<CallLook>& looksOf(Candidate& k);
   eng::SceneObject* controlCalling(const char* component, const char* operation);
   void steer();
   bool wanted(float& targetX);
+  bool hazardTarget(float& targetX);
   void press(eng::Vec2 at);
   void release();
 
@@ -63,10 +82,12 @@ class Autopilot {
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;
-  std::vector<LevelResult> results_;
+  double runStart_ = 0.0;
   uint64_t cachedVersion_ = ~uint64_t(0);
-  std::vector<Candidate> candidates_;
+  std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
   std::vector<eng::ControlBinding*> controls_;
+  std::vector<Swimmer*> swimmers_;
+  std::vector<LevelResult> results_;
 };
 
 }  // namespace app

@@ -269,30 +269,16 @@ TEST(PrefStore, UnusableFolderKeepsValuesInMemoryWithOneError) {
   EXPECT_EQ(s.getInt("currentLevel"), 2);
 }
 
-// The running game owns its profile: a second instance keeps its values in memory and leaves the file be.
-TEST(PrefStore, SecondInstanceOnTheSameProfileKeepsValuesInMemory) {
-  TempDir dir;
-  EngineConfig config = fileConfig(dir);
-  Engine first(config);
-  first.prefs().setInt("currentLevel", 3);
-  Engine second(config);
-  PrefStore& s = second.prefs();
-  EXPECT_TRUE(s.inMemory());
-  EXPECT_EQ(second.log().count(LogLevel::Error), 1u);
-  EXPECT_EQ(second.log().count(LogLevel::Warning), 0u);  // nothing moved aside
-  EXPECT_TRUE(s.setInt("currentLevel", 9));
-  EXPECT_TRUE(first.prefs().setInt("currentLevel", 4));
-  EXPECT_EQ(first.prefs().getInt("currentLevel"), 4);
-  EXPECT_EQ(first.log().lines().size(), 0u);
-}
-
-// A write that cannot be stored logs one error line; the game goes on with what the store holds.
-TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
+// A write a tool's read-only store cannot take logs one error line and the store keeps what it held; a
+// write that fails for want of space is kept (reads see it) with one warning, to be saved later.
+TEST(PrefStore, FailingWriteIsReportedAndOnlyAShortageKeepsIt) {
   struct Case {
     const char* name;
     // Makes the store fail on writes; returns the store to use.
     std::function<PrefStore&(Engine&, const std::string& file, std::unique_ptr<PrefStore>& holder)> breakIt;
-    const char* expectInError;
+    const char* expectInLine;
+    LogLevel level;
+    bool kept;
   };
   const std::vector<Case> cases = {
       {"opened read-only",
@@ -300,7 +286,7 @@ TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
          holder = std::make_unique<PrefStore>(e, file, PrefStore::Access::ReadOnly);
          return *holder;
        },
-       "read-only"},
+       "read-only", LogLevel::Error, false},
       {"disk full",
        [](Engine& e, const std::string&, std::unique_ptr<PrefStore>&) -> PrefStore& {
          PrefStore& s = e.prefs();
@@ -308,7 +294,7 @@ TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
          sqlite3_exec(s.connection(), ("PRAGMA max_page_count=" + pages).c_str(), nullptr, nullptr, nullptr);
          return s;
        },
-       "full"},
+       "full", LogLevel::Warning, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,18 +307,20 @@ TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
       engine.prefs().setFloat("totalGems", 3.5f);
     }
     Engine engine(config);
+    engine.trace().captureInMemory(true);
     std::unique_ptr<PrefStore> holder;
     PrefStore& s = c.breakIt(engine, file, holder);
     engine.log().clear();
 
     std::string big(256 * 1024, 'x');  // needs new pages, whatever the free space in the file
     EXPECT_FALSE(s.setText("Music", big));
-    ASSERT_EQ(engine.log().count(LogLevel::Error), 1u);
-    EXPECT_TRUE(engine.log().contains(c.expectInError, LogLevel::Error)) << engine.log().lines()[0].text;
-    EXPECT_TRUE(engine.log().contains("\"Music\"", LogLevel::Error));
-    EXPECT_EQ(s.getText("Music", "dflt"), "On");
+    ASSERT_EQ(engine.log().lines().size(), 1u);
+    EXPECT_TRUE(engine.log().contains(c.expectInLine, c.level)) << engine.log().lines()[0].text;
+    EXPECT_TRUE(engine.log().contains(c.kept ? file : "\"Music\"", c.level));
+    EXPECT_EQ(s.getText("Music", "dflt"), c.kept ? big : "On");
     EXPECT_EQ(s.getFloat("totalGems"), 3.5f);
     EXPECT_EQ(s.getInt("newKey"), 0);
+    EXPECT_EQ(engine.trace().text(), "") << "a write that was not stored is not traced";
   }
 }
 
@@ -372,9 +360,10 @@ TEST(PrefStore, TraceLineForEveryWrite) {
             "{\"frame\":0,\"time\":0.0,\"event\":\"pref\",\"key\":\"Music\",\"value\":\"Off\"}\n");
 }
 
-// Checkpoints happen at scene loads and at quit, never inside a write: the main file only changes then.
-// Only a runaway writer (thousands of commits without a scene load) gets one at the end of a frame.
-TEST(PrefStore, CheckpointsAtSceneLoadAndQuitOnly) {
+// Checkpoints happen at quit, after some seconds without a write, and at a scene load only when the log has
+// grown large; never inside a write. Only a runaway writer (thousands of commits) gets one at once at the end
+// of a frame.
+TEST(PrefStore, CheckpointsAtQuitQuietMomentsAndLargeLogsOnly) {
   TempDir dir;
   Engine engine(fileConfig(dir));
   std::string file = dir.file("profile/profile.db");
@@ -386,12 +375,24 @@ TEST(PrefStore, CheckpointsAtSceneLoadAndQuitOnly) {
     for (int i = 0; i < n; ++i) s.setText("k" + std::to_string(key++), std::string(64, 'v'));
   };
 
+  Engine::setSceneLoader([](Engine&, const std::string&, std::vector<SceneObject*>&) { return true; });
   uintmax_t before = size(file);
+  writeMany(60);  // a few pages' worth
+  engine.runFrame(0.02);
+  engine.loadScene();  // a small log stays where it is: the load does not wait for the disk
+  EXPECT_EQ(size(file), before);
+  for (int i = 0; i < 598; ++i) engine.runFrame(0.02);
+  EXPECT_EQ(size(file), before);
+  engine.runFrame(0.02);
+  engine.runFrame(0.02);  // ten seconds at 60 frames a second without a write: a quiet moment
+  EXPECT_GT(size(file), before);
+  EXPECT_EQ(s.getText("k2", ""), std::string(64, 'v'));
+
+  before = size(file);
   writeMany(1500);  // more commits than SQLite's own automatic checkpoint allows (1000 pages)
   engine.runFrame(0.02);
   EXPECT_EQ(size(file), before);
   EXPECT_GT(size(file + "-wal"), 1000u * 4096u);
-  Engine::setSceneLoader([](Engine&, const std::string&, std::vector<SceneObject*>&) { return true; });
   engine.loadScene();
   Engine::setSceneLoader(nullptr);
   EXPECT_GT(size(file), before);

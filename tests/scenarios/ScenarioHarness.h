@@ -26,7 +26,7 @@ class Harness {
   ~Harness();
   const std::filesystem::path& profile() const { return profile_; }
   // Runs the script (a text, one command a line); the profile folder persists between runs of one harness.
-  Run run(const std::string& script, uint64_t seed = 1, const std::string& extraAutopilot = "", int levels = 1);
+  Run run(const std::string& script, uint64_t seed = 1, const std::string& extraAutopilot = "", int levels = 1, double fps = 60);
 
  private:
   std::filesystem::path dir_, profile_;

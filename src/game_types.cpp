@@ -5,6 +5,9 @@
 #include "core/GameEvents.h"
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
+#include "course/Block.h"
+#include "course/SelectSubject.h"
+#include "player/CareerProgress.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -13,6 +16,8 @@
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
+#include "ui/RunScoreLabel.h"
+#include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
 namespace game {
@@ -35,6 +40,8 @@ void registerTypes() {
   r.add<GemsCollectionControll>("GemsCollectionControll");
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
+  r.add<ShopMenu>("ShopMenu");
+  r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");
@@ -44,6 +51,9 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<SelectSubject>("SelectSubject");
+  r.add<Block>("Block");
+  r.add<CareerProgress>("CareerProgress");
 }
 
 }  // namespace game

@@ -4,8 +4,10 @@
 
 #include "app/Controls.h"
 #include "core/GameManager.h"
+#include "course/Block.h"
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
+#include "course/SelectSubject.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
@@ -35,6 +37,24 @@ SceneObject* controlCalling(Engine& e, const char* component, const char* operat
       if (call.component == component && call.operation == operation) return &binding->object();
   }
   return nullptr;
+}
+
+// Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
+// pays for if any can be: a push the score cannot pay for stalls); to lose, the other subject and the
+// dearest block.
+bool courseChoice(Component* target, const BindingCall& call, bool win) {
+  if (auto* subject = dynamic_cast<SelectSubject*>(target); subject && call.operation == "TurnPlateForm") {
+    if (subject->isPassoutFromGate || !call.arg.is_string()) return false;
+    return (call.arg.get<std::string>() == "Right") == win;
+  }
+  auto* set = dynamic_cast<Block*>(target);
+  if (!set || call.operation != "DetectBlock" || set->isBlockDetect || !call.arg.is_number_integer()) return false;
+  const auto& numbers = set->totalNumbers;
+  if (numbers.empty()) return false;
+  size_t chosen = 0;
+  for (size_t i = 1; i < numbers.size(); ++i)
+    if (win ? numbers[i] < numbers[chosen] : numbers[i] > numbers[chosen]) chosen = i;
+  return call.arg.get<long long>() == static_cast<long long>(chosen);
 }
 }  // namespace
 
@@ -78,6 +98,7 @@ bool Autopilot::wanted(float& targetX) {
         } else if (auto* gem = dynamic_cast<Gems*>(target); gem && call.operation == "collectStar" && win) {
           consider(tb->object());
         }
+        if (courseChoice(target, call, win)) consider(tb->object());
       }
     } else if (auto* item = dynamic_cast<AccessoriesItem*>(c); item && !item->isPickItem) {
       if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
@@ -123,6 +144,7 @@ void Autopilot::beforeFrame() {
     case Phase::Menu: {
       if (gm->isGameStart) {
         phase_ = Phase::Running;
+        runStart_ = engine_.time().gameTime;
         break;
       }
       // The welcome-back reward first, then the tap that starts the run.
@@ -132,6 +154,7 @@ void Autopilot::beforeFrame() {
       } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
         clickControl(engine_, *play);
         phase_ = Phase::Running;
+        runStart_ = engine_.time().gameTime;
         waitFrames_ = 2;
       }
       break;
@@ -146,6 +169,7 @@ void Autopilot::beforeFrame() {
         r.complete = complete;
         r.score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
         r.gems = gm->totalGems();
+        r.playSeconds = engine_.time().gameTime - runStart_;
         results_.push_back(r);
         if (report_) {
           std::fprintf(report_, "level %d: %s, score %s, gems %d\n", r.level, r.complete ? "complete" : "failed",

@@ -19,6 +19,7 @@ struct LevelResult {
   bool complete = false;
   float score = 0.f;
   float gems = 0.f;
+  double playSeconds = 0.0;  // game time from the tap that started the run to its end
 };
 
 class Autopilot {
@@ -46,6 +47,7 @@ class Autopilot {
   int waitFrames_ = 0;
   int endFrames_ = 0;
   double lastStepped_ = -1;  // game time stepped when the steering last corrected
+  double runStart_ = 0.0;
   std::vector<LevelResult> results_;
 };
 

@@ -13,6 +13,7 @@ Usage:
   runner                         open a window and play (falls back to --headless without a display)
   runner --headless [options]    run the game loop with no window, at full speed
   runner --validate FILE...      check scene, level and template files; exit 0 when all are sound
+  runner --verify-levels         play every level to win and to lose; exit 0 when each ends as it should
 
 Options:
   --seed N            seed of the random source (default: from the clock)
@@ -30,6 +31,8 @@ Options:
   --autopilot MODE    steer the character by itself: win or lose
   --levels N          with --autopilot: play N levels (default 1)
   --screenshot FILE   render offscreen and write a PNG when the run ends
+  --pref KEY=VALUE    write a value into the profile before the scene loads (repeatable), e.g.
+                      --pref totalGems=112.5 --pref currentLevel=3
   --help              show this text
 )";
 }
@@ -133,6 +136,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       const char* v = value("a file");
       if (!v) return false;
       o.screenshot = v;
+    } else if (a == "--pref") {
+      const char* v = value("KEY=VALUE");
+      if (!v) return false;
+      if (!std::strchr(v, '=')) return error = std::string("--pref needs KEY=VALUE, not '") + v + "'", false;
+      o.prefs.push_back(v);
+    } else if (a == "--verify-levels") {
+      o.verifyLevels = true;
     } else if (a == "--validate") {
       o.validateMode = true;
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o.validate.push_back(argv[++i]);

@@ -21,12 +21,14 @@ struct Options {
   std::string scene = "scenes/game.json";
   std::vector<std::string> validate;
   bool validateMode = false;
+  bool verifyLevels = false;
   std::optional<std::pair<int, int>> screen;
   std::optional<std::string> safeArea;
   std::optional<std::string> clock;
   std::string autopilot;  // "win" or "lose"
   std::optional<int> levels;
   std::string screenshot;
+  std::vector<std::string> prefs;  // KEY=VALUE, written into the profile before the scene loads
 };
 
 // Returns false with a message for a bad command line.

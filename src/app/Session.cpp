@@ -7,11 +7,13 @@
 
 #include "app/Autopilot.h"
 #include "app/Controls.h"
+#include "app/PrefOption.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/services/PrefStore.h"
 
 #ifndef GAME_ASSET_DIR
 #define GAME_ASSET_DIR "assets"
@@ -33,9 +35,27 @@ bool parseSafeArea(const std::string& s, eng::Vec4& out) {
   out = {x, y, w, h};
   return true;
 }
+// Opens the profile before anything of the game runs. A profile another runner holds stops this run: playing
+// on would show an empty profile and lose its progress. The store's own lines are echoed only for a run
+// that goes on, so a refused run says one thing.
+bool openProfile(eng::Engine& e, std::string& error) {
+  std::vector<std::pair<eng::LogLevel, std::string>> lines;
+  int sink = e.log().addSink([&lines](eng::LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
+  eng::PrefStore& store = e.prefs();
+  e.log().removeSink(sink);
+  if (!store.heldFile().empty()) {
+    error = "another runner holds the profile in " + std::filesystem::path(store.heldFile()).parent_path().string() +
+            "; close it first";
+    return false;
+  }
+  for (auto& [level, text] : lines)
+    if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
+  return true;
+}
 }  // namespace
 
-std::unique_ptr<Session> Session::open(const Options& options, std::string& error) {
+std::unique_ptr<Session> Session::open(const Options& options, std::string& error, int* status) {
+  if (status) *status = 2;
   eng::registerEngineTypes();
   game::registerTypes();
   auto s = std::unique_ptr<Session>(new Session());
@@ -65,10 +85,17 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
   if (!options.trace.empty() && !e.trace().open(options.trace, &error)) return nullptr;
-  e.log().setEcho(true, eng::LogLevel::Warning);
   s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
     if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
   });
+  if (!openProfile(e, error)) {
+    if (status) *status = 1;
+    return nullptr;
+  }
+  e.log().setEcho(true, eng::LogLevel::Warning);
+  // Profile values asked for on the command line, before anything reads them.
+  for (const auto& kv : options.prefs)
+    if (!writePrefOption(e.prefs(), kv, error)) return nullptr;
   e.setSceneFile(options.scene);
   e.loadScene();
   return s;

@@ -12,8 +12,9 @@ namespace app {
 
 class Session {
  public:
-  // Returns null with a message when the run cannot start (bad option values, unwritable trace).
-  static std::unique_ptr<Session> open(const Options& options, std::string& error);
+  // Returns null with a message when the run cannot start, and sets `status` to the exit status: 2 for bad
+  // option values or an unwritable trace, 1 when another runner holds the profile.
+  static std::unique_ptr<Session> open(const Options& options, std::string& error, int* status = nullptr);
   ~Session();
 
   eng::Engine& engine() { return *engine_; }

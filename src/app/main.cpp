@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/Session.h"
+#include "app/VerifyLevels.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/SceneLoader.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.validateMode) return validate(options);
+  if (options.verifyLevels) return app::verifyLevels(options, stdout);
 
   // Scripts name component types: register them before parsing.
   eng::registerEngineTypes();
@@ -76,10 +78,11 @@ int main(int argc, char** argv) {
     options.autopilot = "win";
     if (!options.levels) options.levels = 3;
   }
-  auto session = app::Session::open(options, error);
+  int status = 2;
+  auto session = app::Session::open(options, error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    return 2;
+    return status;
   }
   if (!session->options().autopilot.empty()) return session->runAutopilot(stdout);
   return session->runHeadless(scriptPtr);

@@ -19,12 +19,13 @@ TEST_F(GameManagerTest, TheStoredLevelPicksALayoutByANonNegativeRemainder) {
   struct Row {
     int32_t stored;
     const char* active;
-  } rows[] = {{0, "Levels/Level1"}, {1, "Levels/Level2"}, {7, "Levels/Level2"}, {-3, "Levels/Level2"}, {-2, "Levels/Level1"},
-              {INT32_MAX, "Levels/Level2"}};
+  } rows[] = {{0, "Levels/Level1"}, {1, "Levels/Level2"}, {2, "Levels/Level3"}, {7, "Levels/Level2"}, {-3, "Levels/Level1"},
+              {-2, "Levels/Level2"}, {-1, "Levels/Level3"}, {INT32_MAX, "Levels/Level2"}};  // three layouts
   for (auto& r : rows) {
     reloadWithLevel(r.stored);
     EXPECT_TRUE(at(r.active).activeSelf()) << r.stored;
-    EXPECT_EQ(at("Levels/Level1").activeSelf() + at("Levels/Level2").activeSelf(), 1) << r.stored;
+    EXPECT_EQ(at("Levels/Level1").activeSelf() + at("Levels/Level2").activeSelf() + at("Levels/Level3").activeSelf(), 1)
+        << r.stored;
   }
   // The labels and Next saturate instead of overflowing.
   EXPECT_EQ(comp<RichText>("Canvas/HUD/LevelText").text(), "Level : 2147483647");

@@ -52,7 +52,8 @@ Run Harness::run(const std::string& scriptText, uint64_t seed, const std::string
   o.seed = seed;
   o.profile = profile_.string();
   o.trace = (dir_ / ("trace" + std::to_string(runs_++) + ".jsonl")).string();
-  o.clock = "2026-12-23T10:00:00+01:00";
+  o.clock = clock;
+  o.prefs = prefs;
   o.autopilot = autopilot;
   if (!autopilot.empty()) o.levels = levels;
   std::string error;

@@ -13,6 +13,48 @@ COURSE_END = 118.0
 PATH_END = COURSE_END - 11.0
 HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
 
+# ---- style (docs/art.md) ---------------------------------------------------------------------------
+
+INK = "#1b1f3bff"          # outlines, dark text, panel base
+SHADOW = "#0b0d1e90"       # drop shadow under light text
+PANEL = "#1b1f3bd8"        # panels and dimmers behind text
+GOOD, BAD, REWARD = "#2fd463ff", "#ff4757ff", "#ffc629ff"
+GEM = "#3ee0ffff"
+WHITE = "#ffffffff"
+TYPE = {"display": 96, "title": 72, "heading": 56, "body": 40, "caption": 32}
+
+
+def luminance(color):
+    r, g, b = (int(color[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    lin = lambda c: c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+
+
+def lettering(color=WHITE, outline=True, shadow=True, bold=False):
+    """The label look: light text gets a dark outline and drop shadow so it reads on sky, road or panel."""
+    s = {"color": color}
+    if luminance(color) < 0.3:
+        outline = shadow = False  # dark text sits on a light card: a dark rim would only blur it
+    if outline:
+        s["outline"] = INK
+    if shadow:
+        s["shadow"] = SHADOW
+    if bold:
+        s["bold"] = True
+    return s
+
+
+def sign_lettering(fit=2.1):
+    """World text on gates and windows: bold white with a dark outline, shrunk to fit its sign."""
+    return {"color": WHITE, "outline": INK, "bold": True, "fitWidth": fit}
+
+
+def gate_amount(score):
+    """The gate's big number (+20 / \u221215), on the panel's face."""
+    label = ("+%d" % score) if score > 0 else ("\u2212%d" % -score)
+    return [obj("Amount", comp("WorldText", text=label, size=1.1, **sign_lettering(2.0)), pos=(0, 1.5, -0.08))]
+
+
 # ---- helpers ---------------------------------------------------------------------------------------
 
 
@@ -75,13 +117,15 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
                comp("TriggerBinding", calls=calls), pos=pos, active=active)
 
 
-def button(name, layout, label, calls, color="#ffb43cff", active=True, extra=()):
-    return obj(name, layout, comp("UiImage", color=color), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=40, color="#202020ff"))], active=active)
+def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
+    return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
+               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"],
+                                                   **lettering(INK if luminance(color) > 0.5 else WHITE, bold=True)))], active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True):
-    return obj(name, layout, comp(kind, text=value, fontSize=size, color=color), active=active)
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
+    return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
+               *comps, active=active)
 
 
 def write(rel, data):
@@ -157,7 +201,8 @@ def player():
                            obj("CameraTarget", comp("SceneTweenSet", tweens=[
                                {"id": "ZoomOut", "kind": "localMove", "to": [0, 9.5, -13], "duration": 1.2, "autoPlay": False}]),
                                pos=(0, 6.5, -8.5)),
-                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), pos=(0, 2.3, 0), scale=(0.3, 0.3, 0.3), active=False),
+                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
+                               scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.5, 1.2)),
                        ]),
                    obj("ViewMainTarget"),
@@ -173,18 +218,20 @@ def ui():
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
-        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff30"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
+        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
-        children=[obj("Label", rect((0, 0), (0.7, 1)), comp("UiText", text=label, fontSize=38)),
-                  obj("Check", box(0.85, 0.5, 60, 60), comp("UiImage", color="#4cd964ff"))])
+        children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
+                  *toggle_box()])
     menu = obj("Menu", full(), comp("SafeArea"), children=[
-        text("Title", box(0.5, 0.8, 640, 120), "Career Run", 72, "#ffffffff"),
-        text("Hint", box(0.5, 0.35, 640, 80), "Tap to play, drag to steer", 36, "#ffffffd0"),
+        text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
+        text("Hint", box(0.5, 0.16, 640, 70), "Tap to play, drag to steer", TYPE["body"]),
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
         button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
-        obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
+        button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
+               "#ffffffc0"),
+        obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
             comp("SceneTweenSet", tweens=[
                 {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
                 {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
@@ -194,19 +241,19 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="disc")),
+        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color=GEM, sprite="disc")),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
-        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#ffffff40"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
+        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffd24aff"))]),
-        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#00000060"), children=[
-            obj("Green", full(), comp("FillImage", color="#4cd964ff", method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color="#ff3b30c0", method="Vertical", fill=0.1)),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
+        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
+            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
-        text("Score", box(0.1, 0.25, 140, 60), "10 %", 32),
+        text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
     ])
-    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color="#000000a0"), active=False, children=[
+    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
@@ -215,37 +262,7 @@ def ui():
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
         obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
-    complete = obj("LevelComplete", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", 64, "#ffd24aff"),
-        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
-        text("Reward", box(0.58, 0.66, 200, 80), "100", 56, kind="RichText"),
-        obj("Chest", box(0.5, 0.48, 360, 40), comp("UiImage", color="#ffffff40"), children=[
-            obj("Fill", full(), comp("FillImage", color="#ffb43cff", method="Horizontal", fill=0.0)),
-            text("Percent", box(0.5, 2.2, 240, 60), "0%", 44, kind="RichText")]),
-        obj("Buttons", box(0.5, 0.25, 600, 160), comp("SceneTweenSet", tweens=[
-            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
-            children=[
-                button("Next", box(0.5, 0.5, 420, 130), "Next", [call("Canvas/LevelComplete/Buttons/Next", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call("Canvas/LevelComplete/Buttons/OpenChest", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-            ]),
-        obj("RewardStart", box(0.5, 0.4, 10, 10)),
-        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition="Canvas/LevelComplete/RewardStart",
-                                         TargetPosition="Canvas/LevelComplete/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
-    ])
-    failed = obj("LevelFailed", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.8, 640, 110), "Level failed", 64, "#ff6b6bff"),
-        obj("Chest", box(0.5, 0.55, 360, 40), comp("UiImage", color="#ffffff40"),
-            comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/LevelFailed/Chest/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffb43cff"))]),
-        text("Percent", box(0.5, 0.6, 240, 60), "0%", 44, kind="RichText"),
-        button("Replay", box(0.5, 0.3, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
-    ])
-    certificate = obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color="#4cd964ff"), comp("Button"),
-                      comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
-                      children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=40, color="#202020ff"))])
+    complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
                     menu={"panel": "Canvas/Menu", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
@@ -262,9 +279,135 @@ def ui():
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
                children=[menu, hud, question,
-                         text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
+                         text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         certificate, complete, failed])
+                         complete, failed, certificate, *economy_screens()])
+
+
+def toggle_box():
+    """A settings toggle's box: always drawn, with the check inside it while the setting is on."""
+    return [obj("Box", box(0.85, 0.5, 64, 64), comp("UiImage", color="#ffffff40", sprite="rounded")),
+            obj("Check", box(0.85, 0.5, 44, 44), comp("UiImage", color=GOOD, sprite="rounded"))]
+
+
+# ---- end screens ---------------------------------------------------------------------------------------
+
+
+def card_panel(name="Card", layout=None):
+    """The rounded ink card an end screen's content sits on."""
+    return obj(name, layout or box(0.5, 0.53, 660, 1040), comp("UiImage", color="#2a3162f2", sprite="rounded"))
+
+
+def chest_icon(name, layout):
+    """A closed chest from rounded shapes: wooden body and lid, gold bands and lock."""
+    return obj(name, layout, children=[
+        obj("Body", rect((0.04, 0.0), (0.96, 0.62)), comp("UiImage", color="#b5651dff", sprite="rounded")),
+        obj("Lid", rect((0.0, 0.5), (1.0, 0.95)), comp("UiImage", color="#8b4513ff", sprite="rounded")),
+        obj("BandL", rect((0.16, 0.0), (0.26, 0.95)), comp("UiImage", color=REWARD)),
+        obj("BandR", rect((0.74, 0.0), (0.84, 0.95)), comp("UiImage", color=REWARD)),
+        obj("Lock", box(0.5, 0.52, 20, 26), comp("UiImage", color=REWARD, sprite="rounded")),
+    ])
+
+
+def chest_meter(panel, y, slider=False):
+    """The chest meter: a chest icon, a "Chest" label and the bar with its percentage."""
+    comps = [comp("UiImage", color="#ffffff30", sprite="rounded")]
+    fill = obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0))
+    if slider:
+        comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
+        fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
+    return [
+        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
+        obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
+    ]
+
+
+def complete_screen():
+    c = "Canvas/LevelComplete"
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(),
+        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
+        text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+        text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        *chest_meter("LevelComplete", 0.5)[:2],
+        obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+            obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
+            text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
+        obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
+            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
+            children=[
+                button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
+                       active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
+                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+            ]),
+        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
+                                         TargetPosition=c + "/GemsIcon/Target"),
+            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                    comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(20)]),
+    ])
+
+
+def failed_screen():
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(layout=box(0.5, 0.57, 660, 880)),
+        text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
+        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        *chest_meter("LevelFailed", 0.57, slider=True),
+        text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
+    ])
+
+
+def certificate_button():
+    # Drawn after the end screens so their dimmer never covers it; a secondary look beside the screen's primary.
+    return obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color=INK, sprite="rounded"), comp("Button"),
+               comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
+               children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=TYPE["heading"], **lettering(bold=True)))])
+
+
+# ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
+
+
+def gem_icon(name, layout):
+    return obj(name, layout, comp("UiImage", color="#33e0c8ff", sprite="disc"))
+
+
+def shop():
+    base = "Canvas/Shop"
+
+    def card(name, y, title, op):
+        path = "%s/%s" % (base, name)
+        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color="#ffb43cff"), comp("Button"),
+                   comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
+                       text("Title", box(0.3, 0.7, 320, 70), title, 44, "#202020ff"),
+                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", 36, "#202020ff", kind="RichText"),
+                       gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
+                       text("Price", box(0.84, 0.5, 150, 64), "100", 44, "#202020ff", kind="RichText"),
+                       text("Bought", box(0.5, 1.2, 240, 60), "+1", 48, "#4cd964ff", active=False),
+                   ]), (path + "/Level", path + "/Price", path, path + "/Bought")
+
+    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
+    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
+    return obj("Shop", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+               comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
+                    txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
+                    powerEffect=p_fx, offlineEffect=o_fx),
+               active=False, children=[
+                   text("Title", box(0.5, 0.86, 640, 110), "Shop", 72, "#ffd24aff"),
+                   gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
+                   text("Gems", box(0.56, 0.76, 200, 70), "", 48, kind="RichText"),
+                   power, offline,
+                   button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
+               ])
+
+
+def economy_screens():
+    return [shop()]
 
 
 # ---- managers, camera, course ----------------------------------------------------------------------
@@ -310,17 +453,18 @@ def course():
 
 def gate_pair(name, z, good, bad, good_left=True):
     gx, bx = (-1.6, 1.6) if good_left else (1.6, -1.6)
-    def gate(side, x, title_mat, quality):
+    def gate(side, x, title_mat, quality, score):
         return obj(side, pos=(x, 0, 0), children=[
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Title", comp("WorldText", text="", color="#ffffffff", size=0.45), pos=(0, 3.3, 0)),
+            obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
+            *gate_amount(score),
             trigger("Volume", (0, 0, 0), (2.2, 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)], center=(0, 1.2, 0)),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
-               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True), gate("Bad", bx, "BadGate", False)])
+               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
 def pickup(name, x, z, score, renderer=True, effect=True):
@@ -351,7 +495,7 @@ def quiz(name, level, z, question, answers, picture=None):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
-            obj("Label", comp("WorldText", text="", color="#202020ff", size=0.4), pos=(0, 1.6, -0.1)),
+            obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
             trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
         ]))
     settings = {
@@ -410,12 +554,110 @@ def level(name, elements, fog):
     return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
 
 
+# ---- subject gates, activity blocks, career ------------------------------------------------------
+
+MATERIALS.update({"SubjectRight": "#7fb3ffff", "SubjectLeft": "#ffb37fff", "SubjectFade": "#ffffffff", "Platform": "#8d7b68ff",
+                  "BlockA": "#ff9f43ff", "BlockB": "#48dbfbff", "BlockC": "#1dd1a1ff", "BlockD": "#f368e0ff"})
+
+
+def stage_effect_hide():
+    """The stage effect shows for a second each time a stage change or a happy pause turns it on."""
+    return comp("ActivationBinding", delay=1.0, calls=[call("PlayerRoot/Player/StageEffect", activate=False)])
+
+
+def career(start):
+    """The level's starting stage; the run's score moves it up (docs/content.md, Career)."""
+    return obj("Career", comp("CareerProgress", startStage=start))
+
+
+def subject_gate(name, level, z, right, left, other="Left"):
+    """A gate with two subjects: passing a side swivels the platform towards it and fades that side's panel."""
+    base = "Levels/%s/%s" % (level, name)
+
+    def side(side_name, x, material, subject):
+        return obj(side_name, pos=(x, 0, 0), children=[
+            obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
+            obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+        ])
+    # The swivel turns the whole platform a little towards the side chosen.
+    platform = obj("Platform", comp("SceneTweenSet", tweens=[
+        {"id": "Right", "kind": "rotate", "to": [0, -28, 0], "duration": 0.7, "autoPlay": False},
+        {"id": other, "kind": "rotate", "to": [0, 28, 0], "duration": 0.7, "autoPlay": False}]), children=[
+        obj("Base", mesh("Cylinder", "Materials/Platform"), pos=(0, 0.02, 0), scale=(6.4, 0.02, 2.0)),
+        side("Right", 1.6, "SubjectRight", right), side("Left", -1.6, "SubjectLeft", left),
+    ])
+    banner = obj("Banner", mesh("Box", "Materials/Gold"), comp("SceneTweenSet", tweens=[
+        {"id": "SubjectBanner", "kind": "scale", "to": [4.6, 0.5, 0.12], "duration": 0.2, "loops": 2, "loopType": "yoyo",
+         "autoPlay": False}]), pos=(0, 3.4, 0), scale=(4.0, 0.4, 0.1))
+    return obj(name, comp("SelectSubject", stringSubject=[right, left],
+                          textsubject=[base + "/Platform/Right/Label", base + "/Platform/Left/Label"],
+                          swivelNode=base + "/Platform",
+                          renderersObjects=[base + "/Platform/Right/Panel", base + "/Platform/Left/Panel"],
+                          materialObjects=["Materials/SubjectFade", "Materials/SubjectFade"]),
+               pos=(0, 0, z), children=[
+                   platform, banner,
+                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", base + "/Banner")]),
+                   trigger("RightVolume", (1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", "Right")],
+                           center=(0, 1.2, 0)),
+                   trigger("LeftVolume", (-1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", other)],
+                           center=(0, 1.2, 0)),
+               ])
+
+
+def block_set(name, level, z, bases):
+    """A row of 1 to 4 numbered blocks across the road; the character pushes the one it meets."""
+    base = "Levels/%s/%s" % (level, name)
+    n = len(bases)
+    width = 6.0 / n
+    blocks, effects = [], []
+    for i in range(n):
+        x = -3.0 + width * (i + 0.5)
+        blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
+            obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
+            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
+        ]))
+        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), pos=(x, 0, 0), active=False, children=[
+            obj("Piece%d" % k, mesh("Sphere", "Materials/Confetti"), pos=((k - 1) * 0.45, 0.3 * (k % 2), 0), scale=(0.35, 0.35, 0.35))
+            for k in range(3)]))
+    return obj(name, comp("Block", totalNumbers=list(bases),
+                          textBlock=["%s/Block%d/Name" % (base, i) for i in range(n)],
+                          texttotal=["%s/Block%d/Number" % (base, i) for i in range(n)],
+                          block=["%s/Block%d" % (base, i) for i in range(n)],
+                          blockEffect=["%s/Burst%d" % (base, i) for i in range(n)]),
+               pos=(0, 0, z), children=blocks + effects)
+
+
+def level3(l3):
+    """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
+    return level(l3, [
+        career("Graduate"),
+        subject_gate("Subject", l3, 10, "Maths", "Art"),
+        gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
+        pickup("Notes", -1.6, 27, 10),
+        gem("GemA", 1.6, 30), gem("GemB", 1.6, 32),
+        gate_pair("Gates2", 38, ("Thesis", 25), ("Procrastinate", -20), good_left=False),
+        pickup("Coffee", 1.6, 46, 15),
+        pickup("Snooze", -1.6, 48, -10),
+        block_set("Blocks", l3, 56, [0, 5, 10, 20]),
+        quiz("Quiz1", l3, 76, "What is 12 x 12?", ["144", "124", "112"]),
+        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -25), good_left=True),
+        pickup("Diploma", 1.6, 96, 10),
+        gem("GemC", -1.6, 98),
+        finish(l3),
+    ], "#d9f0bcff")
+
+
 # ---- write -----------------------------------------------------------------------------------------
 
 
 def main():
     l1 = "Level1"
     level1 = level(l1, [
+        career("Student"),
         gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -10), good_left=True),
         pickup("Book", -1.6, 20, 10),
         pickup("Phone", 1.6, 22, -10),
@@ -432,6 +674,8 @@ def main():
     ], "#bcd9f0ff")
     l2 = "Level2"
     level2 = level(l2, [
+        career("Senior"),
+        subject_gate("Subject", l2, 55, "Physics", "Music"),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
@@ -444,10 +688,13 @@ def main():
     ], "#f0d9bcff")
     write("levels/level1.json", level1)
     write("levels/level2.json", level2)
+    l3 = "Level3"
+    write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", obj("Sparkle", comp("TimeToLive", LifeTime=0.6), children=[
         obj("Burst", mesh("Sphere", "Materials/Gold"), scale=(0.35, 0.35, 0.35))]))
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2]), course(), player(),
-                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"}]),
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3]), course(), player(),
+                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
+                                                               {"include": "levels/level3.json"}]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -31,13 +31,41 @@ bool envSet(const char* name) {
 }
 }  // namespace
 
-// The game lays its screens out for a phone 1560 pixels tall; a window of any size shows that layout
-// scaled to its height, with the width following the window's shape.
-constexpr int kLayoutHeight = 1560;
+// The game lays its screens out for a reference phone of 720 x 1560 pixels. A screen of any size shows that
+// layout scaled by the factor that fits both its width and its height, the layout space growing along the
+// longer side, so nothing drawn for the reference leaves the screen and text keeps its proportion.
+constexpr double kLayoutWidth = 720, kLayoutHeight = 1560;
+static double layoutScale(int drawableWidth, int drawableHeight) {
+  if (drawableWidth <= 0 || drawableHeight <= 0) return 1.0;
+  return std::min(drawableWidth / kLayoutWidth, drawableHeight / kLayoutHeight);
+}
 static std::pair<int, int> layoutSize(int drawableWidth, int drawableHeight) {
-  int h = kLayoutHeight;
-  int w = drawableHeight > 0 ? int(std::lround(double(h) * drawableWidth / drawableHeight)) : h;
-  return {std::max(w, 1), h};
+  double s = layoutScale(drawableWidth, drawableHeight);
+  int w = int(std::lround(drawableWidth / s)), h = int(std::lround(drawableHeight / s));
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+// A run drawn at a screen of real pixels: the options with the screen and safe area in layout pixels.
+static Options inLayoutSpace(const Options& options, int realWidth, int realHeight) {
+  Options run = options;
+  run.screen = layoutSize(realWidth, realHeight);
+  const double s = layoutScale(realWidth, realHeight);
+  float x, y, w, h;
+  char extra;
+  if (options.safeArea && std::sscanf(options.safeArea->c_str(), "%f,%f,%f,%f%c", &x, &y, &w, &h, &extra) == 4) {
+    // Rounded inwards so the scaled area never reaches past the real one.
+    int lx = int(std::ceil(x / s)), ly = int(std::ceil(y / s));
+    int lw = std::max(1, int(std::floor((x + w) / s)) - lx), lh = std::max(1, int(std::floor((y + h) / s)) - ly);
+    run.safeArea = std::to_string(lx) + "," + std::to_string(ly) + "," + std::to_string(lw) + "," + std::to_string(lh);
+  }
+  return run;
+}
+
+// The UI font: the distance atlas baked into the assets, the system's fonts if it cannot be read.
+static eng::RendererConfig rendererConfig(const Options& options) {
+  eng::RendererConfig rc;
+  rc.distanceAtlas = (options.assets.empty() ? defaultAssetDir() : options.assets) + "/fonts/ui-font.png";
+  return rc;
 }
 
 bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
@@ -55,7 +83,7 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   auto window = eng::DesktopWindow::open(wc, reason);
   if (!window) return false;
   std::string error;
-  auto renderer = eng::Renderer::create(eng::RendererConfig{}, error);
+  auto renderer = eng::Renderer::create(rendererConfig(options), error);
   if (!renderer) {
     reason = "cannot draw in the window: " + error;
     return false;
@@ -63,10 +91,12 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
 
   Options run = options;
   run.screen = layoutSize(window->drawableWidth(), window->drawableHeight());
-  auto session = Session::open(run, error);
+  status = 2;
+  auto session = Session::open(run, error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    status = 2;
+    // A player who started the game from a menu sees no terminal: the window says it too.
+    window->showError("runner", error);
     return true;
   }
   eng::Engine& e = session->engine();
@@ -134,28 +164,35 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: cannot render a screenshot: %s\n", error.c_str());
     return 1;
   }
-  auto renderer = eng::Renderer::create(eng::RendererConfig{}, error);
+  auto renderer = eng::Renderer::create(rendererConfig(options), error);
   if (!renderer) {
     std::fprintf(stderr, "runner: cannot render a screenshot: %s\n", error.c_str());
     return 1;
   }
-  auto session = Session::open(options, error);
+  // The picture has the real screen's pixels; the game inside lays out in the reference space.
+  const int w = options.screen ? options.screen->first : 720, h = options.screen ? options.screen->second : 1560;
+  int status = 2;
+  auto session = Session::open(inLayoutSpace(options, w, h), error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    return 2;
+    return status;
   }
   eng::Engine& e = session->engine();
   eng::OffscreenTarget target;
-  const int w = e.ui().screenWidth(), h = e.ui().screenHeight();
   if (!target.create(w, h, error)) {
     std::fprintf(stderr, "runner: cannot render a screenshot: %s\n", error.c_str());
     return 1;
   }
-  int status = session->runHeadless(script);
+  status = session->runHeadless(script);
   eng::SceneReader reader;
   eng::SceneFrame frame;
   reader.read(e, frame, renderer->ui());
-  renderer->render(frame, target.target());
+  eng::RenderTarget drawTo = target.target();
+  drawTo.viewportWidth = w;
+  drawTo.viewportHeight = h;
+  drawTo.width = e.ui().screenWidth();
+  drawTo.height = e.ui().screenHeight();
+  renderer->render(frame, drawTo);
   if (!eng::writePng(options.screenshot, eng::readPixels(target.target()), error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;

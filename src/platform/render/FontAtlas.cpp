@@ -5,6 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/render/ImageFile.h"
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
@@ -15,9 +19,8 @@ constexpr int kAtlasWidth = 1024;
 constexpr int kShapeRows = 64;
 constexpr int kWhiteSize = 8;
 constexpr int kDiscSize = 48;
-// Punctuation and signs beyond Latin-1 that game texts use.
-const int kExtra[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2192, 0x2605, 0x2713, 0xFFFD};
-constexpr int kExtraCount = int(sizeof(kExtra) / sizeof(kExtra[0]));
+const int* const kExtra = kFontExtraCodepoints;
+constexpr int kExtraCount = int(std::size(kFontExtraCodepoints));
 
 bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   std::ifstream f(path, std::ios::binary);
@@ -40,8 +43,83 @@ uint32_t nextCodepoint(const char* s, size_t n, size_t& i) {
   return cp;
 }
 
+bool FontAtlas::loadDistanceAtlas(const std::string& pngPath, const std::string& metricsPath, std::string& error) {
+  ImagePixels image;
+  if (!readImage(pngPath, 1, image, error)) return false;
+  nlohmann::json meta;
+  {
+    std::ifstream f(metricsPath);
+    meta = nlohmann::json::parse(f, nullptr, false);
+  }
+  if (meta.is_discarded() || !meta.is_object()) return error = "cannot read font metrics '" + metricsPath + "'", false;
+  FaceGlyphs faces[2];
+  bool has[2] = {false, false};
+  float bake = 0, spread = 0, asc = 0, desc = 0, gap = 0;
+  try {
+    bake = meta.at("bakePx").get<float>();
+    spread = meta.at("spread").get<float>();
+    asc = meta.at("ascent").get<float>();
+    desc = meta.at("descent").get<float>();
+    gap = meta.at("lineGap").get<float>();
+    if (!(bake > 0.f) || !(spread > 0.f) || meta.at("width").get<int>() != image.width || meta.at("height").get<int>() != image.height)
+      return error = "font metrics '" + metricsPath + "' do not match its atlas", false;
+    const float w = float(image.width), h = float(image.height + kShapeRows);
+    const char* names[2] = {"regular", "bold"};
+    for (int f = 0; f < 2; ++f) {
+      if (!meta.contains(names[f])) continue;
+      FaceGlyphs& g = faces[f];
+      g.latin.assign(224, Glyph{});
+      for (const auto& e : meta.at(names[f])) {
+        auto cp = e.at(0).get<uint32_t>();
+        float x = e.at(1).get<float>(), y = e.at(2).get<float>(), bw = e.at(3).get<float>(), bh = e.at(4).get<float>();
+        float xo = e.at(5).get<float>(), yo = e.at(6).get<float>(), adv = e.at(7).get<float>();
+        if (x < 0 || y < 0 || x + bw > image.width || y + bh > image.height) return error = "a glyph lies outside the atlas in '" + metricsPath + "'", false;
+        Glyph gl{};
+        gl.advance = adv;
+        if (bw > 2 * spread && bh > 2 * spread) {
+          // The box and its texture coordinates are the ink's; the field around it is drawn by growing both by `pad`.
+          gl.pad = spread;
+          gl.padU = spread / w;
+          gl.padV = spread / h;
+          gl.u0 = (x + spread) / w;
+          gl.v0 = (y + spread) / h;
+          gl.u1 = (x + bw - spread) / w;
+          gl.v1 = (y + bh - spread) / h;
+          gl.left = xo + spread;
+          gl.top = -(yo + spread);
+          gl.right = xo + bw - spread;
+          gl.bottom = -(yo + bh - spread);
+        }
+        if (cp >= 32 && cp < 256) g.latin[cp - 32] = gl;
+        else g.extra.push_back({cp, gl});
+      }
+      has[f] = true;
+    }
+  } catch (const nlohmann::json::exception& e) {
+    return error = "bad font metrics '" + metricsPath + "': " + e.what(), false;
+  }
+  width_ = image.width;
+  height_ = image.height + kShapeRows;
+  pixels_.assign(size_t(width_) * height_, 0);
+  std::copy(image.pixels.begin(), image.pixels.end(), pixels_.begin());
+  for (int f = 0; f < 2; ++f) {
+    faces_[f] = std::move(faces[f]);
+    hasFace_[f] = has[f];
+  }
+  bakePx_ = bake;
+  ascent_ = asc;
+  descent_ = desc;
+  lineGap_ = gap;
+  distance_ = true;
+  distancePerPx_ = (128.f / spread) / 255.f;
+  makeShapeRegions(image.height);
+  return true;
+}
+
 bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, float bakePx, std::string& error) {
   bakePx_ = bakePx;
+  distance_ = false;
+  distancePerPx_ = 0;
   const std::string* paths[2] = {&regularPath, &boldPath};
   std::vector<unsigned char> data[2];
   stbtt_fontinfo info[2];
@@ -110,13 +188,15 @@ void FontAtlas::makeShapeRegions(int top) {
   for (int y = 0; y < kWhiteSize; ++y)
     for (int x = 0; x < kWhiteSize; ++x) pixels_[size_t(top + y) * width_ + x] = 255;
   whiteUv_ = {(kWhiteSize * 0.5f) / width_, (top + kWhiteSize * 0.5f) / height_};
-  // A disc filling its square with a one-pixel soft edge; bilinear filtering keeps it smooth when scaled.
+  // A disc filling its square. As coverage: a one-pixel soft edge, bilinear filtering keeps it smooth when
+  // scaled. As distance: 128 on the rim, rising to 255 at the centre, so it stays sharp at any size.
   const int x0 = 2 * kWhiteSize;
   const float r = kDiscSize * 0.5f - 0.5f;
   for (int y = 0; y < kDiscSize; ++y)
     for (int x = 0; x < kDiscSize; ++x) {
       float dx = x + 0.5f - kDiscSize * 0.5f, dy = y + 0.5f - kDiscSize * 0.5f;
-      float a = clamp01(r - std::sqrt(dx * dx + dy * dy) + 0.5f);
+      float d = r - std::sqrt(dx * dx + dy * dy);
+      float a = distance_ ? clamp01((128.f + d * (127.f / r)) / 255.f) : clamp01(d + 0.5f);
       pixels_[size_t(top + y) * width_ + x0 + x] = uint8_t(std::lround(a * 255));
     }
   discUv_ = {float(x0) / width_, float(top) / height_, float(x0 + kDiscSize) / width_, float(top + kDiscSize) / height_};

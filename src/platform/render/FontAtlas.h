@@ -1,5 +1,7 @@
-// Glyphs of the UI fonts baked once into one 8-bit coverage texture, with a white block and a soft disc
-// in the same texture so images, text and particles can share one draw call.
+// Glyphs of the UI fonts in one 8-bit texture, with a white block and a disc in the same texture so images,
+// text and particles can share one draw call. The texture holds either coverage (fonts baked from TTF files
+// at start) or signed distances (the atlas tools/fontbake made), where 128 is the outline and brighter is
+// inside; a distance atlas scales cleanly and gives outlines and shadows from the same glyphs.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,9 +15,15 @@ struct Glyph {
   float u0, v0, u1, v1;        // atlas texture coordinates, v0 at the glyph's top
   float left, top, right, bottom;  // box relative to the pen on the baseline, bake pixels, y up
   float advance;
+  float pad = 0;  // distance atlas: the field around the ink box, bake pixels (and in u, v below)
+  float padU = 0, padV = 0;
 };
 
 enum class FontFace : uint8_t { Regular, Bold };
+
+// Punctuation and signs beyond Latin-1 that game texts use; both atlas kinds carry them.
+inline constexpr int kFontExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
+                                               0x20AC, 0x2190, 0x2192, 0x2212, 0x2605, 0x2713, 0xFFFD};
 
 class FontAtlas {
  public:
@@ -25,6 +33,12 @@ class FontAtlas {
   // Bakes the fonts at `bakePx`. An unreadable font gives false with a message; the atlas still has its
   // white block and disc, and text in that face falls back to the other face or draws nothing.
   bool load(const std::string& regularPath, const std::string& boldPath, float bakePx, std::string& error);
+  // Reads a distance atlas (ui-font.png and ui-font.json as tools/fontbake writes them). On failure the
+  // atlas is left as it was and false comes back with a message.
+  bool loadDistanceAtlas(const std::string& pngPath, const std::string& metricsPath, std::string& error);
+  bool distanceField() const { return distance_; }
+  // Distance atlas: texture value change per bake pixel of distance (0..1 units).
+  float distancePerPx() const { return distancePerPx_; }
 
   // Null for a code point the fonts lack ('?' is tried before giving up).
   const Glyph* glyph(uint32_t codepoint, FontFace face) const;
@@ -53,6 +67,8 @@ class FontAtlas {
   FaceGlyphs faces_[2];
   bool hasFace_[2] = {false, false};
   float bakePx_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
+  bool distance_ = false;
+  float distancePerPx_ = 0;
   Vec2 whiteUv_{0.f};
   Vec4 discUv_{0.f};
 };

@@ -24,6 +24,7 @@ struct SpriteVertex {
   Vec3 position;
   float u, v;
   uint32_t rgba;
+  float edge = 0.5f, soft = 0.f;  // as UiVertex's
 };
 
 class ParticleSystem {

@@ -45,6 +45,8 @@ struct WorldTextItem {
   Color color{1.f};
   TextAlign align = TextAlign::Center;
   FontFace face = FontFace::Regular;
+  Color outline{0.f, 0.f, 0.f, 0.f};  // drawn round the letters (distance atlas only)
+  float fitWidth = 0.f;  // when > 0, a line wider than this is drawn smaller to fit
 };
 
 struct SceneFrame {

@@ -57,6 +57,16 @@ float fogAmount(float d) {
 }
 )";
 
+const char* kShapeGlsl = R"(
+// The atlas holds coverage, or signed distances (0.5 on the edge) drawn with an edge of one screen pixel.
+uniform int uDistance;
+float shapeAlpha(float d, vec2 edge) {
+  if (uDistance == 0) return d;
+  float w = max(max(fwidth(d) * 0.5, edge.y), 1e-4);
+  return clamp((d - edge.x) / (2.0 * w) + 0.5, 0.0, 1.0);
+}
+)";
+
 const std::string kMeshFs = std::string(R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
@@ -80,13 +90,16 @@ const char* kSpriteVs = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aEdge;
 uniform mat4 uViewProjection;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vWorld;
+out vec2 vEdge;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vEdge = aEdge;
   vWorld = aPosition;
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
@@ -97,11 +110,13 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
+in vec2 vEdge;
 uniform vec3 uEye;
 uniform sampler2D uAtlas;
-)") + kFogGlsl + R"(out vec4 outColor;
+)") + kFogGlsl + kShapeGlsl + R"(out vec4 outColor;
 void main() {
-  outColor = vec4(mix(vColor.rgb, uFogColor, fogAmount(distance(vWorld, uEye))), vColor.a * texture(uAtlas, vUv).r);
+  float a = shapeAlpha(texture(uAtlas, vUv).r, vEdge);
+  outColor = vec4(mix(vColor.rgb, uFogColor, fogAmount(distance(vWorld, uEye))), vColor.a * a);
 }
 )";
 
@@ -109,23 +124,27 @@ const char* kUiVs = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aEdge;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vEdge;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vEdge = aEdge;
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-const char* kUiFs = R"(#version 300 es
+const std::string kUiFs = std::string(R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vEdge;
 uniform sampler2D uAtlas;
-out vec4 outColor;
-void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
+)") + kShapeGlsl + R"(out vec4 outColor;
+void main() { outColor = vec4(vColor.rgb, vColor.a * shapeAlpha(texture(uAtlas, vUv).r, vEdge)); }
 )";
 
 float distance2(const Mat4& model, const Vec3& eye) {
@@ -174,17 +193,25 @@ bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* l
   if (!version) return error = "no current GL context", false;
   if (!meshProgram_.build("mesh shader", kMeshVs, kMeshFs.c_str(), error)) return false;
   if (!spriteProgram_.build("sprite shader", kSpriteVs, kSpriteFs.c_str(), error)) return false;
-  if (!uiProgram_.build("ui shader", kUiVs, kUiFs, error)) return false;
+  if (!uiProgram_.build("ui shader", kUiVs, kUiFs.c_str(), error)) return false;
   auto& m = meshProgram_;
   meshU_ = {m.uniform("uViewProjection"), m.uniform("uEye"), m.uniform("uLightDirection"), m.uniform("uLightColor"),
             m.uniform("uAmbient"), m.uniform("uFogColor"), m.uniform("uFog"), m.uniform("uFogMode")};
   auto& s = spriteProgram_;
   spriteU_ = {s.uniform("uViewProjection"), s.uniform("uEye"), s.uniform("uFogColor"), s.uniform("uFog"), s.uniform("uFogMode"),
-              s.uniform("uAtlas")};
-  uiU_ = {uiProgram_.uniform("uScreen"), uiProgram_.uniform("uAtlas")};
+              s.uniform("uAtlas"), s.uniform("uDistance")};
+  uiU_ = {uiProgram_.uniform("uScreen"), uiProgram_.uniform("uAtlas"), uiProgram_.uniform("uDistance")};
 
   std::string fontError;
-  if (!atlas_.load(config.regularFont, config.boldFont, config.fontBakePx, fontError) && log) log->error("renderer: " + fontError);
+  bool baked = false;
+  if (!config.distanceAtlas.empty()) {
+    // The baked atlas beside its metrics: ui-font.png and ui-font.json.
+    std::string metrics = config.distanceAtlas.substr(0, config.distanceAtlas.rfind('.')) + ".json";
+    baked = atlas_.loadDistanceAtlas(config.distanceAtlas, metrics, fontError);
+    if (!baked && log) log->error("renderer: " + fontError + "; baking the fallback fonts instead");
+    fontError.clear();
+  }
+  if (!baked && !atlas_.load(config.regularFont, config.boldFont, config.fontBakePx, fontError) && log) log->error("renderer: " + fontError);
 
   glGenTextures(1, &atlasTexture_);
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);
@@ -207,6 +234,8 @@ bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* l
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), offset(offsetof(SpriteVertex, u)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), offset(offsetof(SpriteVertex, rgba)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), offset(offsetof(SpriteVertex, edge)));
   glGenVertexArrays(1, &uiVao_);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
@@ -216,6 +245,8 @@ bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* l
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, u)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), offset(offsetof(UiVertex, rgba)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), offset(offsetof(UiVertex, edge)));
   glBindVertexArray(0);
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) return error = "GL error " + std::to_string(err) + " while setting up the renderer", false;
@@ -272,16 +303,31 @@ void Renderer::prepare(const SceneFrame& scene) {
     glyphs_.clear();
     LayoutRun run{t.text, t.color, 1.f, t.face};
     TextStyle style{t.size, t.align, TextVAlign::Middle, t.width > 0.f, 1.f};
+    if (t.fitWidth > 0.f) {
+      // Shrink a line that would run past its sign rather than let it spill over the edge.
+      glyphs_.clear();
+      float w = textLayout_.layout(atlas_, std::span<const LayoutRun>(&run, 1), Rect{0.f, 0.f, 0.f, 0.f}, TextStyle{t.size, t.align, TextVAlign::Middle, false, 1.f}, glyphs_, false).x;
+      if (w > t.fitWidth) style.size *= t.fitWidth / w;
+      glyphs_.clear();
+    }
     Rect box{t.width > 0.f ? -t.width * 0.5f : 0.f, 0.f, t.width, 0.f};
     textLayout_.layout(atlas_, std::span<const LayoutRun>(&run, 1), box, style, glyphs_, false);
     auto first = uint32_t(sprites_.size());
-    for (const GlyphQuad& g : glyphs_) {
-      uint32_t rgba = packColor(g.color);
-      auto at = [&](float x, float y, float u, float v) { return SpriteVertex{Vec3(t.model * Vec4(x, y, 0.f, 1.f)), u, v, rgba}; };
-      SpriteVertex a = at(g.p0.x + g.slantBottom, g.p0.y, g.uv0.x, g.uv0.y), c = at(g.p1.x + g.slantTop, g.p1.y, g.uv1.x, g.uv1.y);
-      SpriteVertex bv = at(g.p1.x + g.slantBottom, g.p0.y, g.uv1.x, g.uv0.y), d = at(g.p0.x + g.slantTop, g.p1.y, g.uv0.x, g.uv1.y);
-      sprites_.insert(sprites_.end(), {a, bv, c, a, c, d});
-    }
+    auto emit = [&](const Color* over, float edge) {
+      for (const GlyphQuad& g : glyphs_) {
+        uint32_t rgba = packColor(over ? Color(Vec3(*over), over->a * g.color.a) : g.color);
+        auto at = [&](float x, float y, float u, float v) {
+          return SpriteVertex{Vec3(t.model * Vec4(x, y, 0.f, 1.f)), u, v, rgba, edge, 0.f};
+        };
+        Vec2 p0 = g.p0 - Vec2(g.pad), p1 = g.p1 + Vec2(g.pad);
+        Vec2 uv0{g.uv0.x - g.padUv.x, g.uv0.y + g.padUv.y}, uv1{g.uv1.x + g.padUv.x, g.uv1.y - g.padUv.y};
+        SpriteVertex a = at(p0.x + g.slantBottom, p0.y, uv0.x, uv0.y), c = at(p1.x + g.slantTop, p1.y, uv1.x, uv1.y);
+        SpriteVertex bv = at(p1.x + g.slantBottom, p0.y, uv1.x, uv0.y), d = at(p0.x + g.slantTop, p1.y, uv0.x, uv1.y);
+        sprites_.insert(sprites_.end(), {a, bv, c, a, c, d});
+      }
+    };
+    if (atlas_.distanceField() && t.outline.a > 0.f) emit(&t.outline, 0.5f - kTextOutlinePx * atlas_.distancePerPx());
+    emit(nullptr, 0.5f);
     auto count = uint32_t(sprites_.size()) - first;
     if (count == 0) continue;
     if (runs_.size() > opaqueRuns_ && runs_.back().text) runs_.back().count += count;
@@ -354,6 +400,7 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   glUniform3f(spriteU_.fog, fog.start, fog.end, fog.density);
   glUniform1i(spriteU_.fogMode, fogMode);
   glUniform1i(spriteU_.atlas, 0);
+  glUniform1i(spriteU_.distance, atlas_.distanceField() ? 1 : 0);
 
   unsigned current = 0;
   auto use = [&](const GlProgram& p) {
@@ -397,6 +444,7 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
     use(uiProgram_);
     glUniform2f(uiU_.screen, float(target.width), float(target.height));
     glUniform1i(uiU_.atlas, 0);
+    glUniform1i(uiU_.distance, atlas_.distanceField() ? 1 : 0);
     upload(uiBuffer_, uiVerts);
     glBindVertexArray(uiVao_);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(uiVerts.size()));

@@ -21,6 +21,9 @@ struct RendererConfig {
   std::string regularFont = FontAtlas::kDefaultRegular;
   std::string boldFont = FontAtlas::kDefaultBold;
   float fontBakePx = 40.f;
+  // A distance atlas made by tools/fontbake (the PNG; its metrics JSON beside it). Used instead of the two
+  // fonts above when set and readable.
+  std::string distanceAtlas;
 };
 
 class Renderer {
@@ -79,10 +82,10 @@ class Renderer {
     int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode;
   } meshU_{};
   struct {
-    int viewProjection, eye, fogColor, fog, fogMode, atlas;
+    int viewProjection, eye, fogColor, fog, fogMode, atlas, distance;
   } spriteU_{};
   struct {
-    int screen, atlas;
+    int screen, atlas, distance;
   } uiU_{};
 
   // Reused every frame so drawing does not allocate once warm.

@@ -45,6 +45,14 @@ bool hasImageIn(const SceneObject& o) {
   return false;
 }
 
+// A label's outline and shadow fade with it.
+TextStyle labelStyle(const UiText& t, float size) {
+  TextStyle s{size, t.align, TextVAlign::Middle, true, 1.f};
+  s.outline = Color(Vec3(t.outline), t.outline.a * t.color.a);
+  s.shadow = Color(Vec3(t.shadow), t.shadow.a * t.color.a);
+  return s;
+}
+
 }  // namespace
 
 Mat4 animatorPose(const std::string& state, float t) {
@@ -96,7 +104,9 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
       MaterialProps m = mr->drawnMaterial();
       frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent});
     } else if (auto* wt = dynamic_cast<WorldText*>(c.get())) {
-      if (!wt->text.empty()) frame_->texts.push_back({wt->text, world, wt->size, 0.f, wt->color, TextAlign::Center, FontFace::Regular});
+      if (!wt->text.empty())
+        frame_->texts.push_back({wt->text, world, wt->size, 0.f, wt->color, TextAlign::Center, wt->bold ? FontFace::Bold : FontFace::Regular,
+                                 wt->outline, wt->fitWidth});
     } else if (dynamic_cast<UiRect*>(c.get())) {
       ui = true;
     }
@@ -135,7 +145,7 @@ void SceneReader::drawUi(SceneObject& o) {
       // No sprite files yet: a few built-in shapes by name, anything else a plain rectangle.
       if (img->sprite.empty()) ui_->rect(rect, col);
       else if (img->sprite == "disc") ui_->disc(rect, col);
-      else if (img->sprite == "rounded") ui_->roundedRect(rect, std::min(rect.w, rect.h) * 0.25f, col);
+      else if (img->sprite == "rounded") ui_->roundedRect(rect, std::min(std::min(rect.w, rect.h) * 0.25f, 36.f), col);
       else {
         if (std::find(unknownSprites_.begin(), unknownSprites_.end(), img->sprite) == unknownSprites_.end()) {
           unknownSprites_.push_back(img->sprite);
@@ -149,11 +159,13 @@ void SceneReader::drawUi(SceneObject& o) {
       float base = std::max(rt->fontSize, 1e-3f);
       for (const TextRun& r : rt->runs()) {
         Color col = r.color ? Color(Vec3(*r.color), r.color->a * rt->color.a) : rt->color;
-        runs_.push_back({r.text, col, r.size ? *r.size / base : 1.f, r.bold ? FontFace::Bold : FontFace::Regular, r.italic});
+        runs_.push_back({r.text, col, r.size ? *r.size / base : 1.f, (r.bold || rt->bold) ? FontFace::Bold : FontFace::Regular, r.italic});
       }
-      ui_->text(rect, runs_, TextStyle{rt->fontSize * textScale, rt->align, TextVAlign::Middle, true, 1.f});
+      ui_->text(rect, runs_, labelStyle(*rt, rt->fontSize * textScale));
     } else if (auto* t = dynamic_cast<UiText*>(c.get())) {
-      if (t->hasText()) ui_->text(rect, t->text(), t->color, TextStyle{t->fontSize * textScale, t->align, TextVAlign::Middle, true, 1.f});
+      if (!t->hasText()) continue;
+      LayoutRun run{t->text(), t->color, 1.f, t->bold ? FontFace::Bold : FontFace::Regular};
+      ui_->text(rect, std::span<const LayoutRun>(&run, 1), labelStyle(*t, t->fontSize * textScale));
     }
   }
   // A slider or toggle the scene gave no images to still needs to be seen.

@@ -96,7 +96,9 @@ Vec2 TextLayout::layout(const FontAtlas& atlas, std::span<const LayoutRun> runs,
                        {g.u1, g.v0},
                        run.color,
                        slant * g.bottom * it.scale,
-                       slant * g.top * it.scale});
+                       slant * g.top * it.scale,
+                       g.pad * it.scale,
+                       {g.padU, g.padV}});
       }
       pen += it.advance;
     }

@@ -32,6 +32,9 @@ struct TextStyle {
   TextVAlign valign = TextVAlign::Middle;
   bool wrap = true;
   float lineSpacing = 1.f;
+  // Drawn under the glyphs where the atlas holds distances (a coverage atlas draws neither).
+  Color outline{0.f, 0.f, 0.f, 0.f};
+  Color shadow{0.f, 0.f, 0.f, 0.f};
 };
 
 struct GlyphQuad {
@@ -39,6 +42,8 @@ struct GlyphQuad {
   Vec2 uv0, uv1;  // at p0 and p1
   Color color;
   float slantBottom = 0, slantTop = 0;  // x shifts of the bottom and top edges (italic)
+  float pad = 0;      // distance atlas: grow the quad by this much on each side to draw the field around the ink
+  Vec2 padUv{0.f};    // ... and its texture coordinates by this (u grows right, v grows down)
 };
 
 class TextLayout {

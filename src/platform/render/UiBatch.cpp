@@ -104,16 +104,32 @@ void UiBatch::fillRadial(const Rect& r, float fill, const Color& c, float startD
   }
 }
 
+void UiBatch::glyph(const GlyphQuad& g, Vec2 shift, uint32_t rgba, float edge, float soft) {
+  // uv0 sits at p0 (bottom-left, the glyph's lower v); growing the quad moves it left and down the atlas.
+  Vec2 p0 = g.p0 - Vec2(g.pad) + shift, p1 = g.p1 + Vec2(g.pad) + shift;
+  Vec2 uv0{g.uv0.x - g.padUv.x, g.uv0.y + g.padUv.y}, uv1{g.uv1.x + g.padUv.x, g.uv1.y - g.padUv.y};
+  UiVertex a{p0.x + g.slantBottom, p0.y, uv0.x, uv0.y, rgba, edge, soft}, b{p1.x + g.slantBottom, p0.y, uv1.x, uv0.y, rgba, edge, soft};
+  UiVertex c{p1.x + g.slantTop, p1.y, uv1.x, uv1.y, rgba, edge, soft}, d{p0.x + g.slantTop, p1.y, uv0.x, uv1.y, rgba, edge, soft};
+  vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+}
+
 Vec2 UiBatch::text(const Rect& box, std::span<const LayoutRun> runs, const TextStyle& style) {
   glyphs_.clear();
   Vec2 size = layout_.layout(*atlas_, runs, box, style, glyphs_);
-  for (const GlyphQuad& g : glyphs_) {
-    if (!(g.color.a > 0.f)) continue;
-    uint32_t rgba = packColor(g.color);
-    UiVertex a{g.p0.x + g.slantBottom, g.p0.y, g.uv0.x, g.uv0.y, rgba}, b{g.p1.x + g.slantBottom, g.p0.y, g.uv1.x, g.uv0.y, rgba};
-    UiVertex c{g.p1.x + g.slantTop, g.p1.y, g.uv1.x, g.uv1.y, rgba}, d{g.p0.x + g.slantTop, g.p1.y, g.uv0.x, g.uv1.y, rgba};
-    vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+  if (atlas_->distanceField()) {
+    // Shadow first, then the outline, then the letters, each a pass over all glyphs so no letter's outline
+    // covers its neighbour.
+    const float dpp = atlas_->distancePerPx();
+    auto under = [&](const Color& c, Vec2 shift, float growPx, float soft) {
+      if (!(c.a > 0.f)) return;
+      for (const GlyphQuad& g : glyphs_)
+        if (g.color.a > 0.f) glyph(g, shift, packColor(Color(Vec3(c), c.a * g.color.a)), 0.5f - growPx * dpp, soft);
+    };
+    under(style.shadow, Vec2(style.size * kTextShadowDrop * 0.4f, -style.size * kTextShadowDrop), kTextShadowPx, 2.f * dpp);
+    under(style.outline, Vec2(0.f), kTextOutlinePx, 0.f);
   }
+  for (const GlyphQuad& g : glyphs_)
+    if (g.color.a > 0.f) glyph(g, Vec2(0.f), packColor(g.color), 0.5f, 0.f);
   return size;
 }
 

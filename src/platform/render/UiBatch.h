@@ -14,7 +14,15 @@ namespace eng {
 struct UiVertex {
   float x, y, u, v;
   uint32_t rgba;  // bytes r, g, b, a in memory order
+  // Distance atlas: the texture value drawn as the shape's edge, and extra softness (0..1 units).
+  float edge = 0.5f, soft = 0.f;
 };
+
+// How much a distance-atlas text's outline and shadow grow the glyphs, in bake pixels, and where the shadow
+// falls as a fraction of the font size.
+constexpr float kTextOutlinePx = 5.f;
+constexpr float kTextShadowPx = 6.f;
+constexpr float kTextShadowDrop = 0.08f;
 
 uint32_t packColor(const Color& c);
 
@@ -40,6 +48,7 @@ class UiBatch {
 
  private:
   void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, uint32_t rgba);
+  void glyph(const GlyphQuad& g, Vec2 shift, uint32_t rgba, float edge, float soft);
   void triangle(Vec2 a, Vec2 b, Vec2 c, uint32_t rgba);
 
   const FontAtlas* atlas_;

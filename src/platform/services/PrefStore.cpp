@@ -1,6 +1,7 @@
 #include "platform/services/PrefStore.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include "platform/core/Trace.h"
 #include "platform/services/LocalClock.h"
@@ -50,6 +53,22 @@ struct ResetOnExit {
 int bindKey(sqlite3_stmt* s, std::string_view key) {
   // SQLITE_STATIC: the key outlives the step; no copy on the read path.
   return sqlite3_bind_text(s, 1, key.data(), int(key.size()), SQLITE_STATIC);
+}
+
+// A path as a URI's path part: every byte outside the plain set percent-encoded.
+std::string uriPath(const std::string& path) {
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') out += char(c);
+    else out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+// A full disk shows as SQLITE_FULL, or as an I/O error when the log or a temporary file cannot grow.
+bool isSpace(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_FULL || rc == SQLITE_IOERR;
 }
 
 bool isDamage(int rc) {
@@ -123,18 +142,64 @@ void PrefStore::openMemory() {
 bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAside) {
   closeDb();
   path_ = path;
+  heldFile_.clear();
+  readOnly_ = access == Access::ReadOnly;
+  keepReadOnlyWrites_ = false;
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
+  auto unusable = [&](const std::string& why) {
+    engine_.log().error(fmt::format("prefs: cannot use {}: {}; values are kept in memory this run", path, why));
+    return false;
+  };
+  // Said plainly, as SQLite's own words for these ("unable to open database file") do not say where.
+  if (fs::is_directory(path, ec)) return unusable("it is a folder, where the store file belongs; move the folder away");
+  if (!parent.empty() && fs::exists(parent, ec) && !fs::is_directory(parent, ec))
+    return unusable(fmt::format("{} is a file, where the profile folder belongs", parent.string()));
   if (access == Access::ReadWrite && !parent.empty()) fs::create_directories(parent, ec);
+  if (access == Access::ReadWrite) {
+    bool exists = fs::exists(path, ec);
+    std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const char* why = nullptr;
+    if (exists && ::access(path.c_str(), W_OK) != 0) why = "the file is read-only";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) why = "its folder is read-only";
+    if (why && !exists) return unusable(fmt::format("cannot create it: {}", why));
+    if (why) {
+      access = Access::ReadOnly;
+      readOnly_ = keepReadOnlyWrites_ = true;
+      engine_.log().warning(fmt::format(
+          "prefs: {} cannot be written ({}); the saved progress shows, but progress will not be saved this run", path, why));
+    }
+  }
   int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  std::string name = path;
+  shmToRemove_.clear();
+  if (access == Access::ReadOnly) {
+    // A read-only connection cannot keep the log's index in its own memory, and the shared-memory file
+    // SQLite would make takes the database file's read-only mode and then breaks the next writable run.
+    // With no log to replay the file is read as it stands; with one, the index file is made and removed.
+    std::string wal = path + "-wal";
+    if (!fs::exists(wal, ec) || fs::file_size(wal, ec) == 0) {
+      name = "file:" + uriPath(path) + "?immutable=1";
+      flags |= SQLITE_OPEN_URI;
+    } else if (!fs::exists(path + "-shm", ec)) {
+      shmToRemove_ = path + "-shm";
+    }
+  }
   Verdict v{Health::Good, {}};
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK)
     v = {Health::Unusable, db_ ? sqlite3_errmsg(db_) : "out of memory"};
+  if (v.health == Health::Good) v = lock();
   if (v.health == Health::Good) v = examine();
   if (v.health == Health::Good) v = prepare(true, access);
   if (v.health == Health::Good) return true;
   closeDb();
 
+  if (v.health == Health::Held) {
+    heldFile_ = path;
+    engine_.log().error(fmt::format("prefs: another runner holds the profile in {}; values are kept in memory this run",
+                                    parent.string()));
+    return false;
+  }
   if (v.health == Health::Damaged && mayMoveAside && access == Access::ReadWrite) {
     std::string aside = moveAside(path);
     if (!aside.empty()) {
@@ -144,8 +209,25 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
     }
     v.why += "; it could not be moved aside";
   }
-  engine_.log().error(fmt::format("prefs: cannot use {}: {}; values are kept in memory this run", path, v.why));
-  return false;
+  return unusable(v.why);
+}
+
+// The lock is taken before anything is read: a second runner must not see the profile at all, and the
+// integrity check that follows then needs no shared-memory file (which a full disk could not hold).
+PrefStore::Verdict PrefStore::lock() {
+  auto busy = [](int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; };
+  int rc = readOnly_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return {busy(rc) ? Health::Held : Health::Unusable, sqlite3_errmsg(db_)};
+  // Two runners started together both reach for the lock; the one that loses the race for the reserved
+  // lock gets SQLITE_BUSY at once and closes, and the winner waits out that moment.
+  sqlite3_busy_timeout(db_, 200);
+  const char* take = readOnly_ ? "SELECT count(*) FROM sqlite_master" : "BEGIN EXCLUSIVE; COMMIT";
+  rc = sqlite3_exec(db_, take, nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, 0);
+  if (rc == SQLITE_OK) return {Health::Good, {}};
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (busy(rc)) return {Health::Held, sqlite3_errmsg(db_)};
+  return {isDamage(rc) ? Health::Damaged : Health::Unusable, sqlite3_errmsg(db_)};
 }
 
 PrefStore::Verdict PrefStore::examine() {
@@ -190,9 +272,8 @@ PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
 
   walMode_ = false;
   if (file && readWrite) {
-    // One process owns the profile while it runs: the locks stay taken, so a read costs no system call
-    // (about 0.7 us instead of 3.6 us here), and a second instance cannot write the same file.
-    if ((rc = exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return failed(rc, "locking mode");
+    // One process owns the profile while it runs (the lock was taken at open): a read costs no system
+    // call (about 0.7 us instead of 3.6 us here), and a second instance cannot touch the same file.
     rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
     if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
       auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
@@ -200,10 +281,13 @@ PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
       rc = SQLITE_OK;
     }
     sqlite3_finalize(s);
-    if (rc != SQLITE_OK) return failed(rc, "journal mode");
+    // A disk too full to switch the journal still leaves a usable store: the saved values read.
+    if (rc != SQLITE_OK && (isDamage(rc) || !haveTable)) return failed(rc, "journal mode");
     // A commit in WAL mode with NORMAL sync writes the log without waiting for the disk; a killed process
     // loses nothing, a power cut at most the last commits.
     if ((rc = exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return failed(rc, "synchronous");
+    // After a checkpoint the log file is cut back to this, so a long run cannot leave it large on a small disk.
+    exec("PRAGMA journal_size_limit=1048576");
     if (!walMode_) engine_.log().warning(fmt::format("prefs: {} is not in WAL mode; writes will be slower", path_));
   }
   if (readWrite && !haveTable) {
@@ -216,12 +300,25 @@ PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
 }
 
 void PrefStore::closeDb() {
+  if (db_ && upsert_) {
+    commitFrame();
+    if (!kept_.empty()) retryKept();
+    if (!kept_.empty())
+      engine_.log().error(fmt::format("prefs: {} changes could not be saved in {}", kept_.size(), path_));
+  }
+  kept_.clear();
+  inTransaction_ = false;
   sqlite3_finalize(read_);
   sqlite3_finalize(upsert_);
   read_ = upsert_ = nullptr;
   // close_v2: statements still held by the outbox keep the connection until they are finalised.
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  if (!shmToRemove_.empty()) {
+    std::error_code ec;
+    fs::remove(shmToRemove_, ec);
+    shmToRemove_.clear();
+  }
   walMode_ = false;
   walPages_ = 0;
 }
@@ -249,6 +346,7 @@ int PrefStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
 void PrefStore::checkpoint() { checkpointNow(SQLITE_CHECKPOINT_PASSIVE); }
 
 void PrefStore::checkpointNow(int mode) {
+  commitFrame();
   if (!db_ || !walMode_) return;
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, nullptr, nullptr);
   if (rc != SQLITE_OK) engine_.log().warning(fmt::format("prefs: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_)));
@@ -258,6 +356,13 @@ void PrefStore::checkpointNow(int mode) {
 void PrefStore::sceneLoaded() { checkpoint(); }
 
 void PrefStore::afterFrame(float) {
+  commitFrame();
+  committedFrame_ = engine_.time().frame;
+  // Writes that failed for want of space are tried again about twice a second.
+  if (!kept_.empty() && upsert_ && --retryIn_ <= 0) {
+    retryIn_ = 30;
+    retryKept();
+  }
   if (walPages_ >= kWalPagesLimit) checkpoint();
 }
 
@@ -283,7 +388,16 @@ void PrefStore::badRow(std::string_view key) const {
                                     key, path_));
 }
 
+const PrefStore::Kept* PrefStore::kept(std::string_view key, int kind) const {
+  auto it = kept_.find(key);
+  if (it == kept_.end()) return nullptr;
+  static const Kept other{0, 0, {}, false};
+  return it->second.kind == kind ? &it->second : &other;  // kind 0: the key holds another type now
+}
+
 int32_t PrefStore::getInt(std::string_view key) const {
+  if (!kept_.empty())
+    if (const Kept* k = kept(key, kInt)) return k->kind ? int32_t(k->number) : 0;
   sqlite3_stmt* s = lookup(key, kInt);
   if (!s) return 0;
   ResetOnExit reset{s};
@@ -296,6 +410,8 @@ int32_t PrefStore::getInt(std::string_view key) const {
 }
 
 float PrefStore::getFloat(std::string_view key) const {
+  if (!kept_.empty())
+    if (const Kept* k = kept(key, kFloat)) return k->kind ? std::bit_cast<float>(uint32_t(k->number)) : 0.f;
   sqlite3_stmt* s = lookup(key, kFloat);
   if (!s) return 0.f;
   ResetOnExit reset{s};
@@ -308,6 +424,8 @@ float PrefStore::getFloat(std::string_view key) const {
 }
 
 std::string PrefStore::getText(std::string_view key, std::string_view fallback) const {
+  if (!kept_.empty())
+    if (const Kept* k = kept(key, kText)) return k->kind ? k->text : std::string(fallback);
   sqlite3_stmt* s = lookup(key, kText);
   if (!s) return std::string(fallback);
   ResetOnExit reset{s};
@@ -319,41 +437,124 @@ std::string PrefStore::getText(std::string_view key, std::string_view fallback) 
   return std::string(text, size_t(sqlite3_column_bytes(s, 1)));
 }
 
+void PrefStore::keep(std::string_view key, int kind, int64_t number, std::string_view text, bool failed) {
+  auto it = kept_.find(key);
+  if (it == kept_.end()) it = kept_.emplace(std::string(key), Kept{}).first;
+  // A value already due a trace line stays due if this one only joins the frame's transaction.
+  bool due = failed || (it->second.kind != 0 && it->second.failed);
+  it->second = Kept{kind, number, std::string(text), due};
+}
+
+bool PrefStore::step(std::string_view key, const Kept& v) {
+  ResetOnExit reset{upsert_};
+  bindKey(upsert_, key);
+  sqlite3_bind_int(upsert_, 2, v.kind);
+  if (v.kind == kText)
+    sqlite3_bind_text(upsert_, 3, v.text.data(), int(v.text.size()), SQLITE_STATIC);
+  else
+    sqlite3_bind_int64(upsert_, 3, v.number);
+  return sqlite3_step(upsert_) == SQLITE_DONE;
+}
+
+void PrefStore::spaceLost(const char* why) {
+  if (fullWarned_) return;
+  fullWarned_ = true;
+  engine_.log().warning(fmt::format("prefs: cannot write {} ({}); changes are kept in memory and saved once there is room",
+                                    path_, why));
+}
+
 bool PrefStore::write(std::string_view key, int kind, int64_t number, std::string_view text) {
   if (!upsert_) {
+    // Read-only: kept for this run so the game sees its own changes; the warning was given at open.
+    if (keepReadOnlyWrites_ && db_) {
+      keep(key, kind, number, text, true);
+      return false;
+    }
     const char* why = db_ ? "the store is open read-only" : "the store is not open";
     engine_.log().error(fmt::format("prefs: cannot store \"{}\" in {}: {}", key, path_, why));
     return false;
   }
-  ResetOnExit reset{upsert_};
-  bindKey(upsert_, key);
-  sqlite3_bind_int(upsert_, 2, kind);
-  if (kind == kText)
-    sqlite3_bind_text(upsert_, 3, text.data(), int(text.size()), SQLITE_STATIC);
-  else
-    sqlite3_bind_int64(upsert_, 3, number);
-  // Autocommit: the write is its own transaction, durable once this returns.
-  int rc = sqlite3_step(upsert_);
-  if (rc == SQLITE_DONE) return true;
-  engine_.log().error(fmt::format("prefs: cannot store \"{}\" in {}: {}", key, path_, sqlite3_errmsg(db_)));
+  // The writes of a frame go in one transaction, committed at its end: one log frame per page, not one
+  // per write. Writes outside a frame (start-up, tools) commit at once.
+  bool coalesce = walMode_ && engine_.time().frame != committedFrame_;
+  if (coalesce && !inTransaction_) {
+    inTransaction_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  Kept v{kind, number, std::string(text), false};
+  if (step(key, v)) {
+    if (inTransaction_) keep(key, kind, number, text, false);  // until the commit holds it
+    else if (auto it = kept_.find(key); it != kept_.end()) kept_.erase(it);
+    return true;
+  }
+  int rc = sqlite3_extended_errcode(db_);
+  std::string why = sqlite3_errmsg(db_);
+  if (inTransaction_ && sqlite3_get_autocommit(db_)) inTransaction_ = false;  // SQLite rolled it back
+  if (isSpace(rc)) {
+    keep(key, kind, number, text, true);
+    spaceLost(why.c_str());
+    return false;
+  }
+  engine_.log().error(fmt::format("prefs: cannot store \"{}\" in {}: {}", key, path_, why));
   return false;
 }
 
+void PrefStore::commitFrame() {
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    // What is left over failed earlier and is retried; the frame's own writes are in the file now.
+    for (auto it = kept_.begin(); it != kept_.end();) it = it->second.failed ? std::next(it) : kept_.erase(it);
+    return;
+  }
+  std::string why = sqlite3_errmsg(db_);
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  // The frame's writes were reported as stored; they stay kept and are retried like any failed write.
+  spaceLost(why.c_str());
+  retryIn_ = 30;
+}
+
+void PrefStore::retryKept() {
+  if (kept_.empty() || !upsert_ || inTransaction_) return;
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  bool ok = true;
+  for (auto& [key, v] : kept_)
+    if (!(ok = step(key, v))) break;
+  if (ok) ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return;
+  }
+  for (auto& [key, v] : kept_)
+    if (v.failed) traceWrite(key, v);
+  engine_.log().info(fmt::format("prefs: saved {} kept changes in {}", kept_.size(), path_));
+  kept_.clear();
+  fullWarned_ = false;  // a later shortage is a new condition and is reported again
+}
+
+void PrefStore::traceWrite(std::string_view key, const Kept& v) {
+  if (!engine_.trace().on()) return;
+  if (v.kind == kInt) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", int32_t(v.number)}});
+  else if (v.kind == kFloat)
+    engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", traceFloat(std::bit_cast<float>(uint32_t(v.number)))}});
+  else engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", v.text}});
+}
+
+// Only a write that was stored is traced: the trace is what the profile holds.
 bool PrefStore::setInt(std::string_view key, int32_t value) {
   bool ok = write(key, kInt, value, {});
-  if (engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", value}});
+  if (ok && engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", value}});
   return ok;
 }
 
 bool PrefStore::setFloat(std::string_view key, float value) {
   bool ok = write(key, kFloat, std::bit_cast<uint32_t>(value), {});
-  if (engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", traceFloat(value)}});
+  if (ok && engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", traceFloat(value)}});
   return ok;
 }
 
 bool PrefStore::setText(std::string_view key, std::string_view value) {
   bool ok = write(key, kText, 0, value);
-  if (engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", value}});
+  if (ok && engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", value}});
   return ok;
 }
 

@@ -17,7 +17,10 @@ void UiText::describeLabel(TypeBuilder<T>& t) {
       .template setting<bool>("textNull", &T::textNull_)
       .template setting<Color>("color", &T::color)
       .template setting<float>("fontSize", &T::fontSize)
-      .template setting<TextAlign>("align", &T::align);
+      .template setting<TextAlign>("align", &T::align)
+      .template setting<bool>("bold", &T::bold)
+      .template setting<Color>("outline", &T::outline)
+      .template setting<Color>("shadow", &T::shadow);
   t.op("SetText", ArgKind::Text, [](T& label, const Arg& a) { label.setText(a.s); });
 }
 
@@ -217,7 +220,8 @@ std::string RichText::plainText() const {
 }
 
 void WorldText::describe(TypeBuilder<WorldText>& t) {
-  t.setting("text", &WorldText::text).setting("color", &WorldText::color).setting("size", &WorldText::size);
+  t.setting("text", &WorldText::text).setting("color", &WorldText::color).setting("size", &WorldText::size)
+      .setting("bold", &WorldText::bold).setting("outline", &WorldText::outline).setting("fitWidth", &WorldText::fitWidth);
 }
 
 }  // namespace eng

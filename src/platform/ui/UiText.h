@@ -21,6 +21,10 @@ class UiText : public Component, public AlphaTarget {
   Color color{1.f};
   float fontSize = 36.f;  // pixels
   TextAlign align = TextAlign::Center;
+  bool bold = false;
+  // Drawn round and under the letters so they read on any background; transparent: none.
+  Color outline{0.f, 0.f, 0.f, 0.f};
+  Color shadow{0.f, 0.f, 0.f, 0.f};
 
   static void describe(TypeBuilder<UiText>& t);
 
@@ -77,6 +81,9 @@ class WorldText : public Component {
   std::string text;
   Color color{1.f};
   float size = 1.f;  // height of a line in world units
+  bool bold = false;
+  Color outline{0.f, 0.f, 0.f, 0.f};
+  float fitWidth = 0.f;  // world units; a longer line is drawn smaller so it fits (0: no limit)
 
   static void describe(TypeBuilder<WorldText>& t);
   void setText(std::string t) { text = std::move(t); }

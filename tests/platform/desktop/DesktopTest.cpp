@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/backend/desktop/DesktopWindow.h"
 #include "platform/input/Input.h"
 
@@ -156,7 +158,7 @@ TEST(Runner, ScreenshotWritesAPngOfTheScreenSize) {
   auto png = (dir / "shot.png").string();
   std::filesystem::remove(png);
   std::string out = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH " --assets " + dir.string() +
-                        " --screenshot " + png + " --seconds 0.1 --screen 90x160");
+                        " --screenshot " + png + " --seconds 0.1 --screen 90x160 --profile " + (dir / "profile").string());
   ASSERT_NE(out.find("[exit 0]"), std::string::npos) << out;
   // The PNG header holds the size: width and height as big-endian words at bytes 16 and 20.
   std::ifstream f(png, std::ios::binary);
@@ -169,7 +171,10 @@ TEST(Runner, ScreenshotWritesAPngOfTheScreenSize) {
 }
 
 TEST(Runner, WithNoDisplayRunsHeadlessAfterOneLine) {
-  std::string out = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH " --frames 3 --seed 1");
+  auto profile = std::filesystem::temp_directory_path() / ("no_display_test-" + std::to_string(::getpid()));
+  std::string out = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH " --frames 3 --seed 1 --profile " +
+                        profile.string());
+  std::filesystem::remove_all(profile);
   EXPECT_NE(out.find("no display"), std::string::npos) << out;
   EXPECT_NE(out.find("running headless"), std::string::npos) << out;
   EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <unistd.h>
 
 #include "platform/render/TextLayout.h"
 
@@ -112,4 +115,54 @@ TEST(TextLayout, BadTextAndMissingFontsAreSafe) {
   LayoutRun run{"text"};
   layout.layout(none, std::span<const LayoutRun>(&run, 1), {0, 0, 100, 100}, TextStyle{}, out);
   EXPECT_TRUE(out.empty());
+}
+
+TEST(FontAtlas, DistanceAtlasLoadsBothFacesAndRefusesBrokenMetrics) {
+  const std::string png = std::string(GAME_ASSET_DIR) + "/fonts/ui-font.png";
+  const std::string json = std::string(GAME_ASSET_DIR) + "/fonts/ui-font.json";
+  FontAtlas a;
+  std::string error;
+  ASSERT_TRUE(a.loadDistanceAtlas(png, json, error)) << error;
+  EXPECT_TRUE(a.distanceField());
+  EXPECT_GT(a.distancePerPx(), 0.f);
+  for (FontFace face : {FontFace::Regular, FontFace::Bold}) {
+    const Glyph* g = a.glyph('W', face);
+    ASSERT_NE(g, nullptr);
+    EXPECT_GT(g->right, g->left);
+    EXPECT_GT(g->pad, 0.f) << "the field around the ink is kept for outlines";
+    EXPECT_GT(g->u0 - g->padU, -1e-6f);
+    EXPECT_NE(a.glyph(0x2212, face), nullptr) << "the minus sign of gate amounts";
+  }
+  EXPECT_NE(a.glyph('W', FontFace::Regular)->advance, a.glyph('W', FontFace::Bold)->advance) << "two faces";
+  // Laid out like the coverage fonts: the ink stays inside the box.
+  TextLayout layout;
+  std::vector<GlyphQuad> quads;
+  LayoutRun run{"Study"};
+  layout.layout(a, std::span<const LayoutRun>(&run, 1), {0, 0, 200, 50}, TextStyle{30.f, TextAlign::Left}, quads);
+  ASSERT_EQ(quads.size(), 5u);
+  EXPECT_GE(quads.front().p0.x, -1.f);
+  EXPECT_GT(quads.front().pad, 0.f);
+
+  auto dir = std::filesystem::temp_directory_path() / ("font-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Bad {
+    const char* what;
+    const char* json;
+  } bad[] = {{"not JSON", "{"},
+             {"wrong atlas size", R"({"bakePx":48,"spread":8,"ascent":40,"descent":10,"lineGap":0,"width":3,"height":3,"regular":[]})"},
+             {"glyph outside", R"({"bakePx":48,"spread":8,"ascent":40,"descent":10,"lineGap":0,"width":1024,"height":688,"regular":[[65,1000,0,90,90,0,0,30]]})"},
+             {"wrong types", R"({"bakePx":"big","spread":8})"}};
+  for (auto& b : bad) {
+    std::ofstream(dir / "m.json") << b.json;
+    FontAtlas kept;
+    std::string e;
+    ASSERT_TRUE(kept.load(FontAtlas::kDefaultRegular, "", 20.f, e));
+    EXPECT_FALSE(kept.loadDistanceAtlas(png, (dir / "m.json").string(), e)) << b.what;
+    EXPECT_FALSE(e.empty()) << b.what;
+    EXPECT_FALSE(kept.distanceField()) << b.what << ": the atlas is left as it was";
+    EXPECT_NE(kept.glyph('A', FontFace::Regular), nullptr) << b.what;
+  }
+  std::string e;
+  EXPECT_FALSE(a.loadDistanceAtlas((dir / "none.png").string(), json, e));
+  std::filesystem::remove_all(dir);
 }

@@ -147,6 +147,41 @@ TEST(UiRender, TextDrawsInsideItsBoxOnly) {
   EXPECT_GT(differingPixels(gl.draw(f), none), 40);
 }
 
+TEST(UiRender, DistanceFontTextHasItsOutlineAndShadow) {
+  REQUIRE_GL();
+  RendererConfig rc;
+  rc.distanceAtlas = std::string(GAME_ASSET_DIR) + "/fonts/ui-font.png";
+  std::string error;
+  auto sdf = Renderer::create(rc, error);
+  ASSERT_TRUE(sdf) << error;
+  ASSERT_TRUE(sdf->fonts().distanceField());
+  auto count = [](const Image& img, const Vec4& want) {
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) n += near(pixelAt(img, x, y), want, 40.f);
+    return n;
+  };
+  const Vec4 white{255, 255, 255, 255}, ink{0, 0, 0, 255}, red{255, 0, 0, 255};
+  for (bool outlined : {false, true}) {
+    UiScene s;
+    s.engine.scene().find("Camera")->get<Camera>()->background = {1, 0, 0, 1};
+    SceneObject& o = s.element("Label");
+    auto& t = o.add<UiText>();
+    t.fontSize = 40;
+    t.bold = true;
+    t.setText("Go");
+    if (outlined) t.outline = t.shadow = {0, 0, 0, 1};
+    SceneFrame frame;
+    s.reader.read(s.engine, frame, sdf->ui());
+    sdf->render(frame, gl.target.target());
+    Image img = readPixels(gl.target.target());
+    EXPECT_GT(count(img, white), 60) << outlined;
+    if (outlined) EXPECT_GT(count(img, ink), 60) << "a dark rim round light letters";
+    else EXPECT_EQ(count(img, ink), 0);
+    EXPECT_GT(count(img, red), kWidth * kHeight / 2) << "the rest of the screen is the background";
+  }
+}
+
 TEST(Screenshot, PngRoundTripsSizeAndPixels) {
   Image img;
   img.width = 7;

@@ -269,30 +269,16 @@ TEST(PrefStore, UnusableFolderKeepsValuesInMemoryWithOneError) {
   EXPECT_EQ(s.getInt("currentLevel"), 2);
 }
 
-// The running game owns its profile: a second instance keeps its values in memory and leaves the file be.
-TEST(PrefStore, SecondInstanceOnTheSameProfileKeepsValuesInMemory) {
-  TempDir dir;
-  EngineConfig config = fileConfig(dir);
-  Engine first(config);
-  first.prefs().setInt("currentLevel", 3);
-  Engine second(config);
-  PrefStore& s = second.prefs();
-  EXPECT_TRUE(s.inMemory());
-  EXPECT_EQ(second.log().count(LogLevel::Error), 1u);
-  EXPECT_EQ(second.log().count(LogLevel::Warning), 0u);  // nothing moved aside
-  EXPECT_TRUE(s.setInt("currentLevel", 9));
-  EXPECT_TRUE(first.prefs().setInt("currentLevel", 4));
-  EXPECT_EQ(first.prefs().getInt("currentLevel"), 4);
-  EXPECT_EQ(first.log().lines().size(), 0u);
-}
-
-// A write that cannot be stored logs one error line; the game goes on with what the store holds.
-TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
+// A write a tool's read-only store cannot take logs one error line and the store keeps what it held; a
+// write that fails for want of space is kept (reads see it) with one warning, to be saved later.
+TEST(PrefStore, FailingWriteIsReportedAndOnlyAShortageKeepsIt) {
   struct Case {
     const char* name;
     // Makes the store fail on writes; returns the store to use.
     std::function<PrefStore&(Engine&, const std::string& file, std::unique_ptr<PrefStore>& holder)> breakIt;
-    const char* expectInError;
+    const char* expectInLine;
+    LogLevel level;
+    bool kept;
   };
   const std::vector<Case> cases = {
       {"opened read-only",
@@ -300,7 +286,7 @@ TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
          holder = std::make_unique<PrefStore>(e, file, PrefStore::Access::ReadOnly);
          return *holder;
        },
-       "read-only"},
+       "read-only", LogLevel::Error, false},
       {"disk full",
        [](Engine& e, const std::string&, std::unique_ptr<PrefStore>&) -> PrefStore& {
          PrefStore& s = e.prefs();
@@ -308,7 +294,7 @@ TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
          sqlite3_exec(s.connection(), ("PRAGMA max_page_count=" + pages).c_str(), nullptr, nullptr, nullptr);
          return s;
        },
-       "full"},
+       "full", LogLevel::Warning, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,18 +307,20 @@ TEST(PrefStore, FailingWriteLogsOneErrorAndKeepsTheOldValue) {
       engine.prefs().setFloat("totalGems", 3.5f);
     }
     Engine engine(config);
+    engine.trace().captureInMemory(true);
     std::unique_ptr<PrefStore> holder;
     PrefStore& s = c.breakIt(engine, file, holder);
     engine.log().clear();
 
     std::string big(256 * 1024, 'x');  // needs new pages, whatever the free space in the file
     EXPECT_FALSE(s.setText("Music", big));
-    ASSERT_EQ(engine.log().count(LogLevel::Error), 1u);
-    EXPECT_TRUE(engine.log().contains(c.expectInError, LogLevel::Error)) << engine.log().lines()[0].text;
-    EXPECT_TRUE(engine.log().contains("\"Music\"", LogLevel::Error));
-    EXPECT_EQ(s.getText("Music", "dflt"), "On");
+    ASSERT_EQ(engine.log().lines().size(), 1u);
+    EXPECT_TRUE(engine.log().contains(c.expectInLine, c.level)) << engine.log().lines()[0].text;
+    EXPECT_TRUE(engine.log().contains(c.kept ? file : "\"Music\"", c.level));
+    EXPECT_EQ(s.getText("Music", "dflt"), c.kept ? big : "On");
     EXPECT_EQ(s.getFloat("totalGems"), 3.5f);
     EXPECT_EQ(s.getInt("newKey"), 0);
+    EXPECT_EQ(engine.trace().text(), "") << "a write that was not stored is not traced";
   }
 }
 

@@ -110,4 +110,8 @@ bool DesktopWindow::poll(Input& input) {
 
 void DesktopWindow::present() { SDL_GL_SwapWindow(window_); }
 
+void DesktopWindow::showError(const std::string& title, const std::string& text) const {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_);
+}
+
 }  // namespace eng

@@ -48,6 +48,8 @@ class DesktopWindow {
     spaceH_ = height;
   }
   const char* driver() const;
+  // A modal error box over the window (where the driver has none, nothing is shown).
+  void showError(const std::string& title, const std::string& text) const;
 
  private:
   DesktopWindow() = default;

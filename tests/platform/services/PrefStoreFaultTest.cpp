@@ -1,0 +1,264 @@
+// The store on a bad day: a second holder, a read-only file or folder, a full disk, a folder in the file's
+// place, and a writer killed at any moment. The cases that need another process or a smaller world (a
+// user without write permission, a file size limit) run in a forked child.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "TempDir.h"
+#include "platform/core/Rng.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/PrefStore.h"
+
+using namespace eng;
+using eng::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+EngineConfig fileConfig(const TempDir& dir) {
+  EngineConfig c;
+  c.profileDir = dir.file("profile");
+  c.captureLog = true;
+  return c;
+}
+
+// Runs `body` in a forked child and returns its exit status (the child's gtest failures make it 1).
+int inChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Root writes anywhere: a child that must meet a read-only file becomes an ordinary user first.
+void becomeOrdinaryUser() {
+  if (geteuid() != 0) return;
+  ASSERT_EQ(setgid(65534), 0);
+  ASSERT_EQ(setuid(65534), 0);
+}
+
+std::string integrity(sqlite3* db) {
+  std::string out = "no answer";
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_finalize(s);
+  return out;
+}
+
+}  // namespace
+
+// The running game owns its profile from the moment the store opens (not from its first write): a second
+// instance sees nothing of it, says who holds it, and keeps its values in memory; the first goes on.
+TEST(PrefStoreFaults, SecondHolderIsToldAtOpenAndTheFirstGoesOn) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  {
+    Engine before(config);
+    before.prefs().setInt("currentLevel", 3);
+  }
+  Engine first(config);
+  EXPECT_EQ(first.prefs().getInt("currentLevel"), 3);
+  Engine second(config);
+  PrefStore& s = second.prefs();
+  EXPECT_TRUE(s.inMemory());
+  EXPECT_EQ(s.heldFile(), dir.file("profile/profile.db"));
+  ASSERT_EQ(second.log().count(LogLevel::Error), 1u);
+  EXPECT_TRUE(second.log().contains("another runner holds the profile in " + dir.file("profile"), LogLevel::Error));
+  EXPECT_EQ(second.log().count(LogLevel::Warning), 0u);  // nothing moved aside
+  EXPECT_EQ(s.getInt("currentLevel"), 0);
+  EXPECT_TRUE(first.prefs().setInt("currentLevel", 4));
+  EXPECT_EQ(first.prefs().getInt("currentLevel"), 4);
+  EXPECT_EQ(first.log().lines().size(), 0u);
+}
+
+// A read-only file, or a file in a read-only folder: the saved values show, one warning says this run is
+// not saved, the run's own writes are seen by its reads, and nothing is left that troubles the next run.
+TEST(PrefStoreFaults, ReadOnlyStoreShowsTheSavedProgressAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    mode_t fileMode, folderMode;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"read-only file", 0444, 0777, "the file is read-only"},
+      {"read-only folder", 0666, 0555, "its folder is read-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    EngineConfig config = fileConfig(dir);
+    std::string file = dir.file("profile/profile.db");
+    {
+      Engine engine(config);
+      engine.prefs().setInt("currentLevel", 5);
+      engine.prefs().setText("Music", "Off");
+    }
+    fs::permissions(dir.path(), fs::perms(0755));
+    chmod(file.c_str(), c.fileMode);
+    chmod(dir.file("profile").c_str(), c.folderMode);
+    int status = inChild([&] {
+      becomeOrdinaryUser();
+      Engine engine(config);
+      engine.trace().captureInMemory(true);
+      PrefStore& s = engine.prefs();
+      EXPECT_TRUE(s.readOnly());
+      EXPECT_FALSE(s.inMemory());
+      EXPECT_EQ(s.getInt("currentLevel"), 5);
+      EXPECT_EQ(s.getText("Music", "On"), "Off");
+      EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
+      EXPECT_TRUE(engine.log().contains(c.why, LogLevel::Warning));
+      EXPECT_TRUE(engine.log().contains("will not be saved", LogLevel::Warning));
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(s.setInt("currentLevel", 6 + i));
+        engine.runFrame(0.02);
+      }
+      EXPECT_EQ(s.getInt("currentLevel"), 8);
+      EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
+      EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+      EXPECT_EQ(engine.trace().text().find("\"pref\""), std::string::npos) << "nothing was stored";
+      engine.quit();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(file + "-shm"));
+    chmod(dir.file("profile").c_str(), 0755);
+    chmod(file.c_str(), 0644);
+    Engine engine(config);
+    EXPECT_FALSE(engine.prefs().readOnly());
+    EXPECT_EQ(engine.prefs().getInt("currentLevel"), 5);
+    EXPECT_TRUE(engine.prefs().setInt("currentLevel", 9));
+    EXPECT_EQ(engine.log().lines().size(), 0u);
+  }
+}
+
+// No room to grow any file (a size limit stands in for a full disk): the saved values still read, the
+// frame's writes are kept and seen, one warning stands for all of them, and once there is room they are
+// saved and traced.
+TEST(PrefStoreFaults, FullDiskReadsTheProfileKeepsWritesAndSavesThemWhenThereIsRoom) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  {
+    Engine engine(config);
+    engine.prefs().setInt("currentLevel", 5);
+    engine.prefs().setFloat("totalGems", 12.5f);
+  }
+  int status = inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending the process
+    rlimit full{0, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    {
+      Engine engine(config);
+      engine.trace().captureInMemory(true);
+      PrefStore& s = engine.prefs();
+      EXPECT_FALSE(s.inMemory());
+      EXPECT_EQ(s.getInt("currentLevel"), 5);
+      EXPECT_EQ(s.getFloat("totalGems"), 12.5f);
+      size_t before = engine.log().count(LogLevel::Warning);
+      for (int i = 0; i < 40; ++i) {
+        engine.runFrame(0.02);
+        s.setFloat("totalGems", 13.f + float(i));  // outside a frame: fails at once
+      }
+      EXPECT_EQ(s.getFloat("totalGems"), 52.f);
+      EXPECT_GT(s.unsaved(), 0u);
+      EXPECT_EQ(engine.log().count(LogLevel::Warning) - before, 1u) << "one warning for the condition";
+      EXPECT_TRUE(engine.log().contains("saved once there is room", LogLevel::Warning));
+      EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+      EXPECT_EQ(engine.trace().text().find("\"pref\""), std::string::npos);
+
+      rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+      for (int i = 0; i < 40; ++i) engine.runFrame(0.02);
+      EXPECT_EQ(s.unsaved(), 0u);
+      EXPECT_NE(engine.trace().text().find("\"key\":\"totalGems\",\"value\":52.0"), std::string::npos) << engine.trace().text();
+    }
+    Engine engine(config);
+    EXPECT_EQ(engine.prefs().getFloat("totalGems"), 52.f);
+    EXPECT_EQ(engine.prefs().getInt("currentLevel"), 5);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A folder where the store file or the profile folder belongs is named as what it is.
+TEST(PrefStoreFaults, SomethingElseInTheStoresPlaceIsNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> block;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"a folder in the file's place", [](const TempDir& d) { fs::create_directories(d.file("profile/profile.db/x")); },
+       "profile.db: it is a folder"},
+      {"a file in the folder's place", [](const TempDir& d) { std::ofstream(d.file("profile")) << "x"; }, "is a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.block(dir);
+    Engine engine(fileConfig(dir));
+    EXPECT_TRUE(engine.prefs().inMemory());
+    ASSERT_EQ(engine.log().count(LogLevel::Error), 1u);
+    EXPECT_TRUE(engine.log().contains(c.expect, LogLevel::Error)) << engine.log().lines()[0].text;
+    EXPECT_TRUE(engine.log().contains(dir.file("profile"), LogLevel::Error));
+  }
+}
+
+// A writer killed at random moments, dozens of times: the store always opens, holds every value the child
+// reported as committed (its frame had ended), and passes SQLite's integrity check.
+TEST(PrefStoreFaults, KilledWriterLosesNothingCommitted) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  config.captureLog = false;
+  Rng rng(2026);
+  int32_t committed = 0;
+  for (int round = 0; round < 40; ++round) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(out[0]);
+      Engine engine(config);
+      PrefStore& s = engine.prefs();
+      for (int32_t n = s.getInt("counter") + 1;; ++n) {
+        s.setInt("counter", n);
+        s.setText("note" + std::to_string(n % 50), std::string(size_t(200 + n % 700), char('a' + n % 26)));
+        engine.runFrame(0.02);
+        if (write(out[1], &n, sizeof n) != sizeof n) _exit(3);
+      }
+    }
+    close(out[1]);
+    int waitUs = int(rng.range(2000, 30000));
+    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+    kill(pid, SIGKILL);
+    int32_t n;
+    while (read(out[0], &n, sizeof n) == sizeof n) committed = n;
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+
+    Engine engine(config);
+    PrefStore& s = engine.prefs();
+    ASSERT_FALSE(s.inMemory()) << "round " << round;
+    EXPECT_GE(s.getInt("counter"), committed) << "round " << round;
+    EXPECT_EQ(integrity(s.connection()), "ok") << "round " << round;
+  }
+  EXPECT_GT(committed, 40) << "the child wrote in most rounds";
+}

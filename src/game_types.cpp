@@ -8,6 +8,7 @@
 #include "course/Block.h"
 #include "course/SelectSubject.h"
 #include "player/CareerProgress.h"
+#include "player/SteeringControllers.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -52,6 +53,11 @@ void registerTypes() {
   r.add<SelectSubject>("SelectSubject");
   r.add<Block>("Block");
   r.add<CareerProgress>("CareerProgress");
+  r.add<Player>("Player");
+  r.add<Rotate>("Rotate");
+  r.add<DragInX>("DragInX");
+  r.add<DragMovement>("DragMovement");
+  r.add<DragObject>("DragObject");
 }
 
 }  // namespace game

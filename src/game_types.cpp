@@ -9,6 +9,9 @@
 #include "course/SelectSubject.h"
 #include "player/CareerProgress.h"
 #include "player/SteeringControllers.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -17,6 +20,8 @@
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
+#include "ui/OfflineReward.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -41,6 +46,8 @@ void registerTypes() {
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
+  r.add<OfflineReward>("OfflineReward");
+  r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");
@@ -58,6 +65,16 @@ void registerTypes() {
   r.add<DragInX>("DragInX");
   r.add<DragMovement>("DragMovement");
   r.add<DragObject>("DragObject");
+  r.add<Obstacles>("Obstacles");
+  r.add<CageUpper>("CageUpper");
+  r.add<Extras>("Extras");
+  r.add<Destroyer>("Destroyer");
+  r.add<Granny>("Granny");
+  r.add<Ground>("Ground");
+  r.add<Bridge>("Bridge");
+  r.add<Swimmer>("Swimmer");
+  r.add<BodyExplosion>("BodyExplosion");
+  r.add<SharkAttack>("SharkAttack");
 }
 
 }  // namespace game

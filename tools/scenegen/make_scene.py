@@ -261,7 +261,7 @@ def ui():
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
         obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
-        obj("PictureTriangle", box(0.5, 0.5, 200, 180), comp("UiImage", color="#ffd24aff", sprite="disc"), active=False),
+        obj("Pictures", full(), children=question_pictures()),
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
         obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
@@ -376,6 +376,21 @@ def certificate_button():
 # ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
 
 
+def question_pictures():
+    """The pictures picture questions show, by name (the question bank names them): counts, colours, shapes."""
+    ball = lambda x, y, c="#ff8a3dff", d=110: obj("Ball", box(x, y, d, d), comp("UiImage", color=c, sprite="disc"))
+    rows = {2: [(0.38, 0.5), (0.62, 0.5)], 3: [(0.3, 0.5), (0.5, 0.5), (0.7, 0.5)],
+            4: [(0.38, 0.72), (0.62, 0.72), (0.38, 0.28), (0.62, 0.28)],
+            5: [(0.3, 0.72), (0.5, 0.72), (0.7, 0.72), (0.4, 0.28), (0.6, 0.28)]}
+    pics = [obj("Count%d" % n, box(0.5, 0.5, 420, 200), children=[ball(x, y, d=80) for x, y in spots], active=False)
+            for n, spots in rows.items()]
+    for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
+        pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    return pics
+
+
 def gem_icon(name, layout):
     return obj(name, layout, comp("UiImage", color="#33e0c8ff", sprite="disc"))
 
@@ -477,16 +492,31 @@ def course():
 # ---- level elements --------------------------------------------------------------------------------
 
 
+LANE_HALF = 3.0  # the character's lane limits (PlayerMovement minX / maxX)
+
+
+def cover_center(x):
+    """Local x of a volume that spans from the lane's middle to beyond its edge, for a side standing at x."""
+    half = (LANE_HALF + 0.4) / 2
+    return (half if x > 0 else -half) - x
+
+
 def gate_pair(name, z, good, bad, good_left=True):
     gx, bx = (-1.6, 1.6) if good_left else (1.6, -1.6)
+    edge, meet = LANE_HALF + 0.4, 0.35 * (1 if gx > 0 else -1)
     def gate(side, x, title_mat, quality, score):
+        far = edge if x > 0 else -edge
+        span = sorted((meet, far))
         return obj(side, pos=(x, 0, 0), children=[
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
             *gate_amount(score),
-            trigger("Volume", (0, 0, 0), (2.2, 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)], center=(0, 1.2, 0)),
+            # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
+            # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
+            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)],
+                    center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
@@ -515,6 +545,7 @@ def gem(name, x, z):
 def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
+    volume_size = (LANE_HALF + 0.4, 2.5, 0.6) if n == 2 else (2.2, 2.5, 0.6)
     base = "Levels/%s/%s" % (level, name)
     windows = []
     for i, x in enumerate(xs):
@@ -522,7 +553,9 @@ def quiz(name, level, z, question, answers, picture=None):
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
             obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
-            trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
+            # The windows' volumes meet, so every path through the gate picks an answer.
+            trigger("Volume", (0, 0, 0), volume_size, [call("../..", "QuestionGates", "CheckAnswer", i)],
+                    center=(cover_center(x) if n == 2 else 0, 1.2, 0)),
         ]))
     settings = {
         "stringQuestion": question, "IsQuestionImg": picture is not None, "stringAnswer": answers,
@@ -577,7 +610,9 @@ def finish(level):
 
 
 def level(name, elements, fog):
-    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
+    # The quiz gates of a level take their questions from the shared bank when the level comes up.
+    bank = {"include": "templates/question_bank.json"}
+    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=[bank] + elements)
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -919,7 +954,7 @@ def main():
         gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
         pickup("Lamp", 0, 62, 10, renderer=False),
         gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/PictureTriangle"),
+        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/Pictures/Circle"),
         gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
         pickup("Cola", -1.6, 100, -8),
         gem("GemD", 1.6, 101),

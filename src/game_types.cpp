@@ -19,6 +19,7 @@
 #include "platform/scene/TypeRegistry.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "ui/BestPrizes.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
 #include "ui/OfflineReward.h"
@@ -47,6 +48,8 @@ void registerTypes() {
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
+  r.add<BestPrizes>("BestPrizes");
+  r.add<OpenChest>("OpenChest");
   r.add<OfflineReward>("OfflineReward");
   r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");

@@ -281,7 +281,7 @@ def ui():
                                    "textGems": "Canvas/LevelComplete/Reward", "ImageChest": "Canvas/LevelComplete/Chest/Fill"},
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
-               children=[menu, hud, question,
+               children=[menu, chest_screen(), hud, question,
                          text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
                          complete, failed, certificate, *economy_screens()])
@@ -344,7 +344,7 @@ def complete_screen():
                 button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
                        active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
                 button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
-                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight", nextScreen="Canvas/Chests"),)),
             ]),
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
@@ -444,6 +444,39 @@ def welcome_back():
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
                        comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+               ])
+
+
+def chest_screen():
+    """Three chests to open after every third win; drawn under the HUD, whose counter the prize gems fly to."""
+    base = "Canvas/Chests"
+
+    def chest(i, x):
+        return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
+                   comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
+                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62930", sprite="disc")),
+                       chest_icon("Closed", box(0.5, 0.5, 150, 130)),
+                       obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
+                           text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
+                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="disc")),
+                       ]),
+                   ])
+
+    def key_slot(i):
+        return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
+                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+
+    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
+               comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
+               # The level-complete screen gives way; the HUD shows the gem counter the prizes fly to.
+               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)]),
+               active=False, children=[
+                   card_panel(layout=box(0.5, 0.5, 660, 900)),
+                   text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
+                   obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
+                   chest(0, 0.25), chest(1, 0.5), chest(2, 0.75),
+                   button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
                ])
 
 

@@ -5,6 +5,12 @@
 #include "core/GameEvents.h"
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
+#include "course/Block.h"
+#include "course/SelectSubject.h"
+#include "player/CareerProgress.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
 #include "platform/engine/EngineTypes.h"
@@ -13,6 +19,8 @@
 #include "player/PlayerMovement.h"
 #include "ui/GemsCollectionControll.h"
 #include "ui/NextLevelButton.h"
+#include "ui/OfflineReward.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -37,6 +45,8 @@ void registerTypes() {
   r.add<GemsMove>("GemsMove");
   r.add<NextLevelButton>("NextLevelButton");
   r.add<ShopMenu>("ShopMenu");
+  r.add<OfflineReward>("OfflineReward");
+  r.add<RunScoreLabel>("RunScoreLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");
@@ -46,6 +56,19 @@ void registerTypes() {
   r.add<AccessoriesItem>("AccessoriesItem");
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
+  r.add<SelectSubject>("SelectSubject");
+  r.add<Block>("Block");
+  r.add<CareerProgress>("CareerProgress");
+  r.add<Obstacles>("Obstacles");
+  r.add<CageUpper>("CageUpper");
+  r.add<Extras>("Extras");
+  r.add<Destroyer>("Destroyer");
+  r.add<Granny>("Granny");
+  r.add<Ground>("Ground");
+  r.add<Bridge>("Bridge");
+  r.add<Swimmer>("Swimmer");
+  r.add<BodyExplosion>("BodyExplosion");
+  r.add<SharkAttack>("SharkAttack");
 }
 
 }  // namespace game

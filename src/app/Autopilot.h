@@ -19,6 +19,7 @@ struct LevelResult {
   bool complete = false;
   float score = 0.f;
   float gems = 0.f;
+  double playSeconds = 0.0;  // game time from the tap that started the run to its end
 };
 
 class Autopilot {
@@ -34,6 +35,7 @@ class Autopilot {
   enum class Phase { Menu, Running, Ending, Between };
   void steer();
   bool wanted(float& targetX);
+  bool hazardTarget(float& targetX);
   void press(eng::Vec2 at);
   void release();
 
@@ -45,6 +47,7 @@ class Autopilot {
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;
+  double runStart_ = 0.0;
   std::vector<LevelResult> results_;
 };
 

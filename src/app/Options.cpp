@@ -14,6 +14,7 @@ Usage:
   runner                         open a window and play (falls back to --headless without a display)
   runner --headless [options]    run the game loop with no window, at full speed
   runner --validate FILE...      check scene, level and template files; exit 0 when all are sound
+  runner --verify-levels         play every level to win and to lose; exit 0 when each ends as it should
 
 Options:
   --seed N            seed of the random source (default: from the clock)
@@ -161,6 +162,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!v) return false;
       if (!std::strchr(v, '=')) return error = "--pref needs KEY=VALUE, not " + shownInput(v), false;
       o.prefs.push_back(v);
+    } else if (a == "--verify-levels") {
+      o.verifyLevels = true;
     } else if (a == "--validate") {
       o.validateMode = true;
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o.validate.push_back(argv[++i]);

@@ -22,6 +22,7 @@ struct Options {
   std::string scene = "scenes/game.json";
   std::vector<std::string> validate;
   bool validateMode = false;
+  bool verifyLevels = false;
   std::optional<std::pair<int, int>> screen;
   std::optional<std::string> safeArea;
   std::optional<std::string> clock;

@@ -6,6 +6,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/Session.h"
+#include "app/VerifyLevels.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/SceneLoader.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.validateMode) return validate(options);
+  if (options.verifyLevels) return app::verifyLevels(options, stdout);
 
   // Scripts name component types: register them before parsing.
   eng::registerEngineTypes();

@@ -24,9 +24,17 @@ WHITE = "#ffffffff"
 TYPE = {"display": 96, "title": 72, "heading": 56, "body": 40, "caption": 32}
 
 
+def luminance(color):
+    r, g, b = (int(color[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    lin = lambda c: c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+
+
 def lettering(color=WHITE, outline=True, shadow=True, bold=False):
     """The label look: light text gets a dark outline and drop shadow so it reads on sky, road or panel."""
     s = {"color": color}
+    if luminance(color) < 0.3:
+        outline = shadow = False  # dark text sits on a light card: a dark rim would only blur it
     if outline:
         s["outline"] = INK
     if shadow:
@@ -111,12 +119,13 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
 
 def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
     return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"], **lettering(bold=True)))], active=active)
+               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"],
+                                                   **lettering(INK if luminance(color) > 0.5 else WHITE, bold=True)))], active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None):
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
     return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
-               active=active)
+               *comps, active=active)
 
 
 def write(rel, data):
@@ -143,6 +152,7 @@ OUTFITS = ["#4f7cffff", "#4fd1c5ff", "#68d391ff", "#f6ad55ff", "#1a1a1aff", "#9f
 def materials():
     kids = [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in MATERIALS.items()]
     kids += [obj("Outfit%d" % i, comp("Material", color=c)) for i, c in enumerate(OUTFITS)]
+    kids += [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in HAZARD_MATERIALS.items()]
     return obj("Materials", children=kids)
 
 
@@ -179,7 +189,8 @@ def player():
                             dress=["PlayerRoot/Player/Model/Outfits/Dress%d" % i for i in range(9)],
                             cap="PlayerRoot/Player/Model/Cap", stageChangeEffect="PlayerRoot/Player/StageEffect",
                             stages="Student", playerMovement="PlayerRoot/Player",
-                            DeadSwimmerInstantiatePos="PlayerRoot/Player/SwimmerAnchor"),
+                            DeadSwimmerInstantiatePos="PlayerRoot/Player/SwimmerAnchor",
+                            DeadSwimmerMale="templates/dead_swimmer_male.json", DeadSwimmerFemale="templates/dead_swimmer_female.json"),
                        comp("PlayerMovement", mainPlayer="PlayerRoot/Player/Model", viewTarget="PlayerRoot/Player/ViewTarget",
                             viewMainTarget="PlayerRoot/ViewMainTarget", sidespeed=12.0, forwardSpeed=0.0, minX=-3.0, maxX=3.0),
                        comp("RigidBody", mass=1.0, useGravity=False, isKinematic=True),
@@ -192,8 +203,9 @@ def player():
                            obj("CameraTarget", comp("SceneTweenSet", tweens=[
                                {"id": "ZoomOut", "kind": "localMove", "to": [0, 9.5, -13], "duration": 1.2, "autoPlay": False}]),
                                pos=(0, 6.5, -8.5)),
-                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), pos=(0, 2.3, 0), scale=(0.3, 0.3, 0.3), active=False),
-                           obj("SwimmerAnchor", pos=(0, 0.5, 1.2)),
+                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
+                               scale=(0.3, 0.3, 0.3), active=False),
+                           obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -208,20 +220,21 @@ def ui():
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
-        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff30"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
+        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
-        children=[obj("Label", rect((0, 0), (0.7, 1)), comp("UiText", text=label, fontSize=38)),
-                  obj("Check", box(0.85, 0.5, 60, 60), comp("UiImage", color="#4cd964ff"))])
-    menu = obj("Menu", full(), comp("SafeArea"), children=[
-        text("Title", box(0.5, 0.8, 640, 120), "Career Run", 72, "#ffffffff"),
-        text("Hint", box(0.5, 0.35, 640, 80), "Tap to play, drag to steer", 36, "#ffffffd0"),
+        children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
+                  *toggle_box()])
+    # Shown at start by the welcome-back panel (at once when there is no reward).
+    menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
+        text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
+        text("Hint", box(0.5, 0.16, 640, 70), "Tap to play, drag to steer", TYPE["body"]),
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
         button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
-        obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
+        obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
             comp("SceneTweenSet", tweens=[
                 {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
                 {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
@@ -231,19 +244,19 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="disc")),
+        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color=GEM, sprite="disc")),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
-        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#ffffff40"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
+        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffd24aff"))]),
-        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#00000060"), children=[
-            obj("Green", full(), comp("FillImage", color="#4cd964ff", method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color="#ff3b30c0", method="Vertical", fill=0.1)),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
+        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
+            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
-        text("Score", box(0.1, 0.25, 140, 60), "10 %", 32),
+        text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
     ])
-    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color="#000000a0"), active=False, children=[
+    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
@@ -252,40 +265,10 @@ def ui():
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
         obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
-    complete = obj("LevelComplete", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", 64, "#ffd24aff"),
-        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
-        text("Reward", box(0.58, 0.66, 200, 80), "100", 56, kind="RichText"),
-        obj("Chest", box(0.5, 0.48, 360, 40), comp("UiImage", color="#ffffff40"), children=[
-            obj("Fill", full(), comp("FillImage", color="#ffb43cff", method="Horizontal", fill=0.0)),
-            text("Percent", box(0.5, 2.2, 240, 60), "0%", 44, kind="RichText")]),
-        obj("Buttons", box(0.5, 0.25, 600, 160), comp("SceneTweenSet", tweens=[
-            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
-            children=[
-                button("Next", box(0.5, 0.5, 420, 130), "Next", [call("Canvas/LevelComplete/Buttons/Next", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call("Canvas/LevelComplete/Buttons/OpenChest", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-            ]),
-        obj("RewardStart", box(0.5, 0.4, 10, 10)),
-        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition="Canvas/LevelComplete/RewardStart",
-                                         TargetPosition="Canvas/LevelComplete/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
-    ])
-    failed = obj("LevelFailed", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.8, 640, 110), "Level failed", 64, "#ff6b6bff"),
-        obj("Chest", box(0.5, 0.55, 360, 40), comp("UiImage", color="#ffffff40"),
-            comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/LevelFailed/Chest/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffb43cff"))]),
-        text("Percent", box(0.5, 0.6, 240, 60), "0%", 44, kind="RichText"),
-        button("Replay", box(0.5, 0.3, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
-    ])
-    certificate = obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color="#4cd964ff"), comp("Button"),
-                      comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
-                      children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=40, color="#202020ff"))])
+    complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
-                    menu={"panel": "Canvas/Menu", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
+                    menu={"panel": "Canvas/Menu", "panelOfflineReward": "Canvas/WelcomeBack", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
@@ -299,9 +282,95 @@ def ui():
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
                children=[menu, hud, question,
-                         text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
+                         text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         certificate, complete, failed, *economy_screens()])
+                         complete, failed, certificate, *economy_screens()])
+
+
+def toggle_box():
+    """A settings toggle's box: always drawn, with the check inside it while the setting is on."""
+    return [obj("Box", box(0.85, 0.5, 64, 64), comp("UiImage", color="#ffffff40", sprite="rounded")),
+            obj("Check", box(0.85, 0.5, 44, 44), comp("UiImage", color=GOOD, sprite="rounded"))]
+
+
+# ---- end screens ---------------------------------------------------------------------------------------
+
+
+def card_panel(name="Card", layout=None):
+    """The rounded ink card an end screen's content sits on."""
+    return obj(name, layout or box(0.5, 0.53, 660, 1040), comp("UiImage", color="#2a3162f2", sprite="rounded"))
+
+
+def chest_icon(name, layout):
+    """A closed chest from rounded shapes: wooden body and lid, gold bands and lock."""
+    return obj(name, layout, children=[
+        obj("Body", rect((0.04, 0.0), (0.96, 0.62)), comp("UiImage", color="#b5651dff", sprite="rounded")),
+        obj("Lid", rect((0.0, 0.5), (1.0, 0.95)), comp("UiImage", color="#8b4513ff", sprite="rounded")),
+        obj("BandL", rect((0.16, 0.0), (0.26, 0.95)), comp("UiImage", color=REWARD)),
+        obj("BandR", rect((0.74, 0.0), (0.84, 0.95)), comp("UiImage", color=REWARD)),
+        obj("Lock", box(0.5, 0.52, 20, 26), comp("UiImage", color=REWARD, sprite="rounded")),
+    ])
+
+
+def chest_meter(panel, y, slider=False):
+    """The chest meter: a chest icon, a "Chest" label and the bar with its percentage."""
+    comps = [comp("UiImage", color="#ffffff30", sprite="rounded")]
+    fill = obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0))
+    if slider:
+        comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
+        fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
+    return [
+        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
+        obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
+    ]
+
+
+def complete_screen():
+    c = "Canvas/LevelComplete"
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(),
+        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
+        text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+        text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        *chest_meter("LevelComplete", 0.5)[:2],
+        obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+            obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
+            text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
+        obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
+            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
+            children=[
+                button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
+                       active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
+                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+            ]),
+        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
+                                         TargetPosition=c + "/GemsIcon/Target"),
+            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                    comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(20)]),
+    ])
+
+
+def failed_screen():
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(layout=box(0.5, 0.57, 660, 880)),
+        text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
+        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        *chest_meter("LevelFailed", 0.57, slider=True),
+        text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
+    ])
+
+
+def certificate_button():
+    # Drawn after the end screens so their dimmer never covers it; a secondary look beside the screen's primary.
+    return obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color=INK, sprite="rounded"), comp("Button"),
+               comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
+               children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=TYPE["heading"], **lettering(bold=True)))])
 
 
 # ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
@@ -340,8 +409,31 @@ def shop():
                ])
 
 
+def welcome_back():
+    base = "Canvas/WelcomeBack"
+    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
+                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(10)]
+    return obj("WelcomeBack", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+               # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
+               comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
+                    gemsCollectionControll=base + "/RewardFlight", delay=2.0),
+               active=False, children=[
+                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", 68, "#ffd24aff"),
+                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", 36, "#ffffffd0"),
+                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
+                   text("Amount", box(0.6, 0.6, 260, 100), "0", 72, kind="RichText"),
+                   # Inert after one press: the control hides itself.
+                   button("Collect", box(0.5, 0.2, 420, 130), "Collect",
+                          [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),
+                   obj("RewardStart", box(0.5, 0.32, 10, 10)),
+                   obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
+                                                    TargetPosition=base + "/GemsIcon/Target"),
+                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+               ])
+
+
 def economy_screens():
-    return [shop()]
+    return [shop(), welcome_back()]
 
 
 # ---- managers, camera, course ----------------------------------------------------------------------
@@ -488,12 +580,314 @@ def level(name, elements, fog):
     return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
 
 
+# ---- subject gates, activity blocks, career ------------------------------------------------------
+
+MATERIALS.update({"SubjectRight": "#7fb3ffff", "SubjectLeft": "#ffb37fff", "SubjectFade": "#ffffffff", "Platform": "#8d7b68ff",
+                  "BlockA": "#ff9f43ff", "BlockB": "#48dbfbff", "BlockC": "#1dd1a1ff", "BlockD": "#f368e0ff"})
+
+
+def stage_effect_hide():
+    """The stage effect shows for a second each time a stage change or a happy pause turns it on."""
+    return comp("ActivationBinding", delay=1.0, calls=[call("PlayerRoot/Player/StageEffect", activate=False)])
+
+
+def career(start):
+    """The level's starting stage; the run's score moves it up (docs/content.md, Career)."""
+    return obj("Career", comp("CareerProgress", startStage=start))
+
+
+def subject_gate(name, level, z, right, left, other="Left"):
+    """A gate with two subjects: passing a side swivels the platform towards it and fades that side's panel."""
+    base = "Levels/%s/%s" % (level, name)
+
+    def side(side_name, x, material, subject):
+        return obj(side_name, pos=(x, 0, 0), children=[
+            obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
+            obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
+            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+        ])
+    # The swivel turns the whole platform a little towards the side chosen.
+    platform = obj("Platform", comp("SceneTweenSet", tweens=[
+        {"id": "Right", "kind": "rotate", "to": [0, -28, 0], "duration": 0.7, "autoPlay": False},
+        {"id": other, "kind": "rotate", "to": [0, 28, 0], "duration": 0.7, "autoPlay": False}]), children=[
+        obj("Base", mesh("Cylinder", "Materials/Platform"), pos=(0, 0.02, 0), scale=(6.4, 0.02, 2.0)),
+        side("Right", 1.6, "SubjectRight", right), side("Left", -1.6, "SubjectLeft", left),
+    ])
+    banner = obj("Banner", mesh("Box", "Materials/Gold"), comp("SceneTweenSet", tweens=[
+        {"id": "SubjectBanner", "kind": "scale", "to": [4.6, 0.5, 0.12], "duration": 0.2, "loops": 2, "loopType": "yoyo",
+         "autoPlay": False}]), pos=(0, 3.4, 0), scale=(4.0, 0.4, 0.1))
+    return obj(name, comp("SelectSubject", stringSubject=[right, left],
+                          textsubject=[base + "/Platform/Right/Label", base + "/Platform/Left/Label"],
+                          swivelNode=base + "/Platform",
+                          renderersObjects=[base + "/Platform/Right/Panel", base + "/Platform/Left/Panel"],
+                          materialObjects=["Materials/SubjectFade", "Materials/SubjectFade"]),
+               pos=(0, 0, z), children=[
+                   platform, banner,
+                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", base + "/Banner")]),
+                   trigger("RightVolume", (1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", "Right")],
+                           center=(0, 1.2, 0)),
+                   trigger("LeftVolume", (-1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", other)],
+                           center=(0, 1.2, 0)),
+               ])
+
+
+def block_set(name, level, z, bases):
+    """A row of 1 to 4 numbered blocks across the road; the character pushes the one it meets."""
+    base = "Levels/%s/%s" % (level, name)
+    n = len(bases)
+    width = 6.0 / n
+    blocks, effects = [], []
+    for i in range(n):
+        x = -3.0 + width * (i + 0.5)
+        blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
+            obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
+            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
+        ]))
+        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), pos=(x, 0, 0), active=False, children=[
+            obj("Piece%d" % k, mesh("Sphere", "Materials/Confetti"), pos=((k - 1) * 0.45, 0.3 * (k % 2), 0), scale=(0.35, 0.35, 0.35))
+            for k in range(3)]))
+    return obj(name, comp("Block", totalNumbers=list(bases),
+                          textBlock=["%s/Block%d/Name" % (base, i) for i in range(n)],
+                          texttotal=["%s/Block%d/Number" % (base, i) for i in range(n)],
+                          block=["%s/Block%d" % (base, i) for i in range(n)],
+                          blockEffect=["%s/Burst%d" % (base, i) for i in range(n)]),
+               pos=(0, 0, z), children=blocks + effects)
+
+
+def level3(l3):
+    """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
+    return level(l3, [
+        career("Graduate"),
+        subject_gate("Subject", l3, 10, "Maths", "Art"),
+        gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
+        pickup("Notes", -1.6, 27, 10),
+        gem("GemA", 1.6, 30), gem("GemB", 1.6, 32),
+        gate_pair("Gates2", 38, ("Thesis", 25), ("Procrastinate", -20), good_left=False),
+        pickup("Coffee", 1.6, 46, 15),
+        pickup("Snooze", -1.6, 48, -10),
+        block_set("Blocks", l3, 56, [0, 5, 10, 20]),
+        quiz("Quiz1", l3, 76, "What is 12 x 12?", ["144", "124", "112"]),
+        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -25), good_left=True),
+        pickup("Diploma", 1.6, 96, 10),
+        gem("GemC", -1.6, 98),
+        finish(l3),
+    ], "#d9f0bcff")
+
+
+# ---- hazards and set pieces ------------------------------------------------------------------------
+# Obstacles, walls, the cage, props and clean-up volumes; the bridge; the water section with its swimmers.
+# Clean-up volumes sit only where the character can arrive after its level has ended (below the bridge's
+# fall, beside and below the props' road), so they never take the character during a run.
+
+HAZARD_MATERIALS = {
+    "Barrier": "#e8532bff", "Stripe": "#f5f5f5ff", "Wall": "#8a8f99ff", "Cage": "#4a4a4aff", "Crate": "#b07a3cff",
+    "Wood": "#8b5a2bff", "Chasm": "#141a24ff", "Swimsuit": "#ff4f8bff", "SwimsuitM": "#2b6cffff", "Blood": "#b0101aff",
+    "Flee": "#ffffff00",
+}
+
+
+def obstacle(name, x, z, width=1.8, effect=True):
+    """A barrier whose volume ends the level; with or without a hit effect."""
+    settings = {"Name": name, "Coins": 0.0}
+    if effect:
+        settings["effect"] = "templates/crash.json"
+    return obj(name, comp("Obstacles", **settings), pos=(x, 0, z), children=[
+        obj("Bar", mesh("Box", "Materials/Barrier"), pos=(0, 0.9, 0), scale=(width, 0.35, 0.3)),
+        obj("Stripe", mesh("Box", "Materials/Stripe"), pos=(0, 0.9, -0.16), scale=(width * 0.3, 0.36, 0.02)),
+        obj("PostL", mesh("Box", "Materials/Wall"), pos=(-width / 2 + 0.1, 0.5, 0), scale=(0.15, 1.0, 0.15)),
+        obj("PostR", mesh("Box", "Materials/Wall"), pos=(width / 2 - 0.1, 0.5, 0), scale=(0.15, 1.0, 0.15)),
+        trigger("Volume", (0, 0, 0), (width, 2.0, 0.5), [call("..", "Obstacles", "DeathTrigger")]),
+    ])
+
+
+def wall_section(name, z0, z1, guarded):
+    """A walled stretch: entering holds the steering and disarms the obstacles inside; leaving restores both."""
+    length = z1 - z0
+    kids = [obj("WallL", mesh("Box", "Materials/Wall"), pos=(-3.4, 1.2, length / 2), scale=(0.4, 2.4, length)),
+            obj("WallR", mesh("Box", "Materials/Wall"), pos=(3.4, 1.2, length / 2), scale=(0.4, 2.4, length)),
+            obj("Switch", comp("Obstacles", Name="wall")),
+            trigger("Enter", (0, 0, 0), (8, 3, 0.6), [call("../Switch", "Obstacles", "PlayerCollidedWithWall")]),
+            trigger("Exit", (0, 0, length), (8, 3, 0.6), [call("../Switch", "Obstacles", "PlayerNotCollidedWithWall")])]
+    kids += guarded
+    return obj(name, pos=(0, 0, z0), children=kids)
+
+
+def cage(name, x, z, release_before=8.0):
+    """A cage on a spring under its holder; the release volume ahead of it drops it into the lane."""
+    hang = 4.2
+    return obj(name, pos=(x, 0, z), children=[
+        obj("Holder", comp("CageUpper", Obstacle="./Cage", CageSpring="./Cage"), comp("RigidBody", isKinematic=True, useGravity=False),
+            mesh("Box", "Materials/Wall"), pos=(0, hang + 2.2, 0), scale=(1, 1, 1), children=[
+                obj("Beam", mesh("Box", "Materials/Wall"), pos=(0, 0.1, 0), scale=(2.4, 0.2, 0.3)),
+                obj("Cage", comp("RigidBody", mass=2.0, useGravity=False),
+                    comp("SpringJoint", connectedBody="..", spring=400.0, damper=8.0),
+                    comp("Obstacles", Name="cage", effect="templates/crash.json"),
+                    comp("SceneTweenSet", tweens=[{"kind": "move", "to": [x, 0, z], "duration": 0.45, "ease": "inSine", "autoPlay": False}]),
+                    pos=(0, -2.2, 0), children=[
+                        obj("Top", mesh("Box", "Materials/Cage"), pos=(0, 2.1, 0), scale=(1.7, 0.12, 1.7)),
+                        obj("Bottom", mesh("Box", "Materials/Cage"), pos=(0, 0.04, 0), scale=(1.7, 0.08, 1.7)),
+                    ] + [obj("Bar%d" % i, mesh("Box", "Materials/Cage"), pos=(bx, 1.05, bz), scale=(0.07, 2.1, 0.07))
+                         for i, (bx, bz) in enumerate([(-0.8, -0.8), (0.8, -0.8), (-0.8, 0.8), (0.8, 0.8), (0, -0.8), (0, 0.8), (-0.8, 0), (0.8, 0)])] + [
+                        trigger("Volume", (0, 0, 0), (1.6, 2.0, 1.6), [call("..", "Obstacles", "DeathTrigger")]),
+                    ]),
+            ]),
+        trigger("Release", (-x, 0, -release_before), (8, 3, 0.6), [call("../Holder", "CageUpper", "ReleaseCage")]),
+    ])
+
+
+def props(name, z, places):
+    """Crates on a short stretch of solid road that sound when the character bumps them; knocked-off crates
+    fall into the clean-up volumes beside and beyond the stretch."""
+    length = 16.0
+    kids = [obj("Road", comp("BoxCollider", size=[7, 0.5, length], center=[0, -0.25, 0]), pos=(0, 0, length / 2))]
+    for i, (x, dz) in enumerate(places):
+        kids.append(obj("Crate%d" % i, comp("Extras"), comp("RigidBody", mass=0.6), comp("BoxCollider", size=[0.8, 0.8, 0.8]),
+                        mesh("RoundedBox", "Materials/Crate"), pos=(x, 0.41, dz), scale=(0.8, 0.8, 0.8)))
+    for side, x in (("CleanupL", -7.5), ("CleanupR", 7.5)):
+        kids.append(obj(side, comp("Destroyer"), comp("BoxCollider", size=[4, 6, length + 8], isTrigger=True), pos=(x, -3, length / 2)))
+    kids.append(obj("CleanupEnd", comp("Destroyer"), comp("BoxCollider", size=[20, 4, 8], isTrigger=True), pos=(0, -4, length + 5)))
+    return obj(name, pos=(0, 0, z), children=kids)
+
+
+def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
+    """A narrow deck over a chasm. Entering hands the character to physics and narrows the lane; stepping
+    off the deck falls into the death volume; the far end gives the lane back. Below it all a clean-up
+    volume takes what falls, the thrown-off character included, after its level has ended."""
+    half = length / 2
+    player = "PlayerRoot/Player"
+    enter = [call(player, "RigidBody", "SetKinematic", False), call("..", "Bridge", "ChangePlayerPhysics", "before"),
+             call("..", "Bridge", "PlayermoveLimit", "before")]
+    leave = [call("..", "Bridge", "ChangePlayerPhysics", "after"), call("..", "Bridge", "PlayermoveLimit", "after"),
+             call(player, "RigidBody", "SetKinematic", True)]
+    return obj(name, comp("Bridge", Player=player), pos=(0, 0, z), rot=(0, 0, tilt), children=[
+        # The chasm lies flat on the road however the deck is tilted.
+        obj("Chasm", mesh("Box", "Materials/Chasm"), pos=(0, 0.0, 0), rot=(0, 0, -tilt), scale=(8.4, 0.06, length + 1.0)),
+        obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
+        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
+        obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
+        trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
+        trigger("After", (0, 0, half - 0.3), (8, 3, 0.6), leave),
+        trigger("Death", (0, -3.5, 0), (14, 2, length + 2), [call("..", "Bridge", "DeathTrigger")], center=(0, 0, 0)),
+        obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[30, 4, length + 30], isTrigger=True), pos=(0, -16, 4)),
+    ])
+
+
+def swimmer(name, male, base_z, z, path, flee):
+    """A swimmer held at its clamp x, its figure swimming a looping path until the shark comes near. The
+    swimmer sits at z within a section placed at base_z; path points and the flee point are (world x, z
+    from the swimmer)."""
+    hold_x = -3.2
+    suit = "Materials/SwimsuitM" if male else "Materials/Swimsuit"
+    world = [[px, 0.0, base_z + z + pz] for px, pz in path]
+    figure = obj("Figure", animator(["Swim", "Flee"], ["Flee"], initial="Swim"),
+                 comp("SceneTweenSet", tweens=[{"kind": "path", "points": world, "duration": 3.0, "loops": -1,
+                                                "loopType": "yoyo", "ease": "linear"}]),
+                 pos=(path[0][0] - hold_x, 0, path[0][1]), children=[
+                     obj("Body", mesh("Capsule", suit), pos=(0, 0.15, 0), rot=(90, 0, 0), scale=(0.32, 0.45, 0.3)),
+                     obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 0.3, 0.55), scale=(0.3, 0.3, 0.3)),
+                     obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 0.38, 0.52), scale=(0.31, 0.2, 0.31)),
+                 ])
+    return obj(name, comp("Swimmer", IsMale=male, SwimmerCharacter="./Figure", FastSwimTarget="./Flee"), pos=(hold_x, 0, z),
+               children=[figure, obj("Flee", pos=(flee[0] - hold_x, 0, flee[1]))])
+
+
+def water_section(name, z, length, swimmers):
+    """Water over the lane: the shark volumes at either end flip the character's shark flag."""
+    shark = [call("..", "SharkAttack", "SharkAttackk")]
+    return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
+        obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
+        obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark),
+    ] + swimmers)
+
+
+def dead_swimmer(male):
+    """The figure the shark holds: kinematic body parts that burst apart after a second, and its blood."""
+    suit = "Materials/SwimsuitM" if male else "Materials/Swimsuit"
+    box_c = comp("BoxCollider", size=[1, 1, 1])
+    # Lying across the jaws, head to the right.
+    def p(n, m, material, pos, scale, collider):
+        return obj(n, comp("RigidBody", mass=4.0, isKinematic=True), collider, mesh(m, material), pos=pos, rot=(0, 0, 90), scale=scale)
+    parts = [p("Torso", "Capsule", suit, (0, 0, 0), (0.3, 0.3, 0.26), comp("CapsuleCollider", radius=0.5, height=2.0)),
+             p("Head", "Sphere", "Materials/Skin", (0.52, 0, 0), (0.28, 0.28, 0.28), comp("SphereCollider", radius=0.5)),
+             p("ArmL", "Capsule", "Materials/Skin", (0.05, 0, -0.26), (0.09, 0.2, 0.09), box_c),
+             p("ArmR", "Capsule", "Materials/Skin", (0.05, 0, 0.26), (0.09, 0.2, 0.09), box_c),
+             p("LegL", "Capsule", "Materials/Skin", (-0.55, 0, -0.1), (0.11, 0.24, 0.11), box_c),
+             p("LegR", "Capsule", "Materials/Skin", (-0.55, 0, 0.1), (0.11, 0.24, 0.11), box_c)]
+    blood = obj("Blood", active=False, children=[
+        obj("Drop%d" % i, mesh("Sphere", "Materials/Blood"), pos=p, scale=(0.25, 0.25, 0.25))
+        for i, p in enumerate([(0, 0.2, 0.1), (-0.3, 0.35, -0.1), (0.3, 0.3, 0.05), (0.1, 0.6, -0.2), (-0.15, 0.0, 0.25)])])
+    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"),
+               children=parts + [blood])
+
+
+def hazard_templates():
+    write("templates/crash.json", obj("Crash", children=[
+        obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
+        obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
+        obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))
+    write("templates/dead_swimmer_male.json", dead_swimmer(True))
+    write("templates/dead_swimmer_female.json", dead_swimmer(False))
+
+
+def hazard_levels():
+    """The levels that carry the hazards and set pieces, as (name, file, layout)."""
+    l4 = "Level4"
+    level4 = level(l4, [
+        career("Junior"),
+        gate_pair("Gates1", 10, ("Focus", 25), ("Daydream", -10), good_left=True),
+        pickup("Ruler", 1.6, 17, 10),
+        obstacle("Barrier1", -1.6, 24, effect=True),
+        obstacle("Barrier2", 1.2, 31, width=2.6, effect=False),
+        wall_section("Corridor", 37, 47, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        cage("Cage", -1.4, 58),
+        props("Props", 62, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5), (0.0, 10.5)]),
+        gate_pair("Gates2", 82, ("Revise", 25), ("Procrastinate", -15), good_left=False),
+        pickup("Calculator", -1.6, 89, 15),
+        obstacle("Barrier3", 1.6, 94, effect=True),
+        gate_pair("Gates3", 100, ("Exam", 20), ("Cram", -20), good_left=True),
+        finish(l4),
+    ], "#d6e6c8ff")
+    l5 = "Level5"
+    level5 = level(l5, [
+        career("Bachelor"),
+        gate_pair("Gates1", 9, ("Climb", 25), ("Slack", -10), good_left=False),
+        bridge("Bridge", 26, length=16.0, tilt=6.0),
+        gate_pair("Gates2", 44, ("Balance", 25), ("Wobble", -15), good_left=True),
+        pickup("Rope", 1.6, 52, 10),
+        bridge("Bridge2", 66, length=12.0, tilt=0.0, deck=2.0),
+        gate_pair("Gates3", 84, ("Cross", 20), ("Stop", -20), good_left=False),
+        pickup("Map", -1.6, 92, 10),
+        finish(l5),
+    ], "#e6d6f0ff")
+    l6 = "Level6"
+    level6 = level(l6, [
+        career("Master"),
+        gate_pair("Gates1", 10, ("Swim", 20), ("Sink", -10), good_left=True),
+        water_section("Water", 24, 52, [
+            swimmer("Swimmer1", True, 24, 14, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
+            swimmer("Swimmer2", False, 24, 28, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
+            swimmer("Swimmer3", True, 24, 40, [(0.0, 0), (2.6, 2)], (2.0, 5.0)),
+        ]),
+        gate_pair("Gates2", 84, ("Dive", 20), ("Float", -10), good_left=False),
+        pickup("Goggles", 1.6, 92, 10),
+        finish(l6),
+    ], "#c8e0f0ff")
+    return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
+
+
 # ---- write -----------------------------------------------------------------------------------------
 
 
 def main():
     l1 = "Level1"
     level1 = level(l1, [
+        career("Student"),
         gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -10), good_left=True),
         pickup("Book", -1.6, 20, 10),
         pickup("Phone", 1.6, 22, -10),
@@ -510,6 +904,8 @@ def main():
     ], "#bcd9f0ff")
     l2 = "Level2"
     level2 = level(l2, [
+        career("Senior"),
+        subject_gate("Subject", l2, 55, "Physics", "Music"),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
@@ -522,10 +918,18 @@ def main():
     ], "#f0d9bcff")
     write("levels/level1.json", level1)
     write("levels/level2.json", level2)
+    l3 = "Level3"
+    write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", obj("Sparkle", comp("TimeToLive", LifeTime=0.6), children=[
         obj("Burst", mesh("Sphere", "Materials/Gold"), scale=(0.35, 0.35, 0.35))]))
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2]), course(), player(),
-                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"}]),
+    hazards = hazard_levels()
+    for _, rel, layout in hazards:
+        write(rel, layout)
+    hazard_templates()
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards]), course(), player(),
+                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
+                                                               {"include": "levels/level3.json"}] +
+                                             [{"include": rel} for _, rel, _ in hazards]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -212,15 +212,18 @@ struct SceneLoader::Impl {
       }
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
-      if (k != "include" && k != "name" && k != "active" && k != "tag" && k != "position" && k != "rotation" && k != "scale" && k != "comment")
-        err(file, where + "/" + escapePointer(k), "unknown field beside include (expected name, tag, active, position, rotation, scale)");
+      if (k != "include" && k != "name" && k != "active" && k != "tag" && k != "position" && k != "rotation" && k != "scale" && k != "comment" &&
+          k != "with")
+        err(file, where + "/" + escapePointer(k), "unknown field beside include (expected name, tag, active, position, rotation, scale, with)");
     }
     const json* doc = readFile(name, file, where + "/include");
     if (!doc) return nullptr;
     includeStack.push_back(name);
+    const size_t firstPending = pending.size();
     SceneObject* o = buildObject(*doc, parent, name, "", depth + 1);
     includeStack.pop_back();
     if (!o) return nullptr;
+    if (j.contains("with")) applyOverrides(*o, j["with"], firstPending, file, where + "/with");
     if (j.contains("name") && j["name"].is_string()) o->setName(j["name"].get<std::string>());
     if (j.contains("tag") && j["tag"].is_string()) o->setTag(j["tag"].get<std::string>());
     if (j.contains("active")) {
@@ -229,6 +232,51 @@ struct SceneLoader::Impl {
     }
     readPlacement(*o, j, file, where);
     return o;
+  }
+
+  // `"with": {"Type": {settings}, "Child/Path:Type": {settings}}` beside an include: the included element's
+  // components take these settings over their own, so a level can place one element file many times with
+  // different titles, amounts or answers.
+  void applyOverrides(SceneObject& root, const json& with, size_t firstPending, const std::string& file, const std::string& where) {
+    if (!with.is_object()) {
+      err(file, where, "expected {\"Type\" or \"Child/Path:Type\": {settings}}, got " + describe(with));
+      return;
+    }
+    for (auto it = with.begin(); it != with.end(); ++it) {
+      const std::string& key = it.key();
+      const std::string at = where + "/" + escapePointer(key);
+      const size_t colon = key.rfind(':');
+      const std::string childPath = colon == std::string::npos ? "" : key.substr(0, colon);
+      const std::string typeName = colon == std::string::npos ? key : key.substr(colon + 1);
+      if (!it->is_object()) {
+        err(file, at, "expected the settings of a " + typeName + " component, got " + describe(*it));
+        continue;
+      }
+      SceneObject* target = childPath.empty() ? &root : root.find(childPath);
+      if (!target) {
+        err(file, at, "the included element has no child '" + childPath + "'");
+        continue;
+      }
+      Pending* hit = nullptr;
+      for (size_t i = firstPending; i < pending.size() && !hit; ++i)
+        if (&pending[i].comp->object() == target && pending[i].comp->type().name == typeName) hit = &pending[i];
+      if (!hit) {
+        err(file, at, "'" + (childPath.empty() ? std::string(".") : childPath) + "' of the included element has no " + typeName + " component");
+        continue;
+      }
+      auto merged = std::make_unique<json>(*hit->settings);
+      for (auto f = it->begin(); f != it->end(); ++f) {
+        if (f.key() == "type") {
+          err(file, at + "/type", "the type of an included component cannot be changed");
+          continue;
+        }
+        (*merged)[f.key()] = *f;
+      }
+      docs.push_back(std::move(merged));
+      hit->settings = docs.back().get();
+      hit->file = file;
+      hit->where = at;
+    }
   }
 
   void buildComponent(SceneObject& o, const json& j, const std::string& file, const std::string& where) {

@@ -140,6 +140,50 @@ TEST_F(SceneLoaderTest, BuildsObjectsSettingsReferencesIncludesAndTemplates) {
   EXPECT_NE(coin2->get<Holder>()->target.get(), coin->get<Holder>()->target.get());
 }
 
+TEST_F(SceneLoaderTest, AnIncludedElementTakesSettingsFromBesideTheInclude) {
+  write("templates/gate.json", R"({"name": "Gate", "children": [{"name": "Label", "components": [{"type": "Holder", "title": "?"}]}],
+      "components": [{"type": "Holder", "title": "plain", "count": 1, "target": "./Label"}]})");
+  write("scene.json", R"({"objects": [{"name": "Level", "children": [
+    {"include": "templates/gate.json", "name": "A", "position": [0, 0, 5],
+     "with": {"Holder": {"title": "maths", "speed": 2}, "Label:Holder": {"title": "2 + 2"}}},
+    {"include": "templates/gate.json", "name": "B"}]}]})");
+  ASSERT_TRUE(errorsOf("scene.json").empty()) << errorsOf("scene.json")[0];
+  Engine engine;
+  SceneLoader loader(dir.string());
+  std::vector<SceneObject*> roots;
+  engine.scene().beginStaging();
+  ASSERT_TRUE(loader.load(engine.scene(), "scene.json", roots));
+  engine.scene().endStaging();
+  engine.scene().integrate(roots);
+  auto* a = engine.scene().find("Level/A")->get<Holder>();
+  auto* b = engine.scene().find("Level/B")->get<Holder>();
+  EXPECT_EQ(a->title, "maths");
+  EXPECT_EQ(a->count, 1);  // settings not named beside the include stay the element's own
+  EXPECT_FLOAT_EQ(a->speed, 2.f);
+  EXPECT_EQ(a->target.get(), engine.scene().find("Level/A/Label"));
+  EXPECT_EQ(engine.scene().find("Level/A/Label")->get<Holder>()->title, "2 + 2");
+  EXPECT_EQ(b->title, "plain");
+  EXPECT_EQ(engine.scene().find("Level/B/Label")->get<Holder>()->title, "?");
+
+  struct Row {
+    const char* with;
+    const char* expect;
+  } rows[] = {
+      {R"({"Nope/Child:Holder": {}})", "/with/Nope~1Child:Holder: the included element has no child 'Nope/Child'"},
+      {R"({"TriggerBinding": {}})", "/with/TriggerBinding: '.' of the included element has no TriggerBinding component"},
+      {R"({"Holder": {"sped": 1}})", "scene.json: /objects/0/with/Holder/sped: unknown field of Holder"},
+      {R"({"Holder": {"type": "Other"}})", "cannot be changed"},
+      {R"({"Holder": 3})", "expected the settings of a Holder component"},
+      {R"([1])", "/with: expected"},
+  };
+  for (auto& r : rows) {
+    write("scene.json", std::string(R"({"objects": [{"include": "templates/gate.json", "with": )") + r.with + "}]}");
+    auto errors = errorsOf("scene.json");
+    ASSERT_FALSE(errors.empty()) << r.with;
+    EXPECT_NE(errors[0].find(r.expect), std::string::npos) << errors[0] << "\n  wanted: " << r.expect;
+  }
+}
+
 TEST_F(SceneLoaderTest, EveryBadInputNamesFilePathAndExpectation) {
   struct Row {
     const char* scene;

@@ -1,0 +1,16 @@
+# Copies the page and its companions next to the built script, stamping the service worker's cache name
+# with a digest of the files it caches.
+file(MAKE_DIRECTORY ${OUT})
+foreach(f index.html manifest.webmanifest icon-192.png icon-512.png)
+  file(COPY_FILE ${SHELL}/${f} ${OUT}/${f} ONLY_IF_DIFFERENT)
+endforeach()
+set(all "")
+foreach(f index.html runner.js runner.wasm runner.data manifest.webmanifest)
+  file(SHA256 ${OUT}/${f} h)
+  string(APPEND all ${h})
+endforeach()
+string(SHA256 digest "${all}")
+string(SUBSTRING ${digest} 0 12 digest)
+file(READ ${SHELL}/sw.js worker)
+string(REPLACE "@BUILD@" "${digest}" worker "${worker}")
+file(WRITE ${OUT}/sw.js "${worker}")

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The browser build.
+#   scripts/web.sh build   compiles the game to WebAssembly into build/web/ (index.html, runner.js, runner.wasm,
+#                          runner.data, the manifest and the service worker)
+#   scripts/web.sh serve   serves build/web/ on the local network and prints the address to open on a phone
+# Bullet and SQLite are compiled from their Debian source packages; the sources and the built libraries stay
+# in build/ (web-deps/, web-obj/), so only the first build pays for them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+deps="$root/build/web-deps"
+obj="$root/build/web-obj"
+out="$root/build/web"
+export NODE_PATH=/usr/share/nodejs
+
+# Source packages through apt's ordinary client, with a source list of our own kept in the build folder, so
+# the machine's apt configuration stays as it is.
+fetch_sources() {
+  local suite
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  local apt="$deps/apt"
+  mkdir -p "$apt/lists/partial" "$deps/src"
+  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt/sources.list"
+  local opts=(-q -o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
+    -o "Dir::State::Lists=$apt/lists" -o "Debug::NoLocking=1")
+  apt-get "${opts[@]}" update >/dev/null
+  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only sqlite3 bullet 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+}
+
+prepare_deps() {
+  if [ -f "$deps/sqlite/sqlite3.c" ] && [ -d "$deps/bullet/src" ]; then return; fi
+  echo "web: fetching the SQLite and Bullet sources"
+  ls "$deps"/src/sqlite3_*.orig.tar.* >/dev/null 2>&1 && ls "$deps"/src/bullet_*.orig.tar.* >/dev/null 2>&1 || fetch_sources
+  if [ ! -d "$deps/bullet/src" ]; then
+    rm -rf "$deps/bullet" && mkdir -p "$deps/bullet"
+    tar -xf "$(ls "$deps"/src/bullet_*.orig.tar.* | head -1)" -C "$deps/bullet" --strip-components=1
+  fi
+  if [ ! -f "$deps/sqlite/sqlite3.c" ]; then
+    # The amalgamation (one sqlite3.c) is generated from the source tree by its own tools, on the host.
+    local tree="$deps/sqlite-tree"
+    rm -rf "$tree" && mkdir -p "$tree"
+    tar -xf "$(ls "$deps"/src/sqlite3_*.orig.tar.* | grep -v www | head -1)" -C "$tree" --strip-components=1
+    (cd "$tree" && CC=gcc ./configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null)
+    mkdir -p "$deps/sqlite"
+    cp "$tree/sqlite3.c" "$tree/sqlite3.h" "$deps/sqlite/"
+    rm -rf "$tree"
+  fi
+}
+
+build() {
+  command -v emcc >/dev/null && command -v tclsh >/dev/null || bash scripts/install-deps.sh web
+  local start=$SECONDS
+  prepare_deps
+  emcmake cmake -S . -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WEB_DEPS="$deps" -DGAME_WEB_OUT="$out" >/dev/null
+  cmake --build "$obj" -j"${JOBS:-$(nproc)}"
+  echo "web: built $out in $((SECONDS - start)) s"
+  local gz=0
+  for f in "$out"/runner.wasm "$out"/runner.js "$out"/runner.data "$out"/index.html; do
+    gz=$((gz + $(gzip -9c "$f" | wc -c)))
+  done
+  echo "web: download $(du -cb "$out"/runner.* "$out"/index.html | tail -1 | cut -f1) bytes, $gz gzipped"
+}
+
+serve() {
+  [ -f "$out/index.html" ] || build
+  local port="${PORT:-8080}"
+  echo "web: serving $out"
+  echo "  on this machine: http://localhost:$port/"
+  for ip in $(hostname -I 2>/dev/null); do
+    case "$ip" in *:*) ;; *) echo "  on a phone on the same network: http://$ip:$port/" ;; esac
+  done
+  exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$out"
+}
+
+case "${1:-}" in
+  build) build ;;
+  serve) serve ;;
+  *) echo "usage: scripts/web.sh build|serve" >&2; exit 2 ;;
+esac

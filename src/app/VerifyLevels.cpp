@@ -1,0 +1,138 @@
+#include "app/VerifyLevels.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/Autopilot.h"
+#include "app/Session.h"
+#include "core/GameManager.h"
+#include "platform/engine/Engine.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A profile folder of its own for each run, so no run sees another's progress and the player's is untouched.
+class FreshProfile {
+ public:
+  FreshProfile() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    static int serial = 0;
+    for (int tries = 0; tries < 100 && dir_.empty(); ++tries) {
+      fs::path p = base / ("runner-verify-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+      if (fs::create_directory(p, ec)) dir_ = p.string();
+    }
+  }
+  ~FreshProfile() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+struct Outcome {
+  bool ended = false;
+  LevelResult result;
+  int errors = 0;
+};
+
+Options runOptions(const Options& base, const std::string& profile, const char* mode, int level) {
+  Options o = base;
+  o.profile = profile;
+  o.autopilot = mode;
+  o.levels = 1;
+  o.trace.clear();
+  o.script.clear();
+  o.screenshot.clear();
+  o.frames.reset();
+  o.seconds.reset();
+  if (!o.seed) o.seed = 1;
+  o.prefs.push_back("currentLevel=" + std::to_string(level));
+  return o;
+}
+
+Outcome play(const Options& base, const char* mode, int level, std::string& error) {
+  Outcome out;
+  FreshProfile profile;
+  if (profile.dir().empty()) {
+    error = "cannot make a temporary profile folder";
+    return out;
+  }
+  Options o = runOptions(base, profile.dir(), mode, level);
+  auto session = Session::open(o, error);
+  if (!session) return out;
+  eng::Engine& e = session->engine();
+  int sink = e.log().addSink([&out](eng::LogLevel l, const std::string&) { out.errors += l == eng::LogLevel::Error; });
+  Autopilot pilot(e, std::string(mode) == "lose" ? Autopilot::Mode::Lose : Autopilot::Mode::Win, nullptr);
+  const double dt = 1.0 / o.fps;
+  // A level is well under three minutes; the bound keeps a stuck run from going on for ever.
+  const long long limit = std::llround(180.0 * o.fps);
+  for (long long f = 0; f < limit && !e.quitting() && pilot.results().empty(); ++f) {
+    pilot.beforeFrame();
+    e.runFrame(dt);
+  }
+  e.log().removeSink(sink);
+  if (!pilot.results().empty()) {
+    out.ended = true;
+    out.result = pilot.results().front();
+  }
+  e.quit();
+  return out;
+}
+
+int levelCount(const Options& base, std::string& error) {
+  FreshProfile profile;
+  Options o = runOptions(base, profile.dir(), "win", 0);
+  auto session = Session::open(o, error);
+  if (!session) return -1;
+  GameManager* gm = GameManager::Instance.get();
+  int n = gm ? static_cast<int>(gm->AllLevels.size()) : 0;
+  session->engine().quit();
+  return n;
+}
+
+std::string cell(const Outcome& r) {
+  char buf[64];
+  if (!r.ended) return "no end   -      -";
+  std::snprintf(buf, sizeof buf, "%-8s %5.0f %6.1f s", r.result.complete ? "won" : "lost", double(r.result.score), r.result.playSeconds);
+  return buf;
+}
+
+}  // namespace
+
+int verifyLevels(const Options& options, std::FILE* out) {
+  std::string error;
+  const int count = levelCount(options, error);
+  if (count <= 0) {
+    std::fprintf(stderr, "runner: --verify-levels: %s\n", count < 0 ? error.c_str() : "the scene has no levels");
+    return 2;
+  }
+  auto started = std::chrono::steady_clock::now();
+  std::fprintf(out, "%-6s  %-24s  %-24s  %-6s  %s\n", "level", "win: result score time", "lose: result score time", "errors", "verdict");
+  int bad = 0;
+  for (int level = 0; level < count; ++level) {
+    Outcome win = play(options, "win", level, error);
+    Outcome lose = play(options, "lose", level, error);
+    const bool ok = win.ended && win.result.complete && lose.ended && !lose.result.complete;
+    bad += !ok;
+    std::fprintf(out, "%-6d  %-24s  %-24s  %-6d  %s\n", level + 1, cell(win).c_str(), cell(lose).c_str(), win.errors + lose.errors,
+                 ok ? "ok" : "FAIL");
+    std::fflush(out);
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(out, "%d of %d levels as expected (won to win, lost to lose) in %.1f s\n", count - bad, count, secs);
+  return bad ? 1 : 0;
+}
+
+}  // namespace app

@@ -1,0 +1,207 @@
+// Activity blocks on the campus level: the layout at start, a push paid for, a push that stalls.
+#include "GameFixture.h"
+#include "core/GameManager.h"
+#include "core/TraceCount.h"
+#include "course/Block.h"
+#include "platform/core/Rng.h"
+#include "platform/scene/Guard.h"
+#include "platform/services/Haptics.h"
+#include "platform/tween/TweenSystem.h"
+#include "platform/ui/UiText.h"
+#include "platform/view/Animator.h"
+#include "player/PlayerController.h"
+
+using namespace eng;
+
+namespace {
+const char* kSet = "Levels/Level3/Blocks";
+const int32_t kBases[] = {0, 5, 10, 20};
+}  // namespace
+
+struct BlockTest : GameFixture {
+  void SetUp() override {
+    GameFixture::SetUp();
+    at("Levels/Level3").setActive(true);
+    frames(1);
+  }
+  Block& set() { return comp<Block>(kSet); }
+  PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
+  // Through the set's own references: a pushed block leaves the set's object.
+  SceneObject& blockAt(int i) { return set().block[size_t(i)].req(); }
+  std::string number(int i) { return set().texttotal[size_t(i)]->text; }
+  std::string name(int i) { return set().textBlock[size_t(i)]->text; }
+  size_t sounds(const std::string& n) { return soundCount(engine->trace(), n); }
+  // Lays the set out again from its scene state with the engine's draws seeded.
+  void relayout(uint64_t seed, const std::vector<float>& xs) {
+    Block& b = set();
+    for (int i = 0; i < 4; ++i) {
+      b.totalNumbers[size_t(i)] = kBases[i];
+      Vec3 p = blockAt(i).placement().position();
+      blockAt(i).placement().setPosition({xs[size_t(i)], p.y, p.z});
+    }
+    engine->rng().reseed(seed);
+    b.onStart();
+  }
+  std::vector<float> sceneXs() { return {-2.25f, -0.75f, 0.75f, 2.25f}; }
+};
+
+TEST_F(BlockTest, LayoutDrawsTheRowFirstThenOneRaisePerBlockAndPermutesTheXs) {
+  for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    Rng expect(seed);
+    int32_t row = expect.range(0, 4);
+    relayout(seed, sceneXs());
+    EXPECT_EQ(set().layoutRow(), row);
+    std::vector<int32_t> from = Block::positionsFor(set().blockPositionsArrays[size_t(row)], 4);
+    for (int i = 0; i < 4; ++i) {
+      int32_t raise = expect.range(5, 15);
+      EXPECT_EQ(set().totalNumbers[size_t(i)], kBases[i] + raise) << seed << " block " << i;
+      EXPECT_GE(raise, 5);
+      EXPECT_LE(raise, 14);
+      EXPECT_EQ(number(i), std::to_string(kBases[i] + raise));
+      EXPECT_EQ(name(i), set().nameBlocks[size_t(row)][size_t(i)]);
+      EXPECT_FLOAT_EQ(blockAt(i).placement().position().x, sceneXs()[size_t(from[size_t(i)])]);
+    }
+  }
+}
+
+TEST_F(BlockTest, RowOneOfFourNamesAndPlacesTheBlocksAsItsTableSays) {
+  uint64_t seed = 1;
+  while (Rng(seed).range(0, 4) != 1) ++seed;
+  relayout(seed, sceneXs());
+  ASSERT_EQ(set().layoutRow(), 1);
+  const char* names[] = {"Haircut", "Friends", "Chatting", "Browsing"};
+  const int takes[] = {1, 3, 2, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(name(i), names[i]);
+    EXPECT_FLOAT_EQ(blockAt(i).placement().position().x, sceneXs()[size_t(takes[i])]);
+  }
+}
+
+TEST_F(BlockTest, ASmallerSetTakesTheRowsEntriesBelowItsSizeSoEveryBlockKeepsAPlace) {
+  struct Row {
+    int row, n;
+    std::vector<int32_t> from;
+  } rows[] = {{1, 2, {1, 0}}, {1, 3, {1, 2, 0}}, {2, 3, {2, 0, 1}}, {3, 2, {0, 1}}, {0, 1, {0}}, {2, 4, {3, 2, 0, 1}}};
+  for (auto& r : rows) EXPECT_EQ(Block::positionsFor(set().blockPositionsArrays[size_t(r.row)], r.n), r.from) << r.row << "/" << r.n;
+  for (int row = 0; row < 4; ++row)
+    for (int n = 1; n <= 4; ++n) {
+      auto from = Block::positionsFor(set().blockPositionsArrays[size_t(row)], n);
+      std::sort(from.begin(), from.end());
+      for (int i = 0; i < n; ++i) EXPECT_EQ(from[size_t(i)], i) << row << "/" << n;
+    }
+}
+
+TEST_F(BlockTest, ABlockOfTwentyPushedAtFiftyMovesOneUnitCountsDownBurstsAndCostsTwenty) {
+  set().totalNumbers[2] = 20;
+  pc().PlayerScore = 50.f;
+  Vec3 player = pc().placement().position(), block = blockAt(2).placement().position();
+  engine->haptics().clearRequests();
+  set().DetectBlock(2);
+  EXPECT_EQ(pc().speed, 0.25f);
+  EXPECT_FALSE(pc().CanMoveLeftRight);
+  EXPECT_EQ(pc().anim->triggers().back(), "Pushing");
+  EXPECT_EQ(engine->haptics().requests().size(), 2u);
+  EXPECT_EQ(blockAt(2).parent(), nullptr);
+  std::vector<int> shown;
+  for (int f = 0; f < 70; ++f) {
+    frames(1);
+    shown.push_back(std::stoi(number(2)));
+  }
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i], shown[i - 1]);
+  EXPECT_GE(shown.front(), 19);
+  EXPECT_EQ(shown.back(), 0);
+  EXPECT_NEAR(pc().placement().position().z, player.z + 1.f, 1e-4f);
+  EXPECT_NEAR(blockAt(2).placement().position().z, block.z + 1.f, 1e-4f);
+  EXPECT_FALSE(blockAt(2).activeSelf());
+  SceneObject* burst = set().blockEffect[2].get();
+  ASSERT_TRUE(burst == nullptr || burst->activeSelf());  // shown, then gone with its time to live
+  EXPECT_EQ(sounds("Explosion"), 1u);
+  EXPECT_EQ(pc().PlayerScore, 30.f);
+  EXPECT_EQ(pc().speed, 6.f);
+  EXPECT_TRUE(pc().CanMoveLeftRight);
+  EXPECT_TRUE(pc().CanMoveForword);
+  EXPECT_EQ(pc().anim->triggers().back(), "Walk" + std::to_string(int(pc().stages)));
+}
+
+TEST_F(BlockTest, TheSameBlockAtTwelveStallsAsleepWithTheScoreKeptAndTheRunEnds) {
+  set().totalNumbers[0] = 20;
+  pc().PlayerScore = 12.f;
+  set().DetectBlock(0);
+  seconds(1.5);
+  EXPECT_TRUE(set().stalled());
+  int left = std::stoi(number(0));
+  EXPECT_LE(left, 8);  // stopped on the first update at which the counter reached 12 or more
+  EXPECT_GE(left, 6);
+  EXPECT_EQ(pc().PlayerScore, 12.f);
+  EXPECT_EQ(sounds("Explosion"), 0u);
+  EXPECT_EQ(sounds("Lose"), 1u);
+  EXPECT_EQ(pc().anim->triggers().back(), "Sleep");
+  EXPECT_TRUE(blockAt(0).activeSelf());
+  EXPECT_EQ(pc().speed, 0.25f);
+  EXPECT_FALSE(pc().CanMoveLeftRight);
+  Vec3 held = blockAt(0).placement().position();
+  EXPECT_EQ(engine->tweens().count("blockMovement"), 3u);  // paused, never resumed
+  GameManager& gm = comp<GameManager>("GameManager");
+  EXPECT_FALSE(gm.isGameOver);
+  seconds(3);
+  EXPECT_TRUE(gm.isGameOver);  // two seconds after the stall
+  EXPECT_EQ(sounds("Lose"), 2u);  // and the lost run's own
+  EXPECT_EQ(blockAt(0).placement().position(), held);
+  EXPECT_EQ(number(0), std::to_string(left));
+  EXPECT_EQ(pc().PlayerScore, 12.f);
+}
+
+TEST_F(BlockTest, ACountDownThatRunsOutOnItsLastUpdateStallsInsteadOfFinishing) {
+  set().totalNumbers[1] = 20;
+  pc().PlayerScore = 20.f;
+  set().DetectBlock(1);
+  seconds(1.5);
+  EXPECT_TRUE(set().stalled());
+  EXPECT_FALSE(set().pushed());
+  EXPECT_EQ(number(1), "0");
+  EXPECT_EQ(pc().PlayerScore, 20.f);
+  EXPECT_EQ(sounds("Explosion"), 0u);
+  EXPECT_EQ(sounds("Lose"), 1u);
+  EXPECT_TRUE(blockAt(1).activeSelf());
+  EXPECT_EQ(pc().speed, 0.25f);
+  EXPECT_FALSE(pc().CanMoveLeftRight);
+}
+
+TEST_F(BlockTest, EveryTouchAfterTheFirstIsIgnoredEvenOnceThePushHasEnded) {
+  pc().PlayerScore = 90.f;
+  set().DetectBlock(3);
+  frames(2);
+  Vec3 other = blockAt(1).placement().position();
+  set().DetectBlock(1);
+  EXPECT_EQ(blockAt(1).placement().position(), other);
+  seconds(2.5);
+  ASSERT_TRUE(set().pushed());
+  float score = pc().PlayerScore;
+  engine->haptics().clearRequests();
+  set().DetectBlock(1);
+  seconds(1);
+  EXPECT_EQ(blockAt(1).placement().position(), other);
+  EXPECT_TRUE(blockAt(1).activeSelf());
+  EXPECT_EQ(pc().PlayerScore, score);
+  EXPECT_EQ(pc().speed, 6.f);
+  EXPECT_TRUE(engine->haptics().requests().empty());
+}
+
+TEST_F(BlockTest, ABlockNumberOutsideTheSetIsOneErrorAndLeavesTheSetArmedAndStill) {
+  engine->log().clear();
+  Vec3 p = pc().placement().position();
+  for (int bad : {4, -1}) {
+    EXPECT_FALSE(guarded(engine->log(), &set(), "DetectBlock", [&] { set().DetectBlock(bad); })) << bad;
+  }
+  EXPECT_EQ(engine->log().count(LogLevel::Error), 2u);
+  EXPECT_FALSE(set().isBlockDetect);
+  EXPECT_EQ(pc().speed, 6.f);
+  EXPECT_TRUE(pc().CanMoveLeftRight);
+  frames(10);
+  EXPECT_EQ(pc().placement().position(), p);
+  set().totalNumbers[0] = 20;
+  pc().PlayerScore = 50.f;
+  set().DetectBlock(0);  // still armed: a good touch pushes
+  seconds(1.5);
+  EXPECT_TRUE(set().pushed());
+}

@@ -1,0 +1,108 @@
+// The career during a run: each level's starting stage, the score thresholds, the stage change and its
+// happy pause.
+#include "GameFixture.h"
+#include "core/GameManager.h"
+#include "core/TraceCount.h"
+#include "platform/services/Haptics.h"
+#include "platform/view/Animator.h"
+#include "player/CareerProgress.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMovement.h"
+
+using namespace eng;
+
+struct CareerProgressTest : GameFixture {
+  PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
+  GameManager& gm() { return comp<GameManager>("GameManager"); }
+  CareerProgress& career() { return comp<CareerProgress>("Levels/Level1/Career"); }
+  bool dress(int i) { return at("PlayerRoot/Player/Model/Outfits/Dress" + std::to_string(i)).activeSelf(); }
+  bool cap() { return at("PlayerRoot/Player/Model/Cap").activeSelf(); }
+  void play() {
+    gm().TaptoPlay();
+    frames(1);
+  }
+};
+
+TEST_F(CareerProgressTest, ThresholdsRaiseTheStageFromTheLevelsStartAndStopAtTheTop) {
+  CareerProgress& c = career();
+  struct Row {
+    PlayerController::Stages start;
+    float score;
+    int32_t stage;
+  } rows[] = {{PlayerController::Stages::Student, 10, 0},   {PlayerController::Stages::Student, 24.9f, 0},
+              {PlayerController::Stages::Student, 25, 1},   {PlayerController::Stages::Student, 64, 2},
+              {PlayerController::Stages::Student, 85, 4},   {PlayerController::Stages::Student, 100, 4},
+              {PlayerController::Stages::Senior, 50, 4},    {PlayerController::Stages::Graduate, 100, 8},
+              {PlayerController::Stages::PHD, 70, 8},       {PlayerController::Stages::Student, 0, 0}};
+  for (auto& r : rows) {
+    c.startStage = r.start;
+    EXPECT_EQ(c.stageFor(r.score), r.stage) << int(r.start) << " at " << r.score;
+  }
+}
+
+TEST_F(CareerProgressTest, EachLevelStartsAtItsOwnStageQuietlyAndWalksAsIt) {
+  EXPECT_EQ(pc().stages, PlayerController::Stages::Student);
+  EXPECT_TRUE(dress(0));
+  // Level 3 starts at Graduate: its outfit and the cap, no sound or effect before the run.
+  gm().set_currentLevel(2);
+  engine->requestReload();
+  frames(2);
+  ASSERT_TRUE(at("Levels/Level3").activeSelf());
+  EXPECT_EQ(pc().stages, PlayerController::Stages::Graduate);
+  EXPECT_TRUE(dress(4));
+  EXPECT_FALSE(dress(0));
+  EXPECT_TRUE(cap());
+  EXPECT_FALSE(at("PlayerRoot/Player/StageEffect").activeSelf());
+  EXPECT_EQ(soundCount(engine->trace(), "StageChange"), 0u);
+  play();
+  EXPECT_EQ(pc().anim->triggers().back(), "Walk4");
+}
+
+TEST_F(CareerProgressTest, AScoreOverAThresholdChangesTheStageOnceThenPausesHappyAndWalksOn) {
+  play();
+  engine->haptics().clearRequests();
+  pc().PassoutFromGate(40);  // 10 -> 50: over 25 and 45 at once
+  frames(1);
+  EXPECT_EQ(pc().stages, PlayerController::Stages::Senior);
+  EXPECT_EQ(soundCount(engine->trace(), "StageChange"), 1u);
+  EXPECT_EQ(engine->haptics().requests().size(), 2u);
+  EXPECT_TRUE(dress(2));
+  EXPECT_FALSE(dress(0));
+  EXPECT_TRUE(at("PlayerRoot/Player/StageEffect").activeSelf());
+  auto& trig = pc().anim->triggers();
+  ASSERT_GE(trig.size(), 2u);
+  EXPECT_EQ(trig[trig.size() - 2], "Walk2");
+  EXPECT_EQ(trig.back(), "Happy");
+  EXPECT_FALSE(pc().CanMoveForword);
+  seconds(0.9);
+  EXPECT_TRUE(pc().CanMoveForword);
+  EXPECT_EQ(trig.back(), "Walk2");  // the walk of the stage reached
+  // Falling back below a threshold keeps the stage; passing it again changes nothing.
+  pc().PassoutFromGate(-30);
+  frames(2);
+  pc().PassoutFromGate(30);
+  frames(2);
+  EXPECT_EQ(pc().stages, PlayerController::Stages::Senior);
+  EXPECT_EQ(soundCount(engine->trace(), "StageChange"), 1u);
+  pc().PassoutFromGate(40);  // 90: Graduate, with the cap
+  frames(1);
+  EXPECT_EQ(pc().stages, PlayerController::Stages::Graduate);
+  EXPECT_TRUE(cap());
+}
+
+TEST_F(CareerProgressTest, NoHappyPauseWhileABlockIsPushedOrOnceTheFinishHasTheCharacter) {
+  play();
+  pc().CanMoveLeftRight = false;  // as during a push
+  pc().PassoutFromGate(20);
+  frames(1);
+  EXPECT_EQ(pc().stages, PlayerController::Stages::Junior);
+  EXPECT_TRUE(pc().CanMoveForword);
+  pc().CanMoveLeftRight = true;
+  pc().PassoutFromGate(20);  // 50: happy pause
+  frames(1);
+  EXPECT_FALSE(pc().CanMoveForword);
+  pc().playerMovement->isPlayerWalk = false;  // the finish took over meanwhile
+  seconds(1);
+  EXPECT_FALSE(pc().playerMovement->isPlayerWalk);
+  EXPECT_FALSE(pc().CanMoveForword);
+}

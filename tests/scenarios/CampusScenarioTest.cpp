@@ -1,0 +1,83 @@
+// The campus level played through by the autopilot: a subject gate, a block pushed and paid for, the
+// career climbing to the top; and the careless run whose push stalls and ends the run. At 60 and 120 fps.
+#include <cstdio>
+
+#include "GameFixture.h"
+#include "app/Autopilot.h"
+#include "core/GameManager.h"
+#include "core/TraceCount.h"
+#include "course/Block.h"
+#include "course/SelectSubject.h"
+#include "platform/view/Animator.h"
+#include "player/PlayerController.h"
+
+using namespace eng;
+
+struct CampusScenario : GameFixture, ::testing::WithParamInterface<int> {
+  // Plays the campus level (stored level 2) until the autopilot reports its end.
+  app::LevelResult play(app::Autopilot::Mode mode) {
+    comp<GameManager>("GameManager").set_currentLevel(2);
+    engine->requestReload();
+    frames(1);
+    app::Autopilot pilot(*engine, mode, nullptr);
+    const double dt = 1.0 / GetParam();
+    for (int f = 0; f < 120 * GetParam() && pilot.results().empty(); ++f) {
+      pilot.beforeFrame();
+      engine->runFrame(dt);
+      if (auto* gate = engine->scene().find("Levels/Level3/Subject"))
+        if (auto* s = gate->get<SelectSubject>(); s && s->isPassoutFromGate && direction.empty()) direction = s->direction;
+      if (auto* set = engine->scene().find("Levels/Level3/Blocks"))
+        if (auto* b = set->get<Block>(); b && b->isBlockDetect && !pushedOrStalled) {
+          pushedOrStalled = true;
+          scoreAtPush = PlayerController::Instance->PlayerScore;
+        }
+    }
+    EXPECT_EQ(pilot.results().size(), 1u);
+    return pilot.results().empty() ? app::LevelResult{} : pilot.results()[0];
+  }
+  size_t sounds(const std::string& n) { return soundCount(engine->trace(), n); }
+  size_t logs(const std::string& text) {
+    size_t n = 0;
+    for (auto& l : engine->log().lines()) n += l.text == text;
+    return n;
+  }
+  std::string direction;
+  bool pushedOrStalled = false;
+  float scoreAtPush = 0.f;
+};
+
+TEST_P(CampusScenario, TheWinningRunChoosesASubjectPaysForABlockAndGraduatesToTheTop) {
+  app::LevelResult r = play(app::Autopilot::Mode::Win);
+  EXPECT_TRUE(r.complete);
+  EXPECT_GE(r.score, 91.f);
+  EXPECT_EQ(r.level, 3);
+  EXPECT_EQ(direction, "Right");
+  EXPECT_EQ(logs("fad subject gate"), 1u);
+  EXPECT_TRUE(pushedOrStalled);
+  Block& set = comp<Block>("Levels/Level3/Blocks");
+  EXPECT_TRUE(set.pushed());
+  EXPECT_FALSE(set.stalled());
+  EXPECT_EQ(sounds("Explosion"), 1u);
+  EXPECT_EQ(PlayerController::Instance->stages, PlayerController::Stages::Einstein);
+  EXPECT_EQ(sounds("StageChange"), 4u);  // Graduate to Einstein, one stage a threshold
+  EXPECT_EQ(sounds("Lose"), 0u);
+  EXPECT_EQ(engine->log().count(LogLevel::Error), 0u) << firstError();
+}
+
+TEST_P(CampusScenario, TheLosingRunStallsAtTheBlocksFallsAsleepAndFails) {
+  app::LevelResult r = play(app::Autopilot::Mode::Lose);
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(direction, "Left");
+  Block& set = comp<Block>("Levels/Level3/Blocks");
+  EXPECT_TRUE(set.stalled());
+  EXPECT_EQ(sounds("Explosion"), 0u);
+  EXPECT_GE(sounds("Lose"), 2u);  // the stall's and the lost run's
+  const auto& trig = PlayerController::Instance->anim->triggers();
+  EXPECT_NE(std::find(trig.begin(), trig.end(), "Sleep"), trig.end());
+  // The stalled push kept the score: nothing was subtracted.
+  EXPECT_EQ(r.score, scoreAtPush);
+  EXPECT_TRUE(comp<GameManager>("GameManager").isGameOver);
+  EXPECT_EQ(engine->log().count(LogLevel::Error), 0u) << firstError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fps, CampusScenario, ::testing::Values(60, 120));

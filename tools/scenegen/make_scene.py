@@ -725,10 +725,33 @@ def block_set(name, level, z, bases):
                pos=(0, 0, z), children=blocks + effects)
 
 
+def classmate(name, x, z):
+    """A classmate on the verge who keeps pace: faster the higher the score, still while a block is pushed."""
+    return obj(name, comp("DragInX", forwardSpeed=0.2), pos=(x, 0, z), children=[
+        obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.42, 0.5, 0.34)),
+        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.6, 0), scale=(0.34, 0.36, 0.34)),
+        obj("Bag", mesh("RoundedBox", "Materials/BlockA"), pos=(0, 1.1, -0.28), scale=(0.36, 0.42, 0.18)),
+    ])
+
+
+def globe(name, x, z):
+    """A globe on a stand beside the road; the finger's drags spin it."""
+    return obj(name, pos=(x, 0, z), children=[
+        obj("Stand", mesh("Cylinder", "Materials/Frame"), pos=(0, 0.6, 0), scale=(0.15, 0.6, 0.15)),
+        obj("Turntable", comp("Rotate"), pos=(0, 1.9, 0), children=[
+            obj("Sphere", mesh("Sphere", "Materials/Water"), scale=(1.3, 1.3, 1.3)),
+            obj("Land", mesh("Box", "Materials/Ground"), pos=(0.35, 0.2, -0.45), scale=(0.5, 0.4, 0.3)),
+            obj("Land2", mesh("Box", "Materials/Ground"), pos=(-0.4, -0.15, 0.4), scale=(0.35, 0.45, 0.3)),
+        ]),
+    ])
+
+
 def level3(l3):
     """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
     return level(l3, [
         career("Graduate"),
+        classmate("Classmate", -3.6, 2),
+        globe("Globe", 3.9, 17),
         subject_gate("Subject", l3, 10, "Maths", "Art"),
         gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
         pickup("Notes", -1.6, 27, 10),

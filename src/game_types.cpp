@@ -9,6 +9,7 @@
 #include "course/Block.h"
 #include "course/SelectSubject.h"
 #include "player/CareerProgress.h"
+#include "player/SteeringControllers.h"
 #include "hazards/Bridge.h"
 #include "hazards/Obstacles.h"
 #include "hazards/Swimmer.h"
@@ -64,6 +65,11 @@ void registerTypes() {
   r.add<SelectSubject>("SelectSubject");
   r.add<Block>("Block");
   r.add<CareerProgress>("CareerProgress");
+  r.add<Player>("Player");
+  r.add<Rotate>("Rotate");
+  r.add<DragInX>("DragInX");
+  r.add<DragMovement>("DragMovement");
+  r.add<DragObject>("DragObject");
   r.add<Obstacles>("Obstacles");
   r.add<CageUpper>("CageUpper");
   r.add<Extras>("Extras");

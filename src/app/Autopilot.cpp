@@ -16,10 +16,12 @@
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/ControlBinding.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "ui/BestPrizes.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -31,6 +33,28 @@ constexpr float kLookAhead = 22.f;
 constexpr int kSettleFrames = 30;
 
 bool liveObject(const SceneObject* o) { return o && o->activeInScene() && !o->destroyed(); }
+
+// The chest screen after a third win: one unopened chest a call, then its continue control (which waits
+// for the last batch itself). True when it pressed something.
+bool playChests(Engine& e) {
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    Button* button = binding->object().get<Button>();
+    if (!button || !button->interactable) continue;
+    for (auto& call : binding->calls)
+      if (call.component == "BestPrizes" && call.operation == "GetReward") return clickControl(e, binding->object());
+  }
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    for (auto& call : binding->calls) {
+      auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
+      if (prizes && call.operation == "Continue" && !prizes->continuing()) return clickControl(e, binding->object());
+    }
+  }
+  return false;
+}
 
 // Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
 // pays for if any can be: a push the score cannot pay for stalls); to lose, the other subject and the
@@ -168,11 +192,11 @@ void Autopilot::steer() {
     return;
   }
   PlayerMovement* pm = pc->playerMovement.get();
-  // A press in a frame without a physics step goes unseen, as a finger's would: lift and press again.
-  if (pm && !pm->canDrag) {
-    release();
-    return;
-  }
+  // The cursor moves only in fixed steps: correct once per step seen, or frames between steps pile up
+  // corrections on a stale cursor and the steering swings (at 300 frames a second, six per step).
+  const double stepped = engine_.time().gameTime - engine_.time().accumulator;
+  if (stepped == lastStepped_) return;
+  lastStepped_ = stepped;
   float targetX = 0.f;
   wanted(targetX);
   hazardTarget(targetX);
@@ -250,6 +274,10 @@ void Autopilot::beforeFrame() {
       break;
     }
     case Phase::Between:
+      if (playChests(engine_)) {
+        waitFrames_ = kSettleFrames / 3;
+        break;
+      }
       // The new scene's manager is a new instance; wait for it, then the menu again.
       if (!gm->isGameStart) {
         phase_ = Phase::Menu;

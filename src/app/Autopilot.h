@@ -82,6 +82,7 @@ class Autopilot {
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;
+  double lastStepped_ = -1;  // game time stepped when the steering last corrected
   double runStart_ = 0.0;
   uint64_t cachedVersion_ = ~uint64_t(0);
   std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order

@@ -454,7 +454,7 @@ def chest_screen():
     def chest(i, x):
         return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
-                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62930", sprite="disc")),
+                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62966", sprite="disc")),
                        chest_icon("Closed", box(0.5, 0.5, 150, 130)),
                        obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
                            text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
@@ -469,8 +469,9 @@ def chest_screen():
 
     return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
-               # The level-complete screen gives way; the HUD shows the gem counter the prizes fly to.
-               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)]),
+               # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
+               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
+                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "StageBar", "Score")]),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
                    text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
@@ -725,10 +726,33 @@ def block_set(name, level, z, bases):
                pos=(0, 0, z), children=blocks + effects)
 
 
+def classmate(name, x, z):
+    """A classmate on the verge who keeps pace: faster the higher the score, still while a block is pushed."""
+    return obj(name, comp("DragInX", forwardSpeed=0.2), pos=(x, 0, z), children=[
+        obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.42, 0.5, 0.34)),
+        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.6, 0), scale=(0.34, 0.36, 0.34)),
+        obj("Bag", mesh("RoundedBox", "Materials/BlockA"), pos=(0, 1.1, -0.28), scale=(0.36, 0.42, 0.18)),
+    ])
+
+
+def globe(name, x, z):
+    """A globe on a stand beside the road; the finger's drags spin it."""
+    return obj(name, pos=(x, 0, z), children=[
+        obj("Stand", mesh("Cylinder", "Materials/Frame"), pos=(0, 0.6, 0), scale=(0.15, 0.6, 0.15)),
+        obj("Turntable", comp("Rotate"), pos=(0, 1.9, 0), children=[
+            obj("Sphere", mesh("Sphere", "Materials/Water"), scale=(1.3, 1.3, 1.3)),
+            obj("Land", mesh("Box", "Materials/Ground"), pos=(0.35, 0.2, -0.45), scale=(0.5, 0.4, 0.3)),
+            obj("Land2", mesh("Box", "Materials/Ground"), pos=(-0.4, -0.15, 0.4), scale=(0.35, 0.45, 0.3)),
+        ]),
+    ])
+
+
 def level3(l3):
     """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
     return level(l3, [
         career("Graduate"),
+        classmate("Classmate", -3.6, 2),
+        globe("Globe", 3.9, 17),
         subject_gate("Subject", l3, 10, "Maths", "Art"),
         gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
         pickup("Notes", -1.6, 27, 10),
@@ -974,6 +998,8 @@ def main():
     level2 = level(l2, [
         career("Senior"),
         subject_gate("Subject", l2, 55, "Physics", "Music"),
+        block_set("Blocks", l2, 44, [0, 10]),
+        pickup("Pens", -1.6, 47.5, 10),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),

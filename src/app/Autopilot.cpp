@@ -76,16 +76,53 @@ bool courseChoice(SelectSubject* subject, Block* set, const BindingCall& call, b
 
 Autopilot::Autopilot(Engine& engine, Mode mode, std::FILE* report) : engine_(engine), mode_(mode), report_(report) {}
 
+// What a component is, for the types the autopilot looks at: cast once per component type, since a
+// component's type never changes.
+enum : uint16_t {
+  kIsControl = 1 << 0,
+  kIsSwimmer = 1 << 1,
+  kIsTrigger = 1 << 2,
+  kIsItem = 1 << 3,
+  kIsGates = 1 << 4,
+  kIsQuiz = 1 << 5,
+  kIsGem = 1 << 6,
+  kIsSubject = 1 << 7,
+  kIsBlock = 1 << 8,
+  kIsObstacle = 1 << 9,
+  kIsBridge = 1 << 10,
+};
+
+uint16_t Autopilot::kindsOf(Component* c) {
+  auto [it, fresh] = kinds_.try_emplace(&c->type(), uint16_t(0));
+  if (!fresh) return it->second;
+  uint16_t k = 0;
+  if (dynamic_cast<ControlBinding*>(c)) k |= kIsControl;
+  if (dynamic_cast<Swimmer*>(c)) k |= kIsSwimmer;
+  if (dynamic_cast<TriggerBinding*>(c)) k |= kIsTrigger;
+  if (dynamic_cast<AccessoriesItem*>(c)) k |= kIsItem;
+  if (dynamic_cast<Gates*>(c)) k |= kIsGates;
+  if (dynamic_cast<QuestionGates*>(c)) k |= kIsQuiz;
+  if (dynamic_cast<Gems*>(c)) k |= kIsGem;
+  if (dynamic_cast<SelectSubject*>(c)) k |= kIsSubject;
+  if (dynamic_cast<Block*>(c)) k |= kIsBlock;
+  if (dynamic_cast<Obstacles*>(c)) k |= kIsObstacle;
+  if (dynamic_cast<Bridge*>(c)) k |= kIsBridge;
+  it->second = k;
+  return k;
+}
+
 Autopilot::CallLook Autopilot::lookOf(Component* target) {
   CallLook look;
   look.target = target;
-  look.gates = dynamic_cast<Gates*>(target);
-  look.quiz = dynamic_cast<QuestionGates*>(target);
-  look.gem = dynamic_cast<Gems*>(target);
-  look.subject = dynamic_cast<SelectSubject*>(target);
-  look.block = dynamic_cast<Block*>(target);
-  look.obstacle = dynamic_cast<Obstacles*>(target);
-  look.bridge = dynamic_cast<Bridge*>(target);
+  if (!target) return look;
+  const uint16_t k = kindsOf(target);
+  if (k & kIsGates) look.gates = static_cast<Gates*>(target);
+  if (k & kIsQuiz) look.quiz = static_cast<QuestionGates*>(target);
+  if (k & kIsGem) look.gem = static_cast<Gems*>(target);
+  if (k & kIsSubject) look.subject = static_cast<SelectSubject*>(target);
+  if (k & kIsBlock) look.block = static_cast<Block*>(target);
+  if (k & kIsObstacle) look.obstacle = static_cast<Obstacles*>(target);
+  if (k & kIsBridge) look.bridge = static_cast<Bridge*>(target);
   return look;
 }
 
@@ -97,13 +134,16 @@ void Autopilot::refreshCache() {
   controls_.clear();
   swimmers_.clear();
   for (Component* c : engine_.scene().components()) {
-    if (auto* binding = dynamic_cast<ControlBinding*>(c)) controls_.push_back(binding);
-    if (auto* sw = dynamic_cast<Swimmer*>(c)) swimmers_.push_back(sw);
-    if (auto* tb = dynamic_cast<TriggerBinding*>(c)) {
-      Candidate k{c, tb, {}};
-      for (auto& call : tb->calls) k.calls.push_back(lookOf(call.resolved.get()));
-      candidates_.push_back(std::move(k));
-    } else if (dynamic_cast<AccessoriesItem*>(c)) {
+    const uint16_t k = kindsOf(c);
+    if (!(k & (kIsControl | kIsSwimmer | kIsTrigger | kIsItem))) continue;
+    if (k & kIsControl) controls_.push_back(static_cast<ControlBinding*>(c));
+    if (k & kIsSwimmer) swimmers_.push_back(static_cast<Swimmer*>(c));
+    if (k & kIsTrigger) {
+      auto* tb = static_cast<TriggerBinding*>(c);
+      Candidate k2{c, tb, {}};
+      for (auto& call : tb->calls) k2.calls.push_back(lookOf(call.resolved.get()));
+      candidates_.push_back(std::move(k2));
+    } else if (k & kIsItem) {
       candidates_.push_back({c, nullptr, {}});
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -14,6 +15,7 @@ class SceneObject;
 class Component;
 class ControlBinding;
 class TriggerBinding;
+struct ComponentType;
 }  // namespace eng
 
 class Gates;
@@ -65,7 +67,8 @@ class Autopilot {
     std::vector<CallLook> calls;
   };
   void refreshCache();
-  static CallLook lookOf(eng::Component* target);
+  uint16_t kindsOf(eng::Component* c);
+  CallLook lookOf(eng::Component* target);
   std::vector<CallLook>& looksOf(Candidate& k);
   eng::SceneObject* controlCalling(const char* component, const char* operation);
   void steer();
@@ -88,6 +91,7 @@ class Autopilot {
   std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
   std::vector<eng::ControlBinding*> controls_;
   std::vector<Swimmer*> swimmers_;
+  std::unordered_map<const eng::ComponentType*, uint16_t> kinds_;
   std::vector<LevelResult> results_;
 };
 

@@ -53,6 +53,10 @@ class alignas(64) SceneObject : public Handled {
 
   std::string path() const;
 
+  // Changes whenever any object anywhere is reparented or leaves its parent: lets callers cache what they
+  // find by walking up the hierarchy.
+  static uint64_t hierarchyVersion();
+
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T>
   T* get() const {

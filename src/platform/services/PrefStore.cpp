@@ -344,7 +344,9 @@ std::string PrefStore::moveAside(const std::string& path) {
 }
 
 int PrefStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
-  static_cast<PrefStore*>(self)->walPages_ = pages;
+  auto* store = static_cast<PrefStore*>(self);
+  store->walPages_ = pages;
+  store->lastWriteFrame_ = store->engine_.time().frame;
   return SQLITE_OK;
 }
 
@@ -508,7 +510,6 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
 void PrefStore::commitFrame() {
   if (!inTransaction_) return;
   inTransaction_ = false;
-  lastWriteFrame_ = engine_.time().frame;
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
     // What is left over failed earlier and is retried; the frame's own writes are in the file now.
     for (auto it = kept_.begin(); it != kept_.end();) it = it->second.failed ? std::next(it) : kept_.erase(it);

@@ -16,6 +16,7 @@
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/ControlBinding.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
@@ -73,6 +74,22 @@ void Autopilot::press(Vec2 at) {
 void Autopilot::release() {
   if (down_) engine_.input().pointerUp();
   down_ = false;
+}
+
+// A tap as a finger makes it: down over the control's centre now, up in the next frame, hit-tested by the
+// platform's UI like any other tap. A control no tap can reach (covered, or without a rectangle) is
+// reported and clicked directly, so the run goes on and the log shows the fault.
+void Autopilot::tap(SceneObject& control) {
+  release();
+  const UiRect* rect = control.get<UiRect>();
+  const Vec2 at = rect ? rect->screenRect().center() : Vec2(0.f);
+  if (!rect || engine_.ui().hitTest(at) != &control) {
+    engine_.log().warning("autopilot: no tap reaches '" + control.path() + "'; clicking it directly");
+    clickControl(engine_, control);
+    return;
+  }
+  press(at);
+  tapping_ = true;
 }
 
 bool Autopilot::wanted(float& targetX) {
@@ -141,6 +158,11 @@ void Autopilot::beforeFrame() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm || gm->object().destroyed()) return;
   UiManager* ui = gm->uiManager.get();
+  if (tapping_) {  // the finger comes up a frame after it went down
+    tapping_ = false;
+    release();
+    return;
+  }
   if (waitFrames_ > 0) {
     --waitFrames_;
     return;
@@ -153,14 +175,12 @@ void Autopilot::beforeFrame() {
         break;
       }
       // The welcome-back reward first, then the tap that starts the run.
+      // The run counts as started once the tap has landed (the next pass through here).
       if (SceneObject* collect = controlCalling(engine_, "OfflineReward", "CollectOfflineReward")) {
-        clickControl(engine_, *collect);
+        tap(*collect);
         waitFrames_ = kSettleFrames;
       } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
-        clickControl(engine_, *play);
-        phase_ = Phase::Running;
-        runStart_ = engine_.time().gameTime;
-        waitFrames_ = 2;
+        tap(*play);
       }
       break;
     }
@@ -197,8 +217,9 @@ void Autopilot::beforeFrame() {
       SceneObject* chosen = results_.back().complete ? next : replay;
       if (!chosen) chosen = next ? next : replay;
       if (chosen) {
-        clickControl(engine_, *chosen);
+        tap(*chosen);
         phase_ = Phase::Between;
+        endFrames_ = 0;
       }
       break;
     }
@@ -207,6 +228,8 @@ void Autopilot::beforeFrame() {
       if (!gm->isGameStart) {
         phase_ = Phase::Menu;
         waitFrames_ = kSettleFrames;
+      } else if (++endFrames_ > kSettleFrames) {
+        phase_ = Phase::Ending;  // the tap missed (the control was still moving in): tap again
       }
       break;
   }

@@ -8,6 +8,10 @@
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
 #include "course/SelectSubject.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
+#include "platform/physics/Collider.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
@@ -124,6 +128,7 @@ void Autopilot::steer() {
   }
   float targetX = 0.f;
   wanted(targetX);
+  hazardTarget(targetX);
   float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
   Vec3 at = pc->placement().position();
   float ppu = cam->worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam->worldToScreen(at).x;
@@ -205,6 +210,140 @@ void Autopilot::beforeFrame() {
       }
       break;
   }
+}
+
+// ---- hazards and set pieces: these outrank the scoring elements ----
+
+namespace {
+constexpr float kHazardLookAhead = 14.f;
+constexpr float kBodyRadius = 0.45f;  // the character's radius and a little room
+
+struct Span {
+  float z, x0, x1;
+};
+
+// The world x-range of a trigger volume's box (its object's own axes, unrotated courses).
+Span spanOf(const SceneObject& o) {
+  Vec3 p = o.placement().position();
+  float half = 0.5f;
+  if (auto* box = o.get<BoxCollider>()) half = 0.5f * box->size.x * o.placement().lossyScale().x;
+  return {p.z, p.x - half, p.x + half};
+}
+}  // namespace
+
+bool Autopilot::hazardTarget(float& targetX) {
+  PlayerController* pc = PlayerController::Instance.get();
+  GameManager* gm = GameManager::Instance.get();
+  if (!pc || !gm) return false;
+  const Vec3 me = pc->placement().position();
+  const bool win = mode_ == Mode::Win;
+  PlayerMovement* pm = pc->playerMovement.get();
+  const float minX = pm ? pm->minX : -3.f, maxX = pm ? pm->maxX : 3.f;
+
+  std::vector<Span> obstacles;
+  std::vector<float> wallIn, wallOut;
+  struct Deck {
+    float z0 = 1e30f, z1 = -1e30f;
+  };
+  std::vector<std::pair<const Bridge*, Deck>> decks;
+  auto deckOf = [&](const Bridge* b) -> Deck& {
+    for (auto& d : decks)
+      if (d.first == b) return d.second;
+    decks.push_back({b, Deck{}});
+    return decks.back().second;
+  };
+  for (Component* c : engine_.scene().components()) {
+    auto* tb = dynamic_cast<TriggerBinding*>(c);
+    if (!tb || !liveObject(&tb->object())) continue;
+    for (auto& call : tb->calls) {
+      Component* target = call.resolved.get();
+      if (auto* ob = dynamic_cast<Obstacles*>(target)) {
+        if (call.operation == "DeathTrigger" && !ob->IsPlayerCollided) obstacles.push_back(spanOf(tb->object()));
+        if (call.operation == "PlayerCollidedWithWall") wallIn.push_back(tb->object().placement().position().z);
+        if (call.operation == "PlayerNotCollidedWithWall") wallOut.push_back(tb->object().placement().position().z);
+      } else if (auto* br = dynamic_cast<Bridge*>(target); br && call.operation == "PlayermoveLimit") {
+        Deck& d = deckOf(br);
+        float z = tb->object().placement().position().z;
+        d.z0 = std::min(d.z0, z);
+        d.z1 = std::max(d.z1, z);
+      }
+    }
+  }
+  // An obstacle inside a walled stretch is disarmed while the character is in it.
+  auto guarded = [&](float z) {
+    for (float in : wallIn) {
+      float out = 1e30f;
+      for (float o : wallOut)
+        if (o > in) out = std::min(out, o);
+      if (in < z && z < out) return true;
+    }
+    return false;
+  };
+
+  // The bridge: keep to the middle of the deck, or step off its edge.
+  for (auto& [br, d] : decks) {
+    if (me.z > d.z0 - 2.f && me.z < d.z1) {
+      targetX = win ? br->placement().position().x : maxX;
+      return true;
+    }
+  }
+
+  std::vector<Span> ahead;
+  for (auto& s : obstacles)
+    if (s.z > me.z - 0.5f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
+  if (!win && !ahead.empty()) {
+    const Span* first = &ahead[0];
+    for (auto& s : ahead)
+      if (s.z < first->z) first = &s;
+    targetX = clamp(0.5f * (first->x0 + first->x1), minX, maxX);
+    return true;
+  }
+
+  // The water: chase the nearest swimmer ahead (to its flee point once it flees), or keep clear of it.
+  const Swimmer* prey = nullptr;
+  float preyZ = 1e30f;
+  for (Component* c : engine_.scene().components()) {
+    auto* sw = dynamic_cast<Swimmer*>(c);
+    if (!sw || !liveObject(&sw->object())) continue;
+    SceneObject* fig = sw->SwimmerCharacter.get();
+    if (!fig) continue;
+    float z = fig->placement().position().z;
+    if (z > me.z - 1.f && z < me.z + kLookAhead && z < preyZ) {
+      prey = sw;
+      preyZ = z;
+    }
+  }
+  bool chose = false;
+  if (prey) {
+    Vec3 at = prey->SwimmerCharacter->placement().position();
+    if (prey->IsPlayerNear)
+      if (SceneObject* flee = prey->FastSwimTarget.get()) at = flee->placement().position();
+    targetX = win ? at.x : (at.x > 0.f ? minX : maxX);
+    chose = true;
+  }
+
+  // Obstacles ahead: the nearest free x to the wanted one.
+  if (win && !ahead.empty()) {
+    auto blocked = [&](float x) {
+      for (auto& s : ahead)
+        if (x > s.x0 - kBodyRadius && x < s.x1 + kBodyRadius) return true;
+      return false;
+    };
+    if (blocked(targetX)) {
+      float best = targetX, bestCost = 1e30f;
+      for (float x = minX; x <= maxX + 1e-3f; x += 0.1f) {
+        if (blocked(x)) continue;
+        float cost = std::fabs(x - targetX);
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = x;
+        }
+      }
+      targetX = best;
+    }
+    chose = true;
+  }
+  return chose;
 }
 
 }  // namespace app

@@ -35,6 +35,7 @@ class Autopilot {
   enum class Phase { Menu, Running, Ending, Between };
   void steer();
   bool wanted(float& targetX);
+  bool hazardTarget(float& targetX);
   void press(eng::Vec2 at);
   void release();
 

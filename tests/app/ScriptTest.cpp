@@ -87,6 +87,7 @@ std::string runTrace(const std::string& dir, uint64_t seed) {
   o.headless = true;
   o.seed = seed;
   o.frames = 120;
+  o.clock = "2026-12-23T10:00:00+01:00";  // the profile's time stamps are in the trace
   o.trace = dir + "/trace-" + std::to_string(seed) + ".jsonl";
   o.profile = dir;
   std::string err;

@@ -39,3 +39,34 @@ TEST(EconomyScenario, PrefValuesAreTypedByTheirKey) {
     EXPECT_NE(failed.autopilotReport.find(r.says), std::string::npos) << failed.autopilotReport;
   }
 }
+
+TEST(EconomyScenario, AWelcomeBackRewardIsPaidThroughItsFlightAndThenTheMenuOpens) {
+  scenario::Harness h;
+  h.clock = "2026-12-23T02:00:00+01:00";
+  ASSERT_EQ(h.run("wait 0.1\n").exitCode, 0);  // the first start stamps 02:00
+  h.clock = "2026-12-23T10:00:00+01:00";        // eight hours later: 133 gems
+  auto run = h.run("wait 0.3\nclick Canvas/WelcomeBack/Collect\nwait 0.5\nclick Canvas/WelcomeBack/Collect\nwait 2\n"
+                   "click Canvas/Menu/TapToPlay\nwait 0.2\n");
+  ASSERT_EQ(run.exitCode, 0) << run.autopilotReport;
+  auto shares = run.where("pref", "key", "totalGems");
+  ASSERT_EQ(shares.size(), 10u);  // one share per gem image of the flight
+  EXPECT_NEAR(shares.back()["value"].get<double>(), 133.0, 1e-3);
+  EXPECT_EQ(run.where("ui", "object", "Canvas/WelcomeBack/Collect").size(), 1u);  // inert after one press
+  EXPECT_EQ(run.where("ui", "object", "Canvas/Menu/TapToPlay").size(), 1u);       // the menu opened
+  // Stamped at start, exactly 2026-12-23T10:00:00+01:00, and at quit.
+  auto stamps = run.where("pref", "key", "OfflineTimer");
+  ASSERT_EQ(stamps.size(), 2u);
+  EXPECT_EQ(stamps[0]["value"], "-8584035904854775808");
+}
+
+TEST(EconomyScenario, TheAutopilotCollectsAWelcomeBackRewardBeforePlaying) {
+  scenario::Harness h;
+  h.clock = "2026-12-22T10:00:00+01:00";
+  ASSERT_EQ(h.run("wait 0.1\n").exitCode, 0);
+  h.clock = "2026-12-23T10:00:00+01:00";  // a day later: 400 gems
+  auto run = h.run("", 1, "win", 1);
+  ASSERT_EQ(run.exitCode, 0) << run.autopilotReport;
+  EXPECT_EQ(run.where("ui", "object", "Canvas/WelcomeBack/Collect").size(), 1u);
+  EXPECT_NE(run.autopilotReport.find("level 1: complete"), std::string::npos) << run.autopilotReport;
+  EXPECT_GE(run.lastPref("totalGems").get<double>(), 400.0);
+}

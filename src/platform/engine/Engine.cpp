@@ -110,7 +110,10 @@ bool Engine::loadScene() {
   eachModule(moduleOrder_, [](EngineModule& m) { m.sceneLoaded(); });
   // Every creation hook runs before any before-first-frame hook.
   scene_->integrate(roots);
-  scene_->runStarts();
+  // Objects that start-up activates start too before the first frame, at the moment of the load (a
+  // start-up that stamps the clock reads the load's time). Bounded, in case starts keep activating more.
+  for (int pass = 0; pass < 8 && scene_->runStarts(); ++pass) {
+  }
   return ok;
 }
 

@@ -1182,6 +1182,8 @@ def main():
     level2 = level(l2, [
         career("Senior"),
         subject_gate("Subject", l2, 55, "Physics", "Music"),
+        block_set("Blocks", l2, 44, [0, 10]),
+        pickup("Pens", -1.6, 47.5, 10),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),

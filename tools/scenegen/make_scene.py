@@ -465,7 +465,7 @@ def chest_screen():
     def chest(i, x):
         return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
-                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62930", sprite="disc")),
+                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62966", sprite="disc")),
                        chest_icon("Closed", box(0.5, 0.5, 150, 130)),
                        obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
                            text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
@@ -480,8 +480,9 @@ def chest_screen():
 
     return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
-               # The level-complete screen gives way; the HUD shows the gem counter the prizes fly to.
-               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)]),
+               # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
+               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
+                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "StageBar", "Score")]),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
                    text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),

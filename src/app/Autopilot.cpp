@@ -16,11 +16,13 @@
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/ControlBinding.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "ui/BestPrizes.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -40,6 +42,28 @@ SceneObject* controlCalling(Engine& e, const char* component, const char* operat
     if (!binding || !liveObject(&binding->object())) continue;
     for (auto& call : binding->calls)
       if (call.component == component && call.operation == operation) return &binding->object();
+  }
+  return nullptr;
+}
+
+// The chest screen after a third win: one unopened chest a call, then its continue control (which waits
+// for the last batch itself). The control to tap, or null.
+SceneObject* chestControl(Engine& e) {
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    Button* button = binding->object().get<Button>();
+    if (!button || !button->interactable) continue;
+    for (auto& call : binding->calls)
+      if (call.component == "BestPrizes" && call.operation == "GetReward") return &binding->object();
+  }
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    for (auto& call : binding->calls) {
+      auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
+      if (prizes && call.operation == "Continue" && !prizes->continuing()) return &binding->object();
+    }
   }
   return nullptr;
 }
@@ -219,17 +243,19 @@ void Autopilot::beforeFrame() {
       if (chosen) {
         tap(*chosen);
         phase_ = Phase::Between;
-        endFrames_ = 0;
       }
       break;
     }
     case Phase::Between:
+      if (SceneObject* chest = chestControl(engine_)) {
+        tap(*chest);
+        waitFrames_ = kSettleFrames / 3;
+        break;
+      }
       // The new scene's manager is a new instance; wait for it, then the menu again.
       if (!gm->isGameStart) {
         phase_ = Phase::Menu;
         waitFrames_ = kSettleFrames;
-      } else if (++endFrames_ > kSettleFrames) {
-        phase_ = Phase::Ending;  // the tap missed (the control was still moving in): tap again
       }
       break;
   }

@@ -210,36 +210,42 @@ int Session::runAutopilot(std::FILE* report) {
   return 0;
 }
 
+void Session::startRun(const Script* script, bool boundless) {
+  run_ = Run{};
+  run_.script = script;
+  if (options_.frames) run_.limit = *options_.frames;
+  else if (options_.seconds) run_.limit = std::llround(*options_.seconds * options_.fps);
+  else if (!script && !boundless) run_.limit = std::llround(10.0 * options_.fps);  // nothing else bounds it: ten seconds
+}
+
+bool Session::nextFrame() {
+  eng::Engine& e = *engine_;
+  if (run_.over || e.quitting()) return false;
+  const Script* script = run_.script;
+  // Commands run between frames until one asks for time to pass.
+  while (script && run_.waitFrames == 0 && run_.next < script->commands.size()) {
+    const ScriptCommand& c = script->commands[run_.next++];
+    if (c.kind == ScriptCommand::Kind::Wait) run_.waitFrames = std::llround(c.seconds * options_.fps);
+    else if (c.kind == ScriptCommand::Kind::Frames) run_.waitFrames = c.frames;
+    else if (!apply(c)) return !(run_.over = true);
+  }
+  bool scriptDone = script && run_.next >= script->commands.size() && run_.waitFrames == 0;
+  if ((run_.limit < 0 && scriptDone) || (run_.limit >= 0 && run_.frames >= run_.limit)) run_.over = true;
+  return !run_.over;
+}
+
+void Session::frameDone() {
+  ++run_.frames;
+  if (run_.waitFrames > 0) --run_.waitFrames;
+}
+
 int Session::runHeadless(const Script* script) {
   eng::Engine& e = *engine_;
   const double dt = 1.0 / options_.fps;
-  long long limit = -1;
-  if (options_.frames) limit = *options_.frames;
-  else if (options_.seconds) limit = std::llround(*options_.seconds * options_.fps);
-  else if (!script) limit = std::llround(10.0 * options_.fps);  // nothing else bounds the run: ten seconds
-
-  size_t next = 0;
-  long long waitFrames = 0;
-  long long frames = 0;
-  bool quit = false;
-  while (!quit && !e.quitting()) {
-    // Commands run between frames until one asks for time to pass.
-    while (script && waitFrames == 0 && next < script->commands.size()) {
-      const ScriptCommand& c = script->commands[next++];
-      if (c.kind == ScriptCommand::Kind::Wait) waitFrames = std::llround(c.seconds * options_.fps);
-      else if (c.kind == ScriptCommand::Kind::Frames) waitFrames = c.frames;
-      else if (!apply(c)) {
-        quit = true;
-        break;
-      }
-    }
-    if (quit) break;
-    bool scriptDone = script && next >= script->commands.size() && waitFrames == 0;
-    if (limit < 0 && scriptDone) break;
-    if (limit >= 0 && frames >= limit) break;
+  startRun(script, false);
+  while (nextFrame()) {
     e.runFrame(dt);
-    ++frames;
-    if (waitFrames > 0) --waitFrames;
+    frameDone();
   }
   e.quit();
   return 0;

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   if (!options.headless) {
     int status = 0;
     std::string reason;
-    if (app::playInWindow(options, status, reason)) return status;
+    if (app::playInWindow(options, scriptPtr, status, reason)) return status;
     std::fprintf(stderr, "runner: %s; running headless\n", reason.c_str());
     options.headless = true;
   }

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Session.h"
 #include "core/GameManager.h"
@@ -67,20 +70,24 @@ static eng::RendererConfig rendererConfig(const Options& options) {
   return rc;
 }
 
-bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
-
-bool playInWindow(const Options& options, int& status, std::string& reason) {
-  if (!displayAvailable()) {
-    reason = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-    return false;
-  }
+bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason) {
   eng::WindowConfig wc;
   if (options.screen) {
     wc.width = options.screen->first;
     wc.height = options.screen->second;
   }
-  auto window = eng::DesktopWindow::open(wc, reason);
-  if (!window) return false;
+  std::string why;
+  auto window = eng::DesktopWindow::open(wc, why);
+  if (!window) {
+    reason = "no display (" + why + ")";
+    return false;
+  }
+  // With no screen to reach, SDL settles on a driver that draws nowhere: a window nobody sees, for ever.
+  std::string driver = window->driver() ? window->driver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !envSet("SDL_VIDEODRIVER")) {
+    reason = "no display (no video device answered; SDL fell back to its " + driver + " driver)";
+    return false;
+  }
   std::string error;
   auto renderer = eng::Renderer::create(rendererConfig(options), error);
   if (!renderer) {
@@ -114,7 +121,10 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   eng::SceneFrame frame;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  while (!e.quitting()) {
+  // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
+  const double fixedDt = script ? 1.0 / run.fps : 0.0;
+  session->startRun(script, true);
+  while (session->nextFrame()) {
     // 1. Input poll.
     if (window->poll(e.input())) fitLayout();
     if (e.input().quitRequested()) break;
@@ -127,7 +137,8 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
     }
     // 2-7. The engine's frame, on the real clock (the engine caps a long one).
     auto now = Clock::now();
-    e.runFrame(std::chrono::duration<double>(now - last).count());
+    e.runFrame(fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count());
+    session->frameDone();
     last = now;
     // 8. Render: the host's job, outside the engine's frame.
     renderer->particles().update(e.time().frameDelta);
@@ -144,6 +155,58 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   }
   e.quit();
   status = 0;
+  return true;
+}
+
+// The review check's input: the screen and safe area in layout pixels, how varied the picture is, and each
+// label's ink box with its colours and the colour just around it in the picture.
+static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Image& picture, const std::vector<eng::DrawnText>& texts,
+                          std::string& error) {
+  const float lw = float(e.ui().screenWidth()), lh = float(e.ui().screenHeight());
+  const float sx = picture.width / lw, sy = picture.height / lh;
+  auto sample = [&](float x, float y, double* sum, int& n) {
+    int px = int(x * sx), py = picture.height - 1 - int(y * sy);
+    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) return;
+    const uint8_t* p = picture.at(px, py);
+    for (int k = 0; k < 3; ++k) sum[k] += p[k];
+    ++n;
+  };
+  double mean = 0, sq = 0;
+  const size_t pixels = size_t(picture.width) * picture.height;
+  for (size_t i = 0; i < pixels; ++i) {
+    double g = (picture.rgba[i * 4] + picture.rgba[i * 4 + 1] + picture.rgba[i * 4 + 2]) / 3.0;
+    mean += g;
+    sq += g * g;
+  }
+  mean /= double(std::max<size_t>(pixels, 1));
+  double spread = std::sqrt(std::max(0.0, sq / double(std::max<size_t>(pixels, 1)) - mean * mean));
+  nlohmann::json out;
+  eng::Vec4 safe = e.ui().safeArea();
+  out["screen"] = {picture.width, picture.height};
+  out["layout"] = {lw, lh};
+  out["safeArea"] = {safe.x, safe.y, safe.z, safe.w};
+  out["spread"] = spread;
+  out["texts"] = nlohmann::json::array();
+  auto colour = [](const eng::Color& c) { return nlohmann::json{c.r, c.g, c.b, c.a}; };
+  for (const eng::DrawnText& t : texts) {
+    // A ring a little outside the ink: past the outline, what the label sits on.
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    const float m = 10.f;
+    for (int k = 0; k <= 16; ++k) {
+      float fx = t.ink.x - m + (t.ink.w + 2 * m) * float(k) / 16.f, fy = t.ink.y - m + (t.ink.h + 2 * m) * float(k) / 16.f;
+      sample(fx, t.ink.y - m, sum, n);
+      sample(fx, t.ink.y + t.ink.h + m, sum, n);
+      sample(t.ink.x - m, fy, sum, n);
+      sample(t.ink.x + t.ink.w + m, fy, sum, n);
+    }
+    nlohmann::json behind = n ? nlohmann::json{sum[0] / n / 255.0, sum[1] / n / 255.0, sum[2] / n / 255.0} : nlohmann::json(nullptr);
+    out["texts"].push_back({{"path", t.path}, {"text", t.text}, {"ink", {t.ink.x, t.ink.y, t.ink.w, t.ink.h}}, {"color", colour(t.color)},
+                            {"outline", colour(t.outline)}, {"behind", behind}});
+  }
+  std::ofstream f(path);
+  f << out.dump(1) << "\n";
+  if (!f) return error = "cannot write '" + path + "'", false;
   return true;
 }
 
@@ -183,6 +246,8 @@ int renderScreenshot(const Options& options, const Script* script) {
   status = session->runHeadless(script);
   eng::SceneReader reader;
   eng::SceneFrame frame;
+  std::vector<eng::DrawnText> texts;
+  if (!options.uiReport.empty()) reader.drawnTexts = &texts;
   reader.read(e, frame, renderer->ui());
   eng::RenderTarget drawTo = target.target();
   drawTo.viewportWidth = w;
@@ -190,7 +255,12 @@ int renderScreenshot(const Options& options, const Script* script) {
   drawTo.width = e.ui().screenWidth();
   drawTo.height = e.ui().screenHeight();
   renderer->render(frame, drawTo);
-  if (!eng::writePng(options.screenshot, eng::readPixels(target.target()), error)) {
+  eng::Image picture = eng::readPixels(target.target());
+  if (!eng::writePng(options.screenshot, picture, error)) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return 1;
+  }
+  if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
   }

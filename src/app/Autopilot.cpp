@@ -121,11 +121,11 @@ void Autopilot::steer() {
     return;
   }
   PlayerMovement* pm = pc->playerMovement.get();
-  // A press in a frame without a physics step goes unseen, as a finger's would: lift and press again.
-  if (pm && !pm->canDrag) {
-    release();
-    return;
-  }
+  // The cursor moves only in fixed steps: correct once per step seen, or frames between steps pile up
+  // corrections on a stale cursor and the steering swings (at 300 frames a second, six per step).
+  const double stepped = engine_.time().gameTime - engine_.time().accumulator;
+  if (stepped == lastStepped_) return;
+  lastStepped_ = stepped;
   float targetX = 0.f;
   wanted(targetX);
   hazardTarget(targetX);

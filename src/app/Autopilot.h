@@ -47,6 +47,7 @@ class Autopilot {
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;
+  double lastStepped_ = -1;  // game time stepped when the steering last corrected
   double runStart_ = 0.0;
   std::vector<LevelResult> results_;
 };

@@ -261,7 +261,7 @@ def ui():
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
         obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
-        obj("PictureTriangle", box(0.5, 0.5, 200, 180), comp("UiImage", color="#ffd24aff", sprite="disc"), active=False),
+        obj("Pictures", full(), children=question_pictures()),
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
         obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
@@ -281,7 +281,7 @@ def ui():
                                    "textGems": "Canvas/LevelComplete/Reward", "ImageChest": "Canvas/LevelComplete/Chest/Fill"},
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
-               children=[menu, hud, question,
+               children=[menu, chest_screen(), hud, question,
                          text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
                          complete, failed, certificate, *economy_screens()])
@@ -344,7 +344,7 @@ def complete_screen():
                 button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
                        active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
                 button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
-                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight", nextScreen="Canvas/Chests"),)),
             ]),
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
@@ -374,6 +374,21 @@ def certificate_button():
 
 
 # ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
+
+
+def question_pictures():
+    """The pictures picture questions show, by name (the question bank names them): counts, colours, shapes."""
+    ball = lambda x, y, c="#ff8a3dff", d=110: obj("Ball", box(x, y, d, d), comp("UiImage", color=c, sprite="disc"))
+    rows = {2: [(0.38, 0.5), (0.62, 0.5)], 3: [(0.3, 0.5), (0.5, 0.5), (0.7, 0.5)],
+            4: [(0.38, 0.72), (0.62, 0.72), (0.38, 0.28), (0.62, 0.28)],
+            5: [(0.3, 0.72), (0.5, 0.72), (0.7, 0.72), (0.4, 0.28), (0.6, 0.28)]}
+    pics = [obj("Count%d" % n, box(0.5, 0.5, 420, 200), children=[ball(x, y, d=80) for x, y in spots], active=False)
+            for n, spots in rows.items()]
+    for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
+        pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    return pics
 
 
 def gem_icon(name, layout):
@@ -432,6 +447,39 @@ def welcome_back():
                ])
 
 
+def chest_screen():
+    """Three chests to open after every third win; drawn under the HUD, whose counter the prize gems fly to."""
+    base = "Canvas/Chests"
+
+    def chest(i, x):
+        return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
+                   comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
+                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62930", sprite="disc")),
+                       chest_icon("Closed", box(0.5, 0.5, 150, 130)),
+                       obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
+                           text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
+                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="disc")),
+                       ]),
+                   ])
+
+    def key_slot(i):
+        return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
+                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+
+    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
+               comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
+               # The level-complete screen gives way; the HUD shows the gem counter the prizes fly to.
+               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)]),
+               active=False, children=[
+                   card_panel(layout=box(0.5, 0.5, 660, 900)),
+                   text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
+                   obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
+                   chest(0, 0.25), chest(1, 0.5), chest(2, 0.75),
+                   button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
+               ])
+
+
 def economy_screens():
     return [shop(), welcome_back()]
 
@@ -477,16 +525,31 @@ def course():
 # ---- level elements --------------------------------------------------------------------------------
 
 
+LANE_HALF = 3.0  # the character's lane limits (PlayerMovement minX / maxX)
+
+
+def cover_center(x):
+    """Local x of a volume that spans from the lane's middle to beyond its edge, for a side standing at x."""
+    half = (LANE_HALF + 0.4) / 2
+    return (half if x > 0 else -half) - x
+
+
 def gate_pair(name, z, good, bad, good_left=True):
     gx, bx = (-1.6, 1.6) if good_left else (1.6, -1.6)
+    edge, meet = LANE_HALF + 0.4, 0.35 * (1 if gx > 0 else -1)
     def gate(side, x, title_mat, quality, score):
+        far = edge if x > 0 else -edge
+        span = sorted((meet, far))
         return obj(side, pos=(x, 0, 0), children=[
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
             *gate_amount(score),
-            trigger("Volume", (0, 0, 0), (2.2, 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)], center=(0, 1.2, 0)),
+            # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
+            # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
+            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)],
+                    center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
@@ -515,6 +578,7 @@ def gem(name, x, z):
 def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
+    volume_size = (LANE_HALF + 0.4, 2.5, 0.6) if n == 2 else (2.2, 2.5, 0.6)
     base = "Levels/%s/%s" % (level, name)
     windows = []
     for i, x in enumerate(xs):
@@ -522,7 +586,9 @@ def quiz(name, level, z, question, answers, picture=None):
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
             obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
-            trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
+            # The windows' volumes meet, so every path through the gate picks an answer.
+            trigger("Volume", (0, 0, 0), volume_size, [call("../..", "QuestionGates", "CheckAnswer", i)],
+                    center=(cover_center(x) if n == 2 else 0, 1.2, 0)),
         ]))
     settings = {
         "stringQuestion": question, "IsQuestionImg": picture is not None, "stringAnswer": answers,
@@ -577,7 +643,9 @@ def finish(level):
 
 
 def level(name, elements, fog):
-    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
+    # The quiz gates of a level take their questions from the shared bank when the level comes up.
+    bank = {"include": "templates/question_bank.json"}
+    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=[bank] + elements)
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -657,10 +725,33 @@ def block_set(name, level, z, bases):
                pos=(0, 0, z), children=blocks + effects)
 
 
+def classmate(name, x, z):
+    """A classmate on the verge who keeps pace: faster the higher the score, still while a block is pushed."""
+    return obj(name, comp("DragInX", forwardSpeed=0.2), pos=(x, 0, z), children=[
+        obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.42, 0.5, 0.34)),
+        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.6, 0), scale=(0.34, 0.36, 0.34)),
+        obj("Bag", mesh("RoundedBox", "Materials/BlockA"), pos=(0, 1.1, -0.28), scale=(0.36, 0.42, 0.18)),
+    ])
+
+
+def globe(name, x, z):
+    """A globe on a stand beside the road; the finger's drags spin it."""
+    return obj(name, pos=(x, 0, z), children=[
+        obj("Stand", mesh("Cylinder", "Materials/Frame"), pos=(0, 0.6, 0), scale=(0.15, 0.6, 0.15)),
+        obj("Turntable", comp("Rotate"), pos=(0, 1.9, 0), children=[
+            obj("Sphere", mesh("Sphere", "Materials/Water"), scale=(1.3, 1.3, 1.3)),
+            obj("Land", mesh("Box", "Materials/Ground"), pos=(0.35, 0.2, -0.45), scale=(0.5, 0.4, 0.3)),
+            obj("Land2", mesh("Box", "Materials/Ground"), pos=(-0.4, -0.15, 0.4), scale=(0.35, 0.45, 0.3)),
+        ]),
+    ])
+
+
 def level3(l3):
     """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
     return level(l3, [
         career("Graduate"),
+        classmate("Classmate", -3.6, 2),
+        globe("Globe", 3.9, 17),
         subject_gate("Subject", l3, 10, "Maths", "Art"),
         gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
         pickup("Notes", -1.6, 27, 10),
@@ -896,7 +987,7 @@ def main():
         gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
         pickup("Lamp", 0, 62, 10, renderer=False),
         gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/PictureTriangle"),
+        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/Pictures/Circle"),
         gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
         pickup("Cola", -1.6, 100, -8),
         gem("GemD", 1.6, 101),
@@ -906,6 +997,8 @@ def main():
     level2 = level(l2, [
         career("Senior"),
         subject_gate("Subject", l2, 55, "Physics", "Music"),
+        block_set("Blocks", l2, 44, [0, 10]),
+        pickup("Pens", -1.6, 47.5, 10),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),

@@ -61,8 +61,10 @@ void Engine::runFrame(double realDelta) {
   time_.accumulator += time_.frameDelta;
   int steps = 0;
   while (time_.accumulator + 1e-7 >= Time::kFixedStep && steps < time_.maxStepsPerFrame) {
+    input_.beginStep();  // presses and releases since the last step, even from frames that had none
     scene_->runPhysicsStep(Time::kFixedStep);
     eachModule(moduleOrder_, [](EngineModule& m) { m.fixedStep(Time::kFixedStep); });
+    input_.endStep();
     time_.accumulator -= Time::kFixedStep;
     ++steps;
   }

@@ -29,6 +29,7 @@ Options:
   --screen WxH        screen size in pixels (default 720x1560)
   --safe-area X,Y,W,H safe area in pixels (default: the whole screen)
   --clock ISO         start the local clock at this moment, e.g. 2026-12-23T10:00:00+01:00
+                      with an optional zone: [Europe/Paris] or a POSIX rule [CET-1CEST,M3.5.0,M10.5.0/3]
   --autopilot MODE    steer the character by itself: win or lose
   --levels N          with --autopilot: play N levels (default 1)
   --screenshot FILE   render offscreen and write a PNG when the run ends

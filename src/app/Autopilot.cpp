@@ -16,10 +16,12 @@
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/ControlBinding.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "ui/BestPrizes.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -41,6 +43,28 @@ SceneObject* controlCalling(Engine& e, const char* component, const char* operat
       if (call.component == component && call.operation == operation) return &binding->object();
   }
   return nullptr;
+}
+
+// The chest screen after a third win: one unopened chest a call, then its continue control (which waits
+// for the last batch itself). True when it pressed something.
+bool playChests(Engine& e) {
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    Button* button = binding->object().get<Button>();
+    if (!button || !button->interactable) continue;
+    for (auto& call : binding->calls)
+      if (call.component == "BestPrizes" && call.operation == "GetReward") return clickControl(e, binding->object());
+  }
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    for (auto& call : binding->calls) {
+      auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
+      if (prizes && call.operation == "Continue" && !prizes->continuing()) return clickControl(e, binding->object());
+    }
+  }
+  return false;
 }
 
 // Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
@@ -203,6 +227,10 @@ void Autopilot::beforeFrame() {
       break;
     }
     case Phase::Between:
+      if (playChests(engine_)) {
+        waitFrames_ = kSettleFrames / 3;
+        break;
+      }
       // The new scene's manager is a new instance; wait for it, then the menu again.
       if (!gm->isGameStart) {
         phase_ = Phase::Menu;

@@ -31,6 +31,9 @@ Shape shapeOf(MeshKind k) {
     case MeshKind::Capsule: return Shape::Capsule;
     case MeshKind::Cylinder: return Shape::Cylinder;
     case MeshKind::Plane: return Shape::Plane;
+    case MeshKind::Gem: return Shape::Gem;
+    case MeshKind::Cone: return Shape::Cone;
+    case MeshKind::Pyramid: return Shape::Pyramid;
   }
   return Shape::Box;
 }
@@ -84,13 +87,18 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera.projection = cam->projectionMatrix();
     frame.camera.position = cam->placement().position();
     frame.camera.background = cam->background;
+    frame.camera.skyTop = cam->skyTop;
   } else {
     frame.camera = CameraView{};
   }
   for (SceneObject* root : engine.scene().roots()) visit(*root, Mat4(1.f));
+  bursts_.clear();
+  BurstQueue::of(engine).take(bursts_);
+  for (const BurstRequest& b : bursts_)
+    if (world_) frame.bursts.push_back({b.position, b.color, b.count, b.speed, b.lifetime, b.size, b.gravity, b.seed});
 }
 
-void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
   if (!o.activeInScene() || o.destroyed()) return;
   Mat4 world = parentWorld * o.placement().localMatrix();
   bool ui = false;
@@ -98,6 +106,11 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
     if (!c->enabled()) continue;
     if (auto* a = dynamic_cast<Animator*>(c.get())) {
       world = world * animatorPose(a->state(), time_);
+      walking = startsWith(a->state(), "Walk");
+    } else if (auto* spin = dynamic_cast<Spin*>(c.get())) {
+      world = world * spin->pose(time_);
+    } else if (auto* swing = dynamic_cast<LimbSwing*>(c.get())) {
+      if (walking) world = world * swing->pose(time_);
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
@@ -112,7 +125,7 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
     }
   }
   if (ui) drawUi(o);
-  for (SceneObject* child : o.children()) visit(*child, world);
+  for (SceneObject* child : o.children()) visit(*child, world, walking);
 }
 
 void SceneReader::drawUi(SceneObject& o) {

@@ -8,6 +8,7 @@
 #include "platform/core/Math.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/UiBatch.h"
+#include "platform/view/Motion.h"
 
 namespace eng {
 
@@ -20,7 +21,8 @@ class SceneReader {
   void read(Engine& engine, SceneFrame& frame, UiBatch& ui, const SceneObject* pressed = nullptr);
 
  private:
-  void visit(SceneObject& o, const Mat4& parentWorld);
+  // `walking`: the nearest animator above is in a walking state (limbs swing).
+  void visit(SceneObject& o, const Mat4& parentWorld, bool walking = false);
   void drawUi(SceneObject& o);
 
   Engine* engine_ = nullptr;
@@ -31,6 +33,7 @@ class SceneReader {
   bool world_ = false;  // a camera sees the scene
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log
+  std::vector<BurstRequest> bursts_;
 };
 
 // The small motion the renderer gives an animator's object for its state (a walk bobs, a happy hop...),

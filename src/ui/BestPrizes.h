@@ -25,6 +25,8 @@ class BestPrizes : public eng::Component {
   void Continue();
   // Every opened chest revealed and paid in full.
   bool allPaid() const;
+  // The continue control was pressed: the next level follows the last batch.
+  bool continuing() const { return continuing_; }
 
  private:
   void reveal(eng::SceneObject& chest);

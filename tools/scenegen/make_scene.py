@@ -9,8 +9,12 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
-COURSE_END = 118.0
+COURSE_END = 160.0  # about 30 s of running at the character's speed
 PATH_END = COURSE_END - 11.0
+# The road and the ground run from behind the start to past the finish, whatever the course's length.
+ROAD_MID = (COURSE_END + 2.0) / 2
+ROAD_LEN = COURSE_END + 52.0
+GROUND_LEN = COURSE_END + 82.0
 HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
 
 # ---- style (docs/art.md) ---------------------------------------------------------------------------
@@ -530,8 +534,8 @@ def course():
         # The run stops just past the finish's zoom volume; the finish carries the character on to the target.
         obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, PATH_END / 2], [0, 0, PATH_END]])),
         obj("Target", pos=(0, 0, COURSE_END)),
-        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, 60), scale=(60, 1, 200)),
-        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, 60), scale=(8, 0.1, 170)),
+        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, ROAD_MID), scale=(60, 1, GROUND_LEN)),
+        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, ROAD_MID), scale=(8, 0.1, ROAD_LEN)),
         road_marks(),
     ])
 
@@ -664,7 +668,7 @@ def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
-               children=[bank] + elements + [scenery(name)])
+               children=[bank] + elements + second_stretch(name) + [scenery(name)])
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -825,10 +829,10 @@ def shadow(size=1.0, y=0.02):
 
 def road_marks():
     """White road edges and dashed lane marks along the whole course."""
-    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, 60), scale=(0.18, 0.02, 170)),
-            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, 60), scale=(0.18, 0.02, 170))]
+    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN)),
+            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN))]
     z, i = -20.0, 0
-    while z < 140:
+    while z < COURSE_END + 22:
         for lane, x in (("L", -1.35), ("R", 1.35)):
             kids.append(obj("Lane%s%d" % (lane, i), mesh("Box", "Materials/LaneMark"), pos=(x, 0.015, z), scale=(0.14, 0.02, 2.2)))
         z += 5.0
@@ -892,12 +896,12 @@ def scenery(level_name):
     theme = THEMES.get(level_name) or THEMES[THEME_CYCLE[sum(map(ord, level_name)) % len(THEME_CYCLE)]]
     rng = random.Random(level_name)
     kids = [obj("SkyColors", comp("SkyColors", top=theme["sky"][0], horizon=theme["sky"][1])),
-            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, 60), scale=(50, 0.1, 200)),
-            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, 60), scale=(50, 0.1, 200))]
+            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN)),
+            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN))]
     i = 0
     for side in (-1, 1):
         z = rng.uniform(-12, -6)
-        while z < 150:
+        while z < COURSE_END + 32:
             kind = rng.choice(theme["props"])
             x = side * rng.uniform(7.5, 10.0)
             kids.append(prop(kind, "Prop%d" % i, x, z, rng))
@@ -1158,6 +1162,88 @@ def hazard_levels():
     return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
 
 
+# ---- the levels' second stretch and the mixed levels -------------------------------------------------
+# Each level's own elements stand before z 106; past them, up to the finish at COURSE_END - 12, each level gets
+# a second stretch that brings back an element of another level, so every element is met in two levels or more.
+
+
+def second_stretch(name):
+    make = {
+        # The first level forgives a mistake: its best run reaches well past 100 before the clamp.
+        "Level1": lambda: [
+            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -10), good_left=False),
+            pickup("Pencil", 1.6, 121, 10),
+            gem("GemE", -1.6, 124), gem("GemF", -1.6, 126),
+            quiz("Quiz3", name, 136, "", ["", "", ""])],
+        "Level2": lambda: [
+            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -20), good_left=True),
+            gem("GemC", 1.6, 117),
+            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle")],
+        "Level3": lambda: [
+            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -20), good_left=False),
+            pickup("Laptop", -1.6, 124, 10),
+            gem("GemD", 1.6, 130), gem("GemE", 1.6, 132)],
+        "Level4": lambda: [
+            obstacle("Barrier4", -1.4, 110, effect=False),
+            gate_pair("Gates4", 118, ("Train", 20), ("Skip gym", -20), good_left=False),
+            quiz("Quiz1", name, 134, "", ["", ""])],
+        "Level5": lambda: [
+            gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
+            pickup("Compass", 1.6, 114, 10, renderer=False),
+            quiz("Quiz1", name, 132, "", ["", "", ""])],
+        "Level6": lambda: [
+            gem("GemA", -1.6, 108), gem("GemB", 1.6, 112),
+            subject_gate("Subject", name, 122, "Biology", "Drama"),
+            pickup("Towel", -1.6, 134, 10)],
+    }.get(name)
+    return make() if make else []
+
+
+def mixed_levels():
+    """Levels 7 and 8: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates)."""
+    l7 = "Level7"
+    level7 = level(l7, [
+        career("Professor"),
+        classmate("Classmate", -3.6, 2),
+        gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
+        obstacle("Barrier1", 1.6, 18, effect=True),
+        obstacle("Barrier2", -1.2, 25, width=2.6, effect=False),
+        pickup("Textbook", 1.6, 31, 10),
+        quiz("Quiz1", l7, 38, "", ["", ""]),
+        wall_section("Corridor", 46, 56, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        subject_gate("Subject", l7, 64, "Chemistry", "Gossip"),
+        bridge("Bridge", 76, length=14.0, tilt=4.0),
+        gate_pair("Gates2", 96, ("Lecture", 20), ("Cancel class", -25), good_left=True),
+        block_set("Blocks", l7, 104, [0, 5, 15, 25]),
+        globe("Globe", 3.9, 112),
+        pickup("Award", -1.6, 116, 15),
+        gate_pair("Gates3", 124, ("Grant", 20), ("Waste funds", -25), good_left=False),
+        quiz("Quiz2", l7, 136, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        finish(l7),
+    ], "#e0e6f0ff")
+    l8 = "Level8"
+    level8 = level(l8, [
+        career("PHD"),
+        gate_pair("Gates1", 10, ("Research", 20), ("Guess", -25), good_left=True),
+        pickup("Microscope", -1.6, 17, 10),
+        pickup("Gossip", 1.6, 19, -15),
+        cage("Cage", 1.4, 30),
+        props("Props", 34, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
+        gem("GemA", 0, 48),
+        water_section("Water", 54, 40, [
+            swimmer("Swimmer1", False, 54, 12, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
+            swimmer("Swimmer2", True, 54, 26, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
+        ]),
+        gate_pair("Gates2", 102, ("Experiment", 20), ("Fake data", -30), good_left=False),
+        pickup("Flask", 1.6, 110, 10, renderer=False),
+        quiz("Quiz1", l8, 122, "", ["", "", ""]),
+        gate_pair("Gates3", 134, ("Defend", 20), ("Give up", -30), good_left=True),
+        gem("GemB", -1.6, 140),
+        finish(l8),
+    ], "#f0e0d0ff")
+    return [(l7, "levels/level7.json", level7), (l8, "levels/level8.json", level8)]
+
+
 # ---- write -----------------------------------------------------------------------------------------
 
 
@@ -1200,7 +1286,7 @@ def main():
     l3 = "Level3"
     write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", sparkle_template())
-    hazards = hazard_levels()
+    hazards = hazard_levels() + mixed_levels()
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()

@@ -407,7 +407,7 @@ def question_pictures():
 
 
 def gem_icon(name, layout):
-    return obj(name, layout, comp("UiImage", color="#33e0c8ff", sprite="disc"))
+    return obj(name, layout, comp("UiImage", color=GEM, sprite="disc"))
 
 
 def shop():
@@ -415,25 +415,26 @@ def shop():
 
     def card(name, y, title, op):
         path = "%s/%s" % (base, name)
-        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color="#ffb43cff"), comp("Button"),
+        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color=REWARD, sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
-                       text("Title", box(0.3, 0.7, 320, 70), title, 44, "#202020ff"),
-                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", 36, "#202020ff", kind="RichText"),
+                       text("Title", box(0.3, 0.7, 340, 70), title, TYPE["body"], INK, bold=True),
+                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", TYPE["caption"], INK, kind="RichText"),
                        gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
-                       text("Price", box(0.84, 0.5, 150, 64), "100", 44, "#202020ff", kind="RichText"),
-                       text("Bought", box(0.5, 1.2, 240, 60), "+1", 48, "#4cd964ff", active=False),
+                       text("Price", box(0.84, 0.5, 150, 64), "100", TYPE["body"], INK, kind="RichText", bold=True),
+                       text("Bought", box(0.5, 1.2, 240, 60), "+1", TYPE["heading"], GOOD, active=False),
                    ]), (path + "/Level", path + "/Price", path, path + "/Bought")
 
     power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
     offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
-    return obj("Shop", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+    return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
                comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
                     txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
                     powerEffect=p_fx, offlineEffect=o_fx),
                active=False, children=[
-                   text("Title", box(0.5, 0.86, 640, 110), "Shop", 72, "#ffd24aff"),
+                   card_panel(layout=box(0.5, 0.5, 680, 1240)),
+                   text("Title", box(0.5, 0.84, 640, 110), "Shop", TYPE["title"], REWARD),
                    gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
-                   text("Gems", box(0.56, 0.76, 200, 70), "", 48, kind="RichText"),
+                   text("Gems", box(0.56, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
                    power, offline,
                    button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
                ])
@@ -442,16 +443,17 @@ def shop():
 def welcome_back():
     base = "Canvas/WelcomeBack"
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
-                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(10)]
-    return obj("WelcomeBack", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+                       comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(10)]
+    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
                # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
                comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
                     gemsCollectionControll=base + "/RewardFlight", delay=2.0),
                active=False, children=[
-                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", 68, "#ffd24aff"),
-                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", 36, "#ffffffd0"),
-                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
-                   text("Amount", box(0.6, 0.6, 260, 100), "0", 72, kind="RichText"),
+                   card_panel(layout=box(0.5, 0.5, 660, 1100)),
+                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", TYPE["title"], REWARD),
+                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", TYPE["body"]),
+                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+                   text("Amount", box(0.6, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
                    # Inert after one press: the control hides itself.
                    button("Collect", box(0.5, 0.2, 420, 130), "Collect",
                           [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),

@@ -78,6 +78,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   pressed_ = pressed;
   time_ = float(engine.time().gameTime);
   frame.clearItems();
+  if (drawnTexts) drawnTexts->clear();
   frame.fog = ViewSystem::of(engine).fog;
   Camera* cam = Camera::main(engine);
   // Without a camera there is no world to see; the overlay still draws.
@@ -128,6 +129,11 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
   for (SceneObject* child : o.children()) visit(*child, world, walking);
 }
 
+void SceneReader::noteText(const SceneObject& o, const std::string& text, const UiText& label) {
+  if (!drawnTexts || ui_->lastInk().w <= 0.f) return;
+  drawnTexts->push_back({o.path(), text, ui_->lastInk(), label.color, label.outline});
+}
+
 void SceneReader::drawUi(SceneObject& o) {
   auto* uiRect = o.get<UiRect>();
   PixelRect pr = uiRect->screenRect();
@@ -175,10 +181,12 @@ void SceneReader::drawUi(SceneObject& o) {
         runs_.push_back({r.text, col, r.size ? *r.size / base : 1.f, (r.bold || rt->bold) ? FontFace::Bold : FontFace::Regular, r.italic});
       }
       ui_->text(rect, runs_, labelStyle(*rt, rt->fontSize * textScale));
+      noteText(o, rt->plainText(), *rt);
     } else if (auto* t = dynamic_cast<UiText*>(c.get())) {
       if (!t->hasText()) continue;
       LayoutRun run{t->text(), t->color, 1.f, t->bold ? FontFace::Bold : FontFace::Regular};
       ui_->text(rect, std::span<const LayoutRun>(&run, 1), labelStyle(*t, t->fontSize * textScale));
+      noteText(o, t->text(), *t);
     }
   }
   // A slider or toggle the scene gave no images to still needs to be seen.

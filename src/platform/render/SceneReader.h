@@ -14,9 +14,20 @@ namespace eng {
 
 class Engine;
 class SceneObject;
+class UiText;
+
+// A UI label as drawn, for checks of where text lands (review screenshots).
+struct DrawnText {
+  std::string path, text;
+  Rect ink;  // screen pixels of the layout
+  Color color, outline;
+};
 
 class SceneReader {
  public:
+  // When set, every UI label drawn by read() is listed here (cleared at each read).
+  std::vector<DrawnText>* drawnTexts = nullptr;
+
   // `pressed` is the control the pointer holds down (drawn pressed), or null.
   void read(Engine& engine, SceneFrame& frame, UiBatch& ui, const SceneObject* pressed = nullptr);
 
@@ -24,6 +35,7 @@ class SceneReader {
   // `walking`: the nearest animator above is in a walking state (limbs swing).
   void visit(SceneObject& o, const Mat4& parentWorld, bool walking = false);
   void drawUi(SceneObject& o);
+  void noteText(const SceneObject& o, const std::string& text, const UiText& label);
 
   Engine* engine_ = nullptr;
   SceneFrame* frame_ = nullptr;

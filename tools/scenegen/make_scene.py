@@ -575,6 +575,7 @@ def gate_pair(name, z, good, bad, good_left=True):
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
+               comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
                pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
@@ -603,7 +604,7 @@ def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
     volume_size = (LANE_HALF + 0.4, 2.5, 0.6) if n == 2 else (2.2, 2.5, 0.6)
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the gate, so the gate can stand anywhere (and be an element file)
     windows = []
     for i, x in enumerate(xs):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
@@ -638,7 +639,6 @@ def quiz(name, level, z, question, answers, picture=None):
 
 
 def finish(level):
-    base = "Levels/%s/Finish" % level
     return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
         obj("Target", pos=(0, 0, 12)),
@@ -655,13 +655,13 @@ def finish(level):
                                            "autoPlay": False}]),
             mesh("Box", "Materials/Paper"), pos=(1.6, 1.05, 13.2), scale=(0.6, 0.02, 0.45),
             children=[obj("Stamp", mesh("Sphere", "Materials/Stamp"), pos=(0.2, 1.0, 0.1), scale=(0.3, 1, 0.3), active=False)]),
-        obj("Events", comp("GameEvents", Effects=base + "/Events/Win", animOfficer=base + "/Officer"), children=[
+        obj("Events", comp("GameEvents", Effects="./Win", animOfficer="../Officer"), children=[
             obj("Win", active=False, children=[
                 *win_confetti(),
                 # The certificate sequence follows a win: started when the win effects appear.
                 obj("StartCertificate", comp("ActivationBinding", calls=[
-                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", base + "/Officer")])),
-                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call(base + "/Certificate", "StampActivation", "ActivateStamp")])),
+                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", "../../../Officer")])),
+                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call("../../../Certificate", "StampActivation", "ActivateStamp")])),
             ])]),
     ])
 
@@ -691,7 +691,7 @@ def career(start):
 
 def subject_gate(name, level, z, right, left, other="Left"):
     """A gate with two subjects: passing a side swivels the platform towards it and fades that side's panel."""
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the gate
 
     def side(side_name, x, material, subject):
         return obj(side_name, pos=(x, 0, 0), children=[
@@ -717,7 +717,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
                           materialObjects=["Materials/SubjectFade", "Materials/SubjectFade"]),
                pos=(0, 0, z), children=[
                    platform, banner,
-                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", base + "/Banner")]),
+                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", "../Banner")]),
                    trigger("RightVolume", (1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", "Right")],
                            center=(0, 1.2, 0)),
                    trigger("LeftVolume", (-1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", other)],
@@ -727,7 +727,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
 
 def block_set(name, level, z, bases):
     """A row of 1 to 4 numbered blocks across the road; the character pushes the one it meets."""
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the set
     n = len(bases)
     width = 6.0 / n
     blocks, effects = [], []
@@ -1191,8 +1191,9 @@ def second_stretch(name):
             quiz("Quiz1", name, 134, "", ["", ""])],
         "Level5": lambda: [
             gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
-            pickup("Compass", 1.6, 114, 10, renderer=False),
-            quiz("Quiz1", name, 132, "", ["", "", ""])],
+            pickup("Compass", 1.6, 113, 10, renderer=False),
+            water_section("Water", 118, 24, [
+                swimmer("Swimmer1", True, 118, 10, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0))])],
         "Level6": lambda: [
             gem("GemA", -1.6, 108), gem("GemB", 1.6, 112),
             subject_gate("Subject", name, 122, "Biology", "Drama"),
@@ -1202,48 +1203,64 @@ def second_stretch(name):
 
 
 def mixed_levels():
-    """Levels 7 and 8: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates)."""
+    """Level 7: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates). Level 8
+    is written by hand from element files (levels/level8.json), as any author can."""
     l7 = "Level7"
     level7 = level(l7, [
         career("Professor"),
         classmate("Classmate", -3.6, 2),
         gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
-        obstacle("Barrier1", 1.6, 18, effect=True),
-        obstacle("Barrier2", -1.2, 25, width=2.6, effect=False),
-        pickup("Textbook", 1.6, 31, 10),
-        quiz("Quiz1", l7, 38, "", ["", ""]),
-        wall_section("Corridor", 46, 56, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
-        subject_gate("Subject", l7, 64, "Chemistry", "Gossip"),
-        bridge("Bridge", 76, length=14.0, tilt=4.0),
-        gate_pair("Gates2", 96, ("Lecture", 20), ("Cancel class", -25), good_left=True),
-        block_set("Blocks", l7, 104, [0, 5, 15, 25]),
-        globe("Globe", 3.9, 112),
-        pickup("Award", -1.6, 116, 15),
-        gate_pair("Gates3", 124, ("Grant", 20), ("Waste funds", -25), good_left=False),
-        quiz("Quiz2", l7, 136, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        obstacle("Barrier1", 1.6, 16, effect=True),
+        obstacle("Barrier2", -1.2, 22, width=2.6, effect=False),
+        pickup("Textbook", 1.6, 28, 10),
+        cage("Cage", -1.4, 38),
+        props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
+        wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        bridge("Bridge", 82, length=14.0, tilt=4.0),
+        gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
+        block_set("Blocks", l7, 112, [0, 5, 15, 25]),
+        globe("Globe", 3.9, 118),
+        pickup("Award", -1.6, 122, 15),
+        gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
+        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
         finish(l7),
     ], "#e0e6f0ff")
-    l8 = "Level8"
-    level8 = level(l8, [
-        career("PHD"),
-        gate_pair("Gates1", 10, ("Research", 20), ("Guess", -25), good_left=True),
-        pickup("Microscope", -1.6, 17, 10),
-        pickup("Gossip", 1.6, 19, -15),
-        cage("Cage", 1.4, 30),
-        props("Props", 34, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
-        gem("GemA", 0, 48),
-        water_section("Water", 54, 40, [
-            swimmer("Swimmer1", False, 54, 12, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
-            swimmer("Swimmer2", True, 54, 26, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
-        ]),
-        gate_pair("Gates2", 102, ("Experiment", 20), ("Fake data", -30), good_left=False),
-        pickup("Flask", 1.6, 110, 10, renderer=False),
-        quiz("Quiz1", l8, 122, "", ["", "", ""]),
-        gate_pair("Gates3", 134, ("Defend", 20), ("Give up", -30), good_left=True),
-        gem("GemB", -1.6, 140),
-        finish(l8),
-    ], "#f0e0d0ff")
-    return [(l7, "levels/level7.json", level7), (l8, "levels/level8.json", level8)]
+    return [(l7, "levels/level7.json", level7)]
+
+
+HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+
+
+def write_elements():
+    """The element files levels place by name (docs/content.md): one course element each, standing at its own
+    origin with every reference relative to itself, so a level sets what differs with `with` beside the include."""
+    elements = {
+        "gate_pair_good_left": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=True),
+        "gate_pair_good_right": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=False),
+        "pickup_good": pickup("Pickup", 0, 0, 10),
+        "pickup_bad": pickup("Pickup", 0, 0, -10),
+        "pickup_unseen": pickup("Pickup", 0, 0, 10, renderer=False),
+        "gem": gem("Gem", 0, 0),
+        "quiz_two_windows": quiz("Quiz", "", 0, "", ["", ""]),
+        "quiz_three_windows": quiz("Quiz", "", 0, "", ["", "", ""]),
+        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        "obstacle": obstacle("Obstacle", 0, 0, effect=True),
+        "obstacle_plain": obstacle("Obstacle", 0, 0, effect=False),
+        "obstacle_wide": obstacle("Obstacle", 0, 0, width=2.6, effect=False),
+        "subject_gate": subject_gate("Subject", "", 0, "Maths", "Art"),
+        "blocks_two": block_set("Blocks", "", 0, [0, 10]),
+        "blocks_three": block_set("Blocks", "", 0, [0, 10, 20]),
+        "blocks_four": block_set("Blocks", "", 0, [0, 5, 10, 20]),
+        "career": career("Student"),
+        "finish": finish(""),
+    }
+    for theme, look in zip(THEME_CYCLE, ("town", "autumn", "campus")):
+        elements["scenery_" + look] = scenery(theme)
+    for name, element in elements.items():
+        if name != "finish":  # the finish stands at the course's end; the level places every other element
+            element.pop("position", None)
+        write("templates/elements/%s.json" % name, element)
+    return sorted(elements)
 
 
 # ---- write -----------------------------------------------------------------------------------------
@@ -1289,13 +1306,16 @@ def main():
     write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", sparkle_template())
     hazards = hazard_levels() + mixed_levels()
+    write_elements()
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards]), course(), player(),
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+                                         course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
-                                             [{"include": rel} for _, rel, _ in hazards]),
+                                             [{"include": rel} for _, rel, _ in hazards] +
+                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
                                          ui()]}
     write("scenes/game.json", scene)
 

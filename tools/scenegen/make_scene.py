@@ -1064,7 +1064,7 @@ def swimmer(name, male, base_z, z, path, flee):
     world = [[px, 0.0, base_z + z + pz] for px, pz in path]
     figure = obj("Figure", animator(["Swim", "Flee"], ["Flee"], initial="Swim"),
                  comp("SceneTweenSet", tweens=[{"kind": "path", "points": world, "duration": 3.0, "loops": -1,
-                                                "loopType": "yoyo", "ease": "linear"}]),
+                                                "loopType": "yoyo", "ease": "linear", "autoPlay": True}]),
                  pos=(path[0][0] - hold_x, 0, path[0][1]), children=[
                      obj("Body", mesh("Capsule", suit), pos=(0, 0.15, 0), rot=(90, 0, 0), scale=(0.32, 0.45, 0.3)),
                      obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 0.3, 0.55), scale=(0.3, 0.3, 0.3)),

@@ -9,8 +9,12 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
-COURSE_END = 118.0
+COURSE_END = 160.0  # about 30 s of running at the character's speed
 PATH_END = COURSE_END - 11.0
+# The road and the ground run from behind the start to past the finish, whatever the course's length.
+ROAD_MID = (COURSE_END + 2.0) / 2
+ROAD_LEN = COURSE_END + 52.0
+GROUND_LEN = COURSE_END + 82.0
 HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
 
 # ---- style (docs/art.md) ---------------------------------------------------------------------------
@@ -117,10 +121,13 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
                comp("TriggerBinding", calls=calls), pos=pos, active=active)
 
 
-def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
+def button(name, layout, label, calls, color=GOOD, active=True, extra=(), icon=None):
+    ink = INK if luminance(color) > 0.5 else WHITE
+    kids = [obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"], **lettering(ink, bold=True)))]
+    if icon:
+        kids.append(obj("Icon", rect((0.18, 0.18), (0.82, 0.82)), comp("UiImage", color=ink, sprite=icon)))
     return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"],
-                                                   **lettering(INK if luminance(color) > 0.5 else WHITE, bold=True)))], active=active)
+               children=kids, active=active)
 
 
 def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
@@ -226,15 +233,15 @@ def player():
 
 
 def ui():
-    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color="#33e0c8ff", sprite="disc"), comp("GemsMove"),
+    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color=GEM, sprite="gem"), comp("GemsMove"),
                     active=False) for i in range(10)]
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
-                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
+                       comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
         name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
         children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
-                  *toggle_box()])
+                  *toggle_box(), *setting_icon(label)])
     # Shown at start by the welcome-back panel (at once when there is no reward).
     menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
         text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
@@ -242,7 +249,7 @@ def ui():
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
-        button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
+        button("SettingsButton", box(0.88, 0.94, 110, 110), "", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0", icon="cog"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
         obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
@@ -255,7 +262,8 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color=GEM, sprite="disc")),
+        obj("GemsIcon", box(0.78, 0.955, 60, 60), comp("UiImage", color=GEM, sprite="gem"), children=[
+            obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets"))]),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
         obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
@@ -270,12 +278,11 @@ def ui():
     question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
-        obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
-        obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
+        obj("RedMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=BAD, sprite="cross"), active=False),
+        obj("GreenMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=GOOD, sprite="tick"), active=False),
         obj("Pictures", full(), children=question_pictures()),
     ])
-    emoji = lambda name, colors: obj(name, full(), children=[
-        obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
+    emoji = lambda name, colors: obj(name, full(), children=[face_icon("Emoji%d" % i, c, name) for i, c in enumerate(colors)])
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
@@ -298,6 +305,12 @@ def ui():
                          complete, failed, certificate, *economy_screens()])
 
 
+def setting_icon(label):
+    """The glyph in front of a settings row: a note for music, a speaker for sound."""
+    icon = {"Music": "music", "Sound": "sound"}.get(label)
+    return [obj("Icon", box(0.62, 0.5, 56, 56), comp("UiImage", color=WHITE, sprite=icon))] if icon else []
+
+
 def toggle_box():
     """A settings toggle's box: always drawn, with the check inside it while the setting is on."""
     return [obj("Box", box(0.85, 0.5, 64, 64), comp("UiImage", color="#ffffff40", sprite="rounded")),
@@ -313,14 +326,16 @@ def card_panel(name="Card", layout=None):
 
 
 def chest_icon(name, layout):
-    """A closed chest from rounded shapes: wooden body and lid, gold bands and lock."""
-    return obj(name, layout, children=[
-        obj("Body", rect((0.04, 0.0), (0.96, 0.62)), comp("UiImage", color="#b5651dff", sprite="rounded")),
-        obj("Lid", rect((0.0, 0.5), (1.0, 0.95)), comp("UiImage", color="#8b4513ff", sprite="rounded")),
-        obj("BandL", rect((0.16, 0.0), (0.26, 0.95)), comp("UiImage", color=REWARD)),
-        obj("BandR", rect((0.74, 0.0), (0.84, 0.95)), comp("UiImage", color=REWARD)),
-        obj("Lock", box(0.5, 0.52, 20, 26), comp("UiImage", color=REWARD, sprite="rounded")),
-    ])
+    """A closed chest: the wooden shape and its gold bands and lock, two icon layers."""
+    return obj(name, layout, comp("UiImage", color="#b5651dff", sprite="chest"), children=[
+        obj("Bands", full(), comp("UiImage", color=REWARD, sprite="chest-bands"))])
+
+
+def face_icon(name, colour, kind):
+    """A round face in its colour with dark features: happy or angry."""
+    features = "face-angry" if "Angry" in kind else "face-happy"
+    return obj(name, box(0.5, 0.5, 140, 140), comp("UiImage", color=colour, sprite="face"), active=False, children=[
+        obj("Features", full(), comp("UiImage", color=INK, sprite=features))])
 
 
 def chest_meter(panel, y, slider=False):
@@ -343,7 +358,7 @@ def complete_screen():
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
         text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
         *chest_meter("LevelComplete", 0.5)[:2],
         obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
@@ -362,7 +377,7 @@ def complete_screen():
                                          TargetPosition=c + "/GemsIcon/Target"),
             comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
-                    comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(20)]),
+                    comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
 
 
@@ -403,7 +418,7 @@ def question_pictures():
 
 
 def gem_icon(name, layout):
-    return obj(name, layout, comp("UiImage", color=GEM, sprite="disc"))
+    return obj(name, layout, comp("UiImage", color=GEM, sprite="gem"))
 
 
 def shop():
@@ -439,7 +454,7 @@ def shop():
 def welcome_back():
     base = "Canvas/WelcomeBack"
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
-                       comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(10)]
+                       comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(10)]
     return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
                # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
                comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
@@ -448,7 +463,7 @@ def welcome_back():
                    card_panel(layout=box(0.5, 0.5, 660, 1100)),
                    text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", TYPE["title"], REWARD),
                    text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", TYPE["body"]),
-                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
                    text("Amount", box(0.6, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
                    # Inert after one press: the control hides itself.
                    button("Collect", box(0.5, 0.2, 420, 130), "Collect",
@@ -471,7 +486,7 @@ def chest_screen():
                        chest_icon("Closed", box(0.5, 0.5, 150, 130)),
                        obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
                            text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
-                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="disc")),
+                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="gem")),
                        ]),
                    ])
 
@@ -504,8 +519,17 @@ SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange"
           "Captured", "Dotch", "Counting"]
 
 
+# The music loop (tools/soundgen): started on the music source once the scene is up; its setting mutes it.
+MUSIC = {"name": "Music", "clip": ["Music.wav"], "volume": 0.45, "pitch": 1.0, "loop": True}
+
+
+def music_start():
+    return obj("MusicStart", comp("ActivationBinding", delay=0.1, calls=[call("Audio", "AudioManager", "PlayMusic", "Music")]))
+
+
 def managers(levels):
     sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds.append(MUSIC)
     return [
         obj("GameManager",
             comp("GameManager", uiManager="Canvas", AllLevels=["Levels/" + l for l in levels], targetPoint="Course/Target",
@@ -514,7 +538,7 @@ def managers(levels):
                  QuestionGreenMark="Canvas/QuestionPanel/GreenMark", PraiseText="Canvas/Praise",
                  PraiseMessage=["Great!", "Well done!", "Brilliant!", "Top of the class!", "Genius!"],
                  emojiHappy="Canvas/EmojiHappy", EmojiAngry="Canvas/EmojiAngry", audioManager="Audio")),
-        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30)),
+        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30), children=[music_start()]),
         obj("Environment", comp("SceneSettings", fog={"enabled": True, "color": "#bcd9f0ff", "mode": "Linear", "start": 30.0, "end": 90.0})),
     ]
 
@@ -532,8 +556,8 @@ def course():
         # The run stops just past the finish's zoom volume; the finish carries the character on to the target.
         obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, PATH_END / 2], [0, 0, PATH_END]])),
         obj("Target", pos=(0, 0, COURSE_END)),
-        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, 60), scale=(60, 1, 200)),
-        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, 60), scale=(8, 0.1, 170)),
+        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, ROAD_MID), scale=(60, 1, GROUND_LEN)),
+        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, ROAD_MID), scale=(8, 0.1, ROAD_LEN)),
         road_marks(),
     ])
 
@@ -571,6 +595,7 @@ def gate_pair(name, z, good, bad, good_left=True):
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
+               comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
                pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
@@ -599,7 +624,7 @@ def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
     volume_size = (LANE_HALF + 0.4, 2.5, 0.6) if n == 2 else (2.2, 2.5, 0.6)
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the gate, so the gate can stand anywhere (and be an element file)
     windows = []
     for i, x in enumerate(xs):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
@@ -634,7 +659,6 @@ def quiz(name, level, z, question, answers, picture=None):
 
 
 def finish(level):
-    base = "Levels/%s/Finish" % level
     return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
         obj("Target", pos=(0, 0, 12)),
@@ -651,13 +675,13 @@ def finish(level):
                                            "autoPlay": False}]),
             mesh("Box", "Materials/Paper"), pos=(1.6, 1.05, 13.2), scale=(0.6, 0.02, 0.45),
             children=[obj("Stamp", mesh("Sphere", "Materials/Stamp"), pos=(0.2, 1.0, 0.1), scale=(0.3, 1, 0.3), active=False)]),
-        obj("Events", comp("GameEvents", Effects=base + "/Events/Win", animOfficer=base + "/Officer"), children=[
+        obj("Events", comp("GameEvents", Effects="./Win", animOfficer="../Officer"), children=[
             obj("Win", active=False, children=[
                 *win_confetti(),
                 # The certificate sequence follows a win: started when the win effects appear.
                 obj("StartCertificate", comp("ActivationBinding", calls=[
-                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", base + "/Officer")])),
-                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call(base + "/Certificate", "StampActivation", "ActivateStamp")])),
+                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", "../../../Officer")])),
+                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call("../../../Certificate", "StampActivation", "ActivateStamp")])),
             ])]),
     ])
 
@@ -666,7 +690,7 @@ def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
-               children=[bank] + elements + [scenery(name)])
+               children=[bank] + elements + second_stretch(name) + [scenery(name)])
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -687,7 +711,7 @@ def career(start):
 
 def subject_gate(name, level, z, right, left, other="Left"):
     """A gate with two subjects: passing a side swivels the platform towards it and fades that side's panel."""
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the gate
 
     def side(side_name, x, material, subject):
         return obj(side_name, pos=(x, 0, 0), children=[
@@ -713,7 +737,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
                           materialObjects=["Materials/SubjectFade", "Materials/SubjectFade"]),
                pos=(0, 0, z), children=[
                    platform, banner,
-                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", base + "/Banner")]),
+                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", "../Banner")]),
                    trigger("RightVolume", (1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", "Right")],
                            center=(0, 1.2, 0)),
                    trigger("LeftVolume", (-1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", other)],
@@ -723,7 +747,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
 
 def block_set(name, level, z, bases):
     """A row of 1 to 4 numbered blocks across the road; the character pushes the one it meets."""
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the set
     n = len(bases)
     width = 6.0 / n
     blocks, effects = [], []
@@ -827,10 +851,10 @@ def shadow(size=1.0, y=0.02):
 
 def road_marks():
     """White road edges and dashed lane marks along the whole course."""
-    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, 60), scale=(0.18, 0.02, 170)),
-            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, 60), scale=(0.18, 0.02, 170))]
+    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN)),
+            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN))]
     z, i = -20.0, 0
-    while z < 140:
+    while z < COURSE_END + 22:
         for lane, x in (("L", -1.35), ("R", 1.35)):
             kids.append(obj("Lane%s%d" % (lane, i), mesh("Box", "Materials/LaneMark"), pos=(x, 0.015, z), scale=(0.14, 0.02, 2.2)))
         z += 5.0
@@ -894,12 +918,12 @@ def scenery(level_name):
     theme = THEMES.get(level_name) or THEMES[THEME_CYCLE[sum(map(ord, level_name)) % len(THEME_CYCLE)]]
     rng = random.Random(level_name)
     kids = [obj("SkyColors", comp("SkyColors", top=theme["sky"][0], horizon=theme["sky"][1])),
-            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, 60), scale=(50, 0.1, 200)),
-            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, 60), scale=(50, 0.1, 200))]
+            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN)),
+            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN))]
     i = 0
     for side in (-1, 1):
         z = rng.uniform(-12, -6)
-        while z < 150:
+        while z < COURSE_END + 32:
             kind = rng.choice(theme["props"])
             x = side * rng.uniform(7.5, 10.0)
             kids.append(prop(kind, "Prop%d" % i, x, z, rng))
@@ -1160,6 +1184,105 @@ def hazard_levels():
     return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
 
 
+# ---- the levels' second stretch and the mixed levels -------------------------------------------------
+# Each level's own elements stand before z 106; past them, up to the finish at COURSE_END - 12, each level gets
+# a second stretch that brings back an element of another level, so every element is met in two levels or more.
+
+
+def second_stretch(name):
+    make = {
+        # The first level forgives a mistake: its best run reaches well past 100 before the clamp.
+        "Level1": lambda: [
+            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -10), good_left=False),
+            pickup("Pencil", 1.6, 121, 10),
+            gem("GemE", -1.6, 124), gem("GemF", -1.6, 126),
+            quiz("Quiz3", name, 136, "", ["", "", ""])],
+        "Level2": lambda: [
+            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -20), good_left=True),
+            gem("GemC", 1.6, 117),
+            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle")],
+        "Level3": lambda: [
+            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -20), good_left=False),
+            pickup("Laptop", -1.6, 124, 10),
+            gem("GemD", 1.6, 130), gem("GemE", 1.6, 132)],
+        "Level4": lambda: [
+            obstacle("Barrier4", -1.4, 110, effect=False),
+            gate_pair("Gates4", 118, ("Train", 20), ("Skip gym", -20), good_left=False),
+            quiz("Quiz1", name, 134, "", ["", ""])],
+        "Level5": lambda: [
+            gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
+            pickup("Compass", 1.6, 113, 10, renderer=False),
+            water_section("Water", 118, 24, [
+                swimmer("Swimmer1", True, 118, 10, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0))])],
+        "Level6": lambda: [
+            gem("GemA", -1.6, 108), gem("GemB", 1.6, 112),
+            subject_gate("Subject", name, 122, "Biology", "Drama"),
+            pickup("Towel", -1.6, 134, 10)],
+    }.get(name)
+    return make() if make else []
+
+
+def mixed_levels():
+    """Level 7: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates). Level 8
+    is written by hand from element files (levels/level8.json), as any author can."""
+    l7 = "Level7"
+    level7 = level(l7, [
+        career("Professor"),
+        classmate("Classmate", -3.6, 2),
+        gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
+        obstacle("Barrier1", -1.6, 17, effect=True),
+        pickup("Textbook", 1.6, 26, 10),
+        obstacle("Barrier2", -1.2, 32, width=2.6, effect=False),
+        cage("Cage", -1.4, 38),
+        props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
+        wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        bridge("Bridge", 82, length=14.0, tilt=4.0),
+        gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
+        block_set("Blocks", l7, 112, [0, 5, 15, 25]),
+        globe("Globe", 3.9, 118),
+        pickup("Award", -1.6, 122, 15),
+        gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
+        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        finish(l7),
+    ], "#e0e6f0ff")
+    return [(l7, "levels/level7.json", level7)]
+
+
+HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+
+
+def write_elements():
+    """The element files levels place by name (docs/content.md): one course element each, standing at its own
+    origin with every reference relative to itself, so a level sets what differs with `with` beside the include."""
+    elements = {
+        "gate_pair_good_left": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=True),
+        "gate_pair_good_right": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=False),
+        "pickup_good": pickup("Pickup", 0, 0, 10),
+        "pickup_bad": pickup("Pickup", 0, 0, -10),
+        "pickup_unseen": pickup("Pickup", 0, 0, 10, renderer=False),
+        "gem": gem("Gem", 0, 0),
+        "quiz_two_windows": quiz("Quiz", "", 0, "", ["", ""]),
+        "quiz_three_windows": quiz("Quiz", "", 0, "", ["", "", ""]),
+        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        "obstacle": obstacle("Obstacle", 0, 0, effect=True),
+        "obstacle_plain": obstacle("Obstacle", 0, 0, effect=False),
+        "obstacle_wide": obstacle("Obstacle", 0, 0, width=2.6, effect=False),
+        "subject_gate": subject_gate("Subject", "", 0, "Maths", "Art"),
+        "blocks_two": block_set("Blocks", "", 0, [0, 10]),
+        "blocks_three": block_set("Blocks", "", 0, [0, 10, 20]),
+        "blocks_four": block_set("Blocks", "", 0, [0, 5, 10, 20]),
+        "career": career("Student"),
+        "finish": finish(""),
+    }
+    for theme, look in zip(THEME_CYCLE, ("town", "autumn", "campus")):
+        elements["scenery_" + look] = scenery(theme)
+    for name, element in elements.items():
+        if name != "finish":  # the finish stands at the course's end; the level places every other element
+            element.pop("position", None)
+        write("templates/elements/%s.json" % name, element)
+    return sorted(elements)
+
+
 # ---- write -----------------------------------------------------------------------------------------
 
 
@@ -1202,14 +1325,17 @@ def main():
     l3 = "Level3"
     write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", sparkle_template())
-    hazards = hazard_levels()
+    hazards = hazard_levels() + mixed_levels()
+    write_elements()
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards]), course(), player(),
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+                                         course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
-                                             [{"include": rel} for _, rel, _ in hazards]),
+                                             [{"include": rel} for _, rel, _ in hazards] +
+                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -509,8 +509,17 @@ SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange"
           "Captured", "Dotch", "Counting"]
 
 
+# The music loop (tools/soundgen): started on the music source once the scene is up; its setting mutes it.
+MUSIC = {"name": "Music", "clip": ["Music.wav"], "volume": 0.45, "pitch": 1.0, "loop": True}
+
+
+def music_start():
+    return obj("MusicStart", comp("ActivationBinding", delay=0.1, calls=[call("Audio", "AudioManager", "PlayMusic", "Music")]))
+
+
 def managers(levels):
     sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds.append(MUSIC)
     return [
         obj("GameManager",
             comp("GameManager", uiManager="Canvas", AllLevels=["Levels/" + l for l in levels], targetPoint="Course/Target",
@@ -519,7 +528,7 @@ def managers(levels):
                  QuestionGreenMark="Canvas/QuestionPanel/GreenMark", PraiseText="Canvas/Praise",
                  PraiseMessage=["Great!", "Well done!", "Brilliant!", "Top of the class!", "Genius!"],
                  emojiHappy="Canvas/EmojiHappy", EmojiAngry="Canvas/EmojiAngry", audioManager="Audio")),
-        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30)),
+        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30), children=[music_start()]),
         obj("Environment", comp("SceneSettings", fog={"enabled": True, "color": "#bcd9f0ff", "mode": "Linear", "start": 30.0, "end": 90.0})),
     ]
 

@@ -189,8 +189,12 @@ void start() {
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
     g->pilot.emplace(e, run.autopilot == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, stdout);
-  std::printf("web: profile level %d, gems %g\n", e.prefs().getInt(profile::kCurrentLevel),
-              double(e.prefs().getFloat(profile::kTotalGems)));
+  // What the page found in the store, for the page's tests: a reload must bring all of it back.
+  eng::PrefStore& p = e.prefs();
+  std::printf("web: profile level %d, gems %g, music %s, sound %s, vibration %s, stamp %s\n", p.getInt(profile::kCurrentLevel),
+              double(p.getFloat(profile::kTotalGems)), p.getText(profile::kMusic, "-").c_str(),
+              p.getText(profile::kSound, "-").c_str(), p.getText(profile::kVibration, "-").c_str(),
+              p.getText(profile::kOfflineTimer, "-").c_str());
   gGame = std::move(g);
   fitLayout(*gGame);
   webInstallPageHooks();
@@ -207,8 +211,7 @@ EMSCRIPTEN_KEEPALIVE void web_pagehide() {
   gGame->quit = true;
   eng::Engine& e = gGame->session->engine();
   e.quit();
-  gGame->storeChanges = -1;  // flush whatever the quit wrote, and the checkpoint
-  flushStoreIfChanged(*gGame);
+  eng::WebProfileFolder::flushLeaving();
   emscripten_cancel_main_loop();
   std::printf("web: quit\n");
 }

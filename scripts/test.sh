@@ -7,3 +7,5 @@ jobs=$(nproc)
 cmake --preset ci
 cmake --build --preset ci -j"$jobs"
 ctest --preset ci -j"$jobs"
+# The browser build, played in Chromium as a phone.
+bash scripts/web.sh test

@@ -49,7 +49,7 @@ prepare_deps() {
 }
 
 build() {
-  command -v emcc >/dev/null && command -v tclsh >/dev/null || bash scripts/install-deps.sh web
+  bash scripts/install-deps.sh web
   local start=$SECONDS
   prepare_deps
   emcmake cmake -S . -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WEB_DEPS="$deps" -DGAME_WEB_OUT="$out" >/dev/null
@@ -75,7 +75,7 @@ serve() {
 
 browser_test() {
   build
-  command -v chromium >/dev/null || bash scripts/install-deps.sh browser
+  bash scripts/install-deps.sh browser
   # playwright-core drives the machine's Chromium; it downloads no browser of its own.
   [ -d tests/web/node_modules/playwright-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   node --test --test-concurrency=1 tests/web/

@@ -78,14 +78,19 @@ struct WebGame {
   double last = 0;
   int storeChanges = 0;
   bool firstFrame = true;
+  // Milestones of the start, in ms after navigation: the program runs, the profile is back, the GL side
+  // and the scene are ready.
+  double atMain = 0, atProfile = 0, atWindow = 0, atRenderer = 0, atScene = 0;
   bool quit = false;
   // Frames and game time over the last report, for the page's trace.
   int reportFrames = 0;
+  double reportEngine = 0, reportDraw = 0;  // seconds spent in the engine's frames and in drawing
   double reportStart = 0;
   double reportGame = 0;
 };
 
 app::Options gOptions;
+double gAtMain = 0;
 std::unique_ptr<WebGame> gGame;
 
 int storeChanges(eng::Engine& e) {
@@ -135,6 +140,7 @@ void runFrame(void*) {
   g.last = now;
   e.runFrame(delta);
   flushStoreIfChanged(g);
+  double engineDone = emscripten_get_now() / 1000.0;
   // 8. Render.
   g.renderer->particles().update(e.time().frameDelta);
   g.reader.read(e, g.frame, g.renderer->ui(), g.taps.pressed());
@@ -145,15 +151,22 @@ void runFrame(void*) {
   target.height = e.ui().screenHeight();
   g.renderer->render(g.frame, target);
   g.window->present();
+  double drawDone = emscripten_get_now() / 1000.0;
+  g.reportEngine += engineDone - now;
+  g.reportDraw += drawDone - engineDone;
   if (g.firstFrame) {
     g.firstFrame = false;
     g.reportStart = now;
     g.reportGame = e.time().gameTime;
-    std::printf("web: first frame %.0f ms after navigation\n", webSinceNavigation());
+    std::printf("web: first frame %.0f ms after navigation (program %.0f, profile %.0f, canvas %.0f, renderer %.0f, scene %.0f)\n",
+                webSinceNavigation(), g.atMain, g.atProfile, g.atWindow, g.atRenderer, g.atScene);
   }
-  if (++g.reportFrames == 300) {
+  ++g.reportFrames;
+  if (now - g.reportStart >= 5.0) {
     double real = now - g.reportStart, game = e.time().gameTime - g.reportGame;
-    if (real > 0) std::printf("web: %.1f fps, %.2f s of game time a second\n", g.reportFrames / real, game / real);
+    std::printf("web: %.1f fps, %.2f s of game time a second, %.2f ms in the engine and %.2f ms drawing a frame\n",
+                g.reportFrames / real, game / real, 1000.0 * g.reportEngine / g.reportFrames, 1000.0 * g.reportDraw / g.reportFrames);
+    g.reportEngine = g.reportDraw = 0;
     g.reportFrames = 0;
     g.reportStart = now;
     g.reportGame = e.time().gameTime;
@@ -163,11 +176,14 @@ void runFrame(void*) {
 void start() {
   std::string error;
   auto g = std::make_unique<WebGame>();
+  g->atMain = gAtMain;
+  g->atProfile = webSinceNavigation();
   g->window = eng::WebWindow::open("#canvas", error);
   if (!g->window) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return;
   }
+  g->atWindow = webSinceNavigation();
   eng::RendererConfig rc;
   rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
   g->renderer = eng::Renderer::create(rc, error);
@@ -175,6 +191,7 @@ void start() {
     std::fprintf(stderr, "web: cannot draw: %s\n", error.c_str());
     return;
   }
+  g->atRenderer = webSinceNavigation();
   app::Options run = gOptions;
   run.profile = kProfileDir;
   run.screen = layoutSize(g->window->drawableWidth(), g->window->drawableHeight());
@@ -183,6 +200,7 @@ void start() {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return;
   }
+  g->atScene = webSinceNavigation();
   eng::Engine& e = g->session->engine();
   eng::useOpenAlDevice(e);
   if (auto vibration = eng::openWebHaptics()) e.haptics().setDevice(std::move(vibration));
@@ -221,6 +239,7 @@ EMSCRIPTEN_KEEPALIVE void web_audio(int on) { webSetAudioRunning(on); }
 }  // extern "C"
 
 int main(int argc, char** argv) {
+  gAtMain = webSinceNavigation();
   std::string error;
   if (!app::parseOptions(argc, argv, gOptions, error)) {
     std::fprintf(stderr, "web: %s\n", error.c_str());

@@ -8,14 +8,20 @@
 #include "course/Gates.h"
 #include "course/QuestionGates.h"
 #include "course/SelectSubject.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
+#include "hazards/Swimmer.h"
+#include "platform/physics/Collider.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/ControlBinding.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "ui/BestPrizes.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -37,6 +43,28 @@ SceneObject* controlCalling(Engine& e, const char* component, const char* operat
       if (call.component == component && call.operation == operation) return &binding->object();
   }
   return nullptr;
+}
+
+// The chest screen after a third win: one unopened chest a call, then its continue control (which waits
+// for the last batch itself). True when it pressed something.
+bool playChests(Engine& e) {
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    Button* button = binding->object().get<Button>();
+    if (!button || !button->interactable) continue;
+    for (auto& call : binding->calls)
+      if (call.component == "BestPrizes" && call.operation == "GetReward") return clickControl(e, binding->object());
+  }
+  for (Component* c : e.scene().components()) {
+    auto* binding = dynamic_cast<ControlBinding*>(c);
+    if (!binding || !liveObject(&binding->object())) continue;
+    for (auto& call : binding->calls) {
+      auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
+      if (prizes && call.operation == "Continue" && !prizes->continuing()) return clickControl(e, binding->object());
+    }
+  }
+  return false;
 }
 
 // Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
@@ -117,13 +145,14 @@ void Autopilot::steer() {
     return;
   }
   PlayerMovement* pm = pc->playerMovement.get();
-  // A press in a frame without a physics step goes unseen, as a finger's would: lift and press again.
-  if (pm && !pm->canDrag) {
-    release();
-    return;
-  }
+  // The cursor moves only in fixed steps: correct once per step seen, or frames between steps pile up
+  // corrections on a stale cursor and the steering swings (at 300 frames a second, six per step).
+  const double stepped = engine_.time().gameTime - engine_.time().accumulator;
+  if (stepped == lastStepped_) return;
+  lastStepped_ = stepped;
   float targetX = 0.f;
   wanted(targetX);
+  hazardTarget(targetX);
   float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
   Vec3 at = pc->placement().position();
   float ppu = cam->worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam->worldToScreen(at).x;
@@ -198,6 +227,10 @@ void Autopilot::beforeFrame() {
       break;
     }
     case Phase::Between:
+      if (playChests(engine_)) {
+        waitFrames_ = kSettleFrames / 3;
+        break;
+      }
       // The new scene's manager is a new instance; wait for it, then the menu again.
       if (!gm->isGameStart) {
         phase_ = Phase::Menu;
@@ -205,6 +238,140 @@ void Autopilot::beforeFrame() {
       }
       break;
   }
+}
+
+// ---- hazards and set pieces: these outrank the scoring elements ----
+
+namespace {
+constexpr float kHazardLookAhead = 14.f;
+constexpr float kBodyRadius = 0.45f;  // the character's radius and a little room
+
+struct Span {
+  float z, x0, x1;
+};
+
+// The world x-range of a trigger volume's box (its object's own axes, unrotated courses).
+Span spanOf(const SceneObject& o) {
+  Vec3 p = o.placement().position();
+  float half = 0.5f;
+  if (auto* box = o.get<BoxCollider>()) half = 0.5f * box->size.x * o.placement().lossyScale().x;
+  return {p.z, p.x - half, p.x + half};
+}
+}  // namespace
+
+bool Autopilot::hazardTarget(float& targetX) {
+  PlayerController* pc = PlayerController::Instance.get();
+  GameManager* gm = GameManager::Instance.get();
+  if (!pc || !gm) return false;
+  const Vec3 me = pc->placement().position();
+  const bool win = mode_ == Mode::Win;
+  PlayerMovement* pm = pc->playerMovement.get();
+  const float minX = pm ? pm->minX : -3.f, maxX = pm ? pm->maxX : 3.f;
+
+  std::vector<Span> obstacles;
+  std::vector<float> wallIn, wallOut;
+  struct Deck {
+    float z0 = 1e30f, z1 = -1e30f;
+  };
+  std::vector<std::pair<const Bridge*, Deck>> decks;
+  auto deckOf = [&](const Bridge* b) -> Deck& {
+    for (auto& d : decks)
+      if (d.first == b) return d.second;
+    decks.push_back({b, Deck{}});
+    return decks.back().second;
+  };
+  for (Component* c : engine_.scene().components()) {
+    auto* tb = dynamic_cast<TriggerBinding*>(c);
+    if (!tb || !liveObject(&tb->object())) continue;
+    for (auto& call : tb->calls) {
+      Component* target = call.resolved.get();
+      if (auto* ob = dynamic_cast<Obstacles*>(target)) {
+        if (call.operation == "DeathTrigger" && !ob->IsPlayerCollided) obstacles.push_back(spanOf(tb->object()));
+        if (call.operation == "PlayerCollidedWithWall") wallIn.push_back(tb->object().placement().position().z);
+        if (call.operation == "PlayerNotCollidedWithWall") wallOut.push_back(tb->object().placement().position().z);
+      } else if (auto* br = dynamic_cast<Bridge*>(target); br && call.operation == "PlayermoveLimit") {
+        Deck& d = deckOf(br);
+        float z = tb->object().placement().position().z;
+        d.z0 = std::min(d.z0, z);
+        d.z1 = std::max(d.z1, z);
+      }
+    }
+  }
+  // An obstacle inside a walled stretch is disarmed while the character is in it.
+  auto guarded = [&](float z) {
+    for (float in : wallIn) {
+      float out = 1e30f;
+      for (float o : wallOut)
+        if (o > in) out = std::min(out, o);
+      if (in < z && z < out) return true;
+    }
+    return false;
+  };
+
+  // The bridge: keep to the middle of the deck, or step off its edge.
+  for (auto& [br, d] : decks) {
+    if (me.z > d.z0 - 2.f && me.z < d.z1) {
+      targetX = win ? br->placement().position().x : maxX;
+      return true;
+    }
+  }
+
+  std::vector<Span> ahead;
+  for (auto& s : obstacles)
+    if (s.z > me.z - 0.5f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
+  if (!win && !ahead.empty()) {
+    const Span* first = &ahead[0];
+    for (auto& s : ahead)
+      if (s.z < first->z) first = &s;
+    targetX = clamp(0.5f * (first->x0 + first->x1), minX, maxX);
+    return true;
+  }
+
+  // The water: chase the nearest swimmer ahead (to its flee point once it flees), or keep clear of it.
+  const Swimmer* prey = nullptr;
+  float preyZ = 1e30f;
+  for (Component* c : engine_.scene().components()) {
+    auto* sw = dynamic_cast<Swimmer*>(c);
+    if (!sw || !liveObject(&sw->object())) continue;
+    SceneObject* fig = sw->SwimmerCharacter.get();
+    if (!fig) continue;
+    float z = fig->placement().position().z;
+    if (z > me.z - 1.f && z < me.z + kLookAhead && z < preyZ) {
+      prey = sw;
+      preyZ = z;
+    }
+  }
+  bool chose = false;
+  if (prey) {
+    Vec3 at = prey->SwimmerCharacter->placement().position();
+    if (prey->IsPlayerNear)
+      if (SceneObject* flee = prey->FastSwimTarget.get()) at = flee->placement().position();
+    targetX = win ? at.x : (at.x > 0.f ? minX : maxX);
+    chose = true;
+  }
+
+  // Obstacles ahead: the nearest free x to the wanted one.
+  if (win && !ahead.empty()) {
+    auto blocked = [&](float x) {
+      for (auto& s : ahead)
+        if (x > s.x0 - kBodyRadius && x < s.x1 + kBodyRadius) return true;
+      return false;
+    };
+    if (blocked(targetX)) {
+      float best = targetX, bestCost = 1e30f;
+      for (float x = minX; x <= maxX + 1e-3f; x += 0.1f) {
+        if (blocked(x)) continue;
+        float cost = std::fabs(x - targetX);
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = x;
+        }
+      }
+      targetX = best;
+    }
+    chose = true;
+  }
+  return chose;
 }
 
 }  // namespace app

@@ -35,6 +35,7 @@ class Autopilot {
   enum class Phase { Menu, Running, Ending, Between };
   void steer();
   bool wanted(float& targetX);
+  bool hazardTarget(float& targetX);
   void press(eng::Vec2 at);
   void release();
 
@@ -46,6 +47,7 @@ class Autopilot {
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;
+  double lastStepped_ = -1;  // game time stepped when the steering last corrected
   double runStart_ = 0.0;
   std::vector<LevelResult> results_;
 };

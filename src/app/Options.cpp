@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +36,25 @@ Options:
                       --pref totalGems=112.5 --pref currentLevel=3
   --help              show this text
 )";
+}
+
+std::string shownInput(std::string_view text) {
+  constexpr size_t kMax = 80;
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kMax; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') out += {'\\', char(c)};
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else out += char(c);
+  }
+  out += "\"";
+  if (text.size() > kMax) out += " (" + std::to_string(text.size() - kMax) + " more bytes)";
+  return out;
 }
 
 namespace {
@@ -83,7 +103,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--seconds") {
       const char* v = value("a number");
       if (!v) return false;
-      if (!toDouble(v, d) || d < 0 || d > 1e7) return error = "--seconds needs a number, 0 or more", false;
+      if (!toDouble(v, d) || d < 0 || d > 1e7) return error = "--seconds needs a number from 0 to 10000000", false;
       o.seconds = d;
     } else if (a == "--script") {
       const char* v = value("a file");
@@ -96,6 +116,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--profile") {
       const char* v = value("a folder");
       if (!v) return false;
+      if (!*v) return error = "--profile needs a folder, not an empty text", false;
       o.profile = v;
     } else if (a == "--assets") {
       const char* v = value("a folder");
@@ -111,7 +132,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       int w = 0, h = 0;
       char x = 0, extra = 0;
       if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 || h < 16 || w > 16384 || h > 16384)
-        return error = "--screen needs WxH, e.g. 720x1560", false;
+        return error = "--screen needs WxH with each side from 16 to 16384, e.g. 720x1560, not " + shownInput(v), false;
       o.screen = std::make_pair(w, h);
     } else if (a == "--safe-area") {
       const char* v = value("X,Y,W,H");
@@ -130,7 +151,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--levels") {
       const char* v = value("a number");
       if (!v) return false;
-      if (!toLong(v, n) || n < 1 || n > 100000) return error = "--levels needs a whole number from 1", false;
+      if (!toLong(v, n) || n < 1 || n > 100000) return error = "--levels needs a whole number from 1 to 100000", false;
       o.levels = int(n);
     } else if (a == "--screenshot") {
       const char* v = value("a file");
@@ -139,7 +160,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--pref") {
       const char* v = value("KEY=VALUE");
       if (!v) return false;
-      if (!std::strchr(v, '=')) return error = std::string("--pref needs KEY=VALUE, not '") + v + "'", false;
+      if (!std::strchr(v, '=')) return error = "--pref needs KEY=VALUE, not " + shownInput(v), false;
       o.prefs.push_back(v);
     } else if (a == "--verify-levels") {
       o.verifyLevels = true;
@@ -148,7 +169,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o.validate.push_back(argv[++i]);
       if (o.validate.empty()) return error = "--validate needs one or more files", false;
     } else {
-      error = "unknown option '" + a + "' (see --help)";
+      error = "unknown option " + shownInput(a) + " (see --help)";
       return false;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -34,5 +35,7 @@ struct Options {
 // Returns false with a message for a bad command line.
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
 const char* usageText();
+// Outside input as a message shows it: quoted, at most about 80 characters, control bytes escaped.
+std::string shownInput(std::string_view text);
 
 }  // namespace app

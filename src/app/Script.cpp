@@ -1,9 +1,12 @@
 #include "app/Script.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/Options.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace app {
@@ -42,6 +45,21 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::v
     }
   }
   return true;
+}
+
+// The names a key can have (the desktop window's names for the keys a script may press): a misspelt
+// name would otherwise press nothing, silently.
+bool knownKey(const std::string& k) {
+  static const char* const named[] = {"escape", "space", "return", "tab", "backspace", "delete", "insert", "home", "end",
+                                      "pageup", "pagedown", "left", "right", "up", "down"};
+  if (k.size() == 1) return (k[0] >= 'a' && k[0] <= 'z') || (k[0] >= '0' && k[0] <= '9');
+  if (k.size() >= 2 && k.size() <= 3 && k[0] == 'f') {
+    int n = std::atoi(k.c_str() + 1);
+    return k.find_first_not_of("0123456789", 1) == std::string::npos && n >= 1 && n <= 12;
+  }
+  for (const char* n : named)
+    if (k == n) return true;
+  return false;
 }
 
 bool number(const std::string& s, double& out) {
@@ -94,6 +112,9 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
       c.kind = ScriptCommand::Kind::PointerUp;
     } else if (cmd == "key") {
       if (args != 1) return fail("key NAME");
+      if (!knownKey(w[1]))
+        return fail("a key name (a..z, 0..9, f1..f12, escape, space, return, tab, backspace, delete, insert, home, end, "
+                    "pageup, pagedown, left, right, up, down), not " + shownInput(w[1]));
       c.kind = ScriptCommand::Kind::Key;
       c.path = w[1];
     } else if (cmd == "click") {
@@ -107,9 +128,9 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
       c.type = w[2];
       c.operation = w[3];
       const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
-      if (!type) return fail("a component type, not \"" + c.type + "\"");
+      if (!type) return fail("a component type, not " + shownInput(c.type));
       const eng::OperationDesc* op = type->findOperation(c.operation);
-      if (!op) return fail("an operation of " + c.type + ", not \"" + c.operation + "\"");
+      if (!op) return fail("an operation of " + c.type + ", not " + shownInput(c.operation));
       if (args == 4) c.arg = q[4] ? "\"" + w[4] + "\"" : w[4];
       using K = eng::ArgKind;
       const std::string* a = c.arg ? &*c.arg : nullptr;
@@ -130,7 +151,7 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
       if (args != 0) return fail("quit with nothing after it");
       c.kind = ScriptCommand::Kind::Quit;
     } else {
-      return fail("a command (wait, frames, pointer-down, pointer-move, pointer-up, key, click, call, quit), not \"" + cmd + "\"");
+      return fail("a command (wait, frames, pointer-down, pointer-move, pointer-up, key, click, call, quit), not " + shownInput(cmd));
     }
     out.commands.push_back(std::move(c));
   }
@@ -138,9 +159,14 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
 }
 
 bool loadScript(const std::string& file, Script& out, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    error = shownInput(file) + ": is a folder, not a script";
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = file + ": cannot read the script";
+    error = shownInput(file) + ": cannot read the script";
     return false;
   }
   std::stringstream ss;

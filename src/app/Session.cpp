@@ -13,6 +13,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/services/LocalClock.h"
 #include "platform/services/PrefStore.h"
 
 #ifndef GAME_ASSET_DIR
@@ -35,17 +36,24 @@ bool parseSafeArea(const std::string& s, eng::Vec4& out) {
   out = {x, y, w, h};
   return true;
 }
-// Opens the profile before anything of the game runs. A profile another runner holds stops this run: playing
-// on would show an empty profile and lose its progress. The store's own lines are echoed only for a run
-// that goes on, so a refused run says one thing.
-bool openProfile(eng::Engine& e, std::string& error) {
+// Opens the profile and the clock before anything of the game runs. A profile another runner holds stops
+// this run (playing on would show an empty profile and lose its progress), and so does a --clock the clock
+// cannot use. Their own log lines are echoed only for a run that goes on, so a refused run says one thing.
+bool openDevices(eng::Engine& e, const Options& options, std::string& error, int& status) {
   std::vector<std::pair<eng::LogLevel, std::string>> lines;
   int sink = e.log().addSink([&lines](eng::LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
   eng::PrefStore& store = e.prefs();
+  bool clockOk = !options.clock || e.clock().source() == eng::LocalClock::Source::GameTime;
   e.log().removeSink(sink);
   if (!store.heldFile().empty()) {
     error = "another runner holds the profile in " + std::filesystem::path(store.heldFile()).parent_path().string() +
             "; close it first";
+    status = 1;
+    return false;
+  }
+  if (!clockOk) {
+    error = "--clock needs an ISO time such as 2026-12-23T10:00:00+01:00, not " + shownInput(*options.clock);
+    status = 2;
     return false;
   }
   for (auto& [level, text] : lines)
@@ -81,6 +89,14 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
     error = "assets folder '" + cfg.assetDir + "' does not exist (use --assets DIR)";
     return nullptr;
   }
+  // A scene that cannot be read would leave an empty world running: stop before anything starts.
+  std::string scenePath = eng::SceneLoader(cfg.assetDir).resolveAsset(options.scene);
+  if (!std::filesystem::is_regular_file(scenePath)) {
+    error = "cannot read the scene file " + shownInput(scenePath) +
+            (std::filesystem::is_directory(scenePath) ? " (it is a folder)" : " (no such file)");
+    if (status) *status = 1;
+    return nullptr;
+  }
   eng::SceneLoader::install(cfg.assetDir);
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
@@ -88,8 +104,9 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
     if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
   });
-  if (!openProfile(e, error)) {
-    if (status) *status = 1;
+  int refused = 2;
+  if (!openDevices(e, options, error, refused)) {
+    if (status) *status = refused;
     return nullptr;
   }
   e.log().setEcho(true, eng::LogLevel::Warning);
@@ -193,36 +210,42 @@ int Session::runAutopilot(std::FILE* report) {
   return 0;
 }
 
+void Session::startRun(const Script* script, bool boundless) {
+  run_ = Run{};
+  run_.script = script;
+  if (options_.frames) run_.limit = *options_.frames;
+  else if (options_.seconds) run_.limit = std::llround(*options_.seconds * options_.fps);
+  else if (!script && !boundless) run_.limit = std::llround(10.0 * options_.fps);  // nothing else bounds it: ten seconds
+}
+
+bool Session::nextFrame() {
+  eng::Engine& e = *engine_;
+  if (run_.over || e.quitting()) return false;
+  const Script* script = run_.script;
+  // Commands run between frames until one asks for time to pass.
+  while (script && run_.waitFrames == 0 && run_.next < script->commands.size()) {
+    const ScriptCommand& c = script->commands[run_.next++];
+    if (c.kind == ScriptCommand::Kind::Wait) run_.waitFrames = std::llround(c.seconds * options_.fps);
+    else if (c.kind == ScriptCommand::Kind::Frames) run_.waitFrames = c.frames;
+    else if (!apply(c)) return !(run_.over = true);
+  }
+  bool scriptDone = script && run_.next >= script->commands.size() && run_.waitFrames == 0;
+  if ((run_.limit < 0 && scriptDone) || (run_.limit >= 0 && run_.frames >= run_.limit)) run_.over = true;
+  return !run_.over;
+}
+
+void Session::frameDone() {
+  ++run_.frames;
+  if (run_.waitFrames > 0) --run_.waitFrames;
+}
+
 int Session::runHeadless(const Script* script) {
   eng::Engine& e = *engine_;
   const double dt = 1.0 / options_.fps;
-  long long limit = -1;
-  if (options_.frames) limit = *options_.frames;
-  else if (options_.seconds) limit = std::llround(*options_.seconds * options_.fps);
-  else if (!script) limit = std::llround(10.0 * options_.fps);  // nothing else bounds the run: ten seconds
-
-  size_t next = 0;
-  long long waitFrames = 0;
-  long long frames = 0;
-  bool quit = false;
-  while (!quit && !e.quitting()) {
-    // Commands run between frames until one asks for time to pass.
-    while (script && waitFrames == 0 && next < script->commands.size()) {
-      const ScriptCommand& c = script->commands[next++];
-      if (c.kind == ScriptCommand::Kind::Wait) waitFrames = std::llround(c.seconds * options_.fps);
-      else if (c.kind == ScriptCommand::Kind::Frames) waitFrames = c.frames;
-      else if (!apply(c)) {
-        quit = true;
-        break;
-      }
-    }
-    if (quit) break;
-    bool scriptDone = script && next >= script->commands.size() && waitFrames == 0;
-    if (limit < 0 && scriptDone) break;
-    if (limit >= 0 && frames >= limit) break;
+  startRun(script, false);
+  while (nextFrame()) {
     e.runFrame(dt);
-    ++frames;
-    if (waitFrames > 0) --waitFrames;
+    frameDone();
   }
   e.quit();
   return 0;

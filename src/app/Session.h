@@ -28,10 +28,26 @@ class Session {
   // Applies one script command (input, clicks, calls). Returns false for quit.
   bool apply(const ScriptCommand& c);
 
+  // A run a frame at a time, so window and headless runs keep the same bounds (--frames, --seconds) and
+  // the same script: startRun, then nextFrame before each frame (false: the run is over) and frameDone
+  // after it. A boundless run (a window) has no ten-second default.
+  void startRun(const Script* script, bool boundless);
+  bool nextFrame();
+  void frameDone();
+
  private:
   Options options_;
   std::unique_ptr<eng::Engine> engine_;
   int logSink_ = 0;
+  struct Run {
+    const Script* script = nullptr;
+    long long limit = -1;  // frames; -1: none
+    size_t next = 0;
+    long long waitFrames = 0;
+    long long frames = 0;
+    bool over = false;
+  };
+  Run run_;
 };
 
 std::string defaultAssetDir();

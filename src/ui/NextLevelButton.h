@@ -9,6 +9,7 @@ class GemsCollectionControll;
 class NextLevelButton : public eng::Component {
  public:
   eng::Ref<GemsCollectionControll> rewardFlight;  // the screen's flight; none: move on at once
+  eng::Ref<eng::SceneObject> nextScreen;           // shown once paid instead of the next level (the chests)
   bool pressed = false;
 
   static void describe(eng::TypeBuilder<NextLevelButton>& t);

@@ -53,6 +53,9 @@ TEST(Script, BadLinesNameFileLineAndExpectation) {
       {"call * TriggerBinding Fly\n", "expected an operation of TriggerBinding, not \"Fly\""},
       {"call * TriggerBinding Fire 3\n", "expected TriggerBinding.Fire to take no argument"},
       {"click \"UI/unclosed\n", "expected a closing quote"},
+      {"key escpae\n", "s.txt:1: expected a key name (a..z, 0..9, f1..f12, escape"},
+      {"key f13\n", "not \"f13\""},
+      {"jump\x01\x1b[2J\n", "not \"jump\\x01\\x1b[2J\""},  // control bytes are shown, not sent to the terminal
   };
   for (auto& r : rows) {
     app::Script s;
@@ -73,12 +76,19 @@ TEST(Options, RejectsBadValuesWithAMessage) {
       {{"runner", "--autopilot", "maybe"}, "--autopilot needs win or lose"},
       {{"runner", "--frobnicate"}, "unknown option"},
       {{"runner", "--validate"}, "--validate needs"},
+      {{"runner", "--screen", "8x8"}, "each side from 16 to 16384"},
+      {{"runner", "--levels", "0"}, "--levels needs a whole number from 1 to 100000"},
+      {{"runner", "--seconds", "1e9"}, "--seconds needs a number from 0 to 10000000"},
+      {{"runner", "--profile", ""}, "--profile needs a folder, not an empty text"},
+      {{"runner", "--\n\x07xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+       "unknown option \"--\\n\\x07xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\" (32 more bytes)"},
   };
   for (auto& r : rows) {
     app::Options o;
     std::string err;
     EXPECT_FALSE(app::parseOptions(int(r.args.size()), const_cast<char**>(r.args.data()), o, err));
     EXPECT_NE(err.find(r.expect), std::string::npos) << err;
+    EXPECT_LT(err.size(), 200u) << err;
   }
 }
 
@@ -87,6 +97,7 @@ std::string runTrace(const std::string& dir, uint64_t seed) {
   o.headless = true;
   o.seed = seed;
   o.frames = 120;
+  o.clock = "2026-12-23T10:00:00+01:00";  // the profile's time stamps are in the trace
   o.trace = dir + "/trace-" + std::to_string(seed) + ".jsonl";
   o.profile = dir;
   std::string err;

@@ -11,14 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int runner(const std::string& args, std::string& output) {
-  std::string cmd = std::string("'") + RUNNER_PATH + "' " + args + " 2>&1";
+int shell(const std::string& command, std::string& output) {
+  std::string cmd = "(" + command + ") 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   char buf[512];
   while (size_t n = fread(buf, 1, sizeof buf, p)) output.append(buf, n);
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int runner(const std::string& args, std::string& output) { return shell(std::string("'") + RUNNER_PATH + "' " + args, output); }
 
 TEST(Validate, ShippedSceneIsSoundAndABrokenFileIsNamedWithItsJsonPath) {
   std::string out;
@@ -32,6 +34,29 @@ TEST(Validate, ShippedSceneIsSoundAndABrokenFileIsNamedWithItsJsonPath) {
   out.clear();
   EXPECT_EQ(runner("--help", out), 0);
   EXPECT_NE(out.find("--validate FILE"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+// Paths as the shell gives them, from the current folder; level and template files checked on their own,
+// against the scene that uses them.
+TEST(Validate, ShellPathsAndLevelAndTemplateFilesOnTheirOwn) {
+  std::string root = fs::path(GAME_ASSET_DIR).parent_path().string();
+  const std::string run = "'" RUNNER_PATH "' --validate ";
+  std::string out;
+  EXPECT_EQ(shell("cd '" + root + "' && " + run + "assets/scenes/game.json assets/levels/level1.json assets/templates/sparkle.json", out), 0)
+      << out;
+  EXPECT_NE(out.find("assets/levels/level1.json: ok"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(shell("cd '" + root + "/assets/levels' && " + run + "level2.json ../templates/sparkle.json", out), 0) << out;
+  EXPECT_NE(out.find("../templates/sparkle.json: ok"), std::string::npos) << out;
+
+  fs::path dir = fs::temp_directory_path() / ("validate-level-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "levels");
+  std::ofstream(dir / "levels" / "broken.json") << R"({"name": "L", "components": [{"type": "Gates", "goodScore": "many"}]})";
+  out.clear();
+  EXPECT_EQ(runner("--validate '" + (dir / "levels" / "broken.json").string() + "'", out), 1) << out;
+  EXPECT_NE(out.find("levels/broken.json: /components/0/goodScore"), std::string::npos) << out;
+  EXPECT_EQ(out.find("expected a scene"), std::string::npos) << out;
   fs::remove_all(dir);
 }
 

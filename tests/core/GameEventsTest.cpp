@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "GameFixture.h"
@@ -61,9 +62,11 @@ TEST_F(GameEventsTest, GotoTargetStopsTheWalkHidesTheHudAndPlaysWinBeforeALoss) 
   EXPECT_NE(at("PlayerRoot/Player/CameraTarget").placement().localPosition(), camTarget);  // zooming out
   red().setFill(0.5f);
   events().CrossedWinningLine();
+  // Carried straight from the start, the character passes gates on its way; the finish's own sounds are one
+  // Win at GotoTarget and then the Lose.
   auto s = sounds();
   ASSERT_GE(s.size(), 2u);
-  EXPECT_EQ(s[s.size() - 2], "\"Win\"");
+  EXPECT_EQ(std::count(s.begin(), s.end(), "\"Win\""), 1);
   EXPECT_EQ(s.back(), "\"Lose\"");
   EXPECT_FALSE(effectsOn());
 }

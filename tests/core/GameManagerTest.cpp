@@ -16,16 +16,16 @@ struct GameManagerTest : GameFixture {
 };
 
 TEST_F(GameManagerTest, TheStoredLevelPicksALayoutByANonNegativeRemainder) {
-  struct Row {
-    int32_t stored;
-    const char* active;
-  } rows[] = {{0, "Levels/Level1"}, {1, "Levels/Level2"}, {2, "Levels/Level3"}, {7, "Levels/Level2"}, {-3, "Levels/Level1"},
-              {-2, "Levels/Level2"}, {-1, "Levels/Level3"}, {INT32_MAX, "Levels/Level2"}};  // three layouts
-  for (auto& r : rows) {
-    reloadWithLevel(r.stored);
-    EXPECT_TRUE(at(r.active).activeSelf()) << r.stored;
-    EXPECT_EQ(at("Levels/Level1").activeSelf() + at("Levels/Level2").activeSelf() + at("Levels/Level3").activeSelf(), 1)
-        << r.stored;
+  // Whatever the number of layouts, the stored level picks the one at its non-negative remainder.
+  const int64_t n = static_cast<int64_t>(gm().AllLevels.size());
+  ASSERT_GE(n, 2);
+  for (int64_t stored : {int64_t{0}, int64_t{1}, n + 1, -n + 1, int64_t{-1}, int64_t{-2}, int64_t{INT32_MAX}}) {
+    reloadWithLevel(static_cast<int32_t>(stored));
+    size_t expect = static_cast<size_t>(((stored % n) + n) % n);
+    int active = 0;
+    for (size_t i = 0; i < gm().AllLevels.size(); ++i) active += gm().AllLevels[i]->activeSelf();
+    EXPECT_EQ(active, 1) << stored;
+    EXPECT_TRUE(gm().AllLevels[expect]->activeSelf()) << stored;
   }
   // The labels and Next saturate instead of overflowing.
   EXPECT_EQ(comp<RichText>("Canvas/HUD/LevelText").text(), "Level : 2147483647");

@@ -205,3 +205,27 @@ TEST_F(BlockTest, ABlockNumberOutsideTheSetIsOneErrorAndLeavesTheSetArmedAndStil
   seconds(1.5);
   EXPECT_TRUE(set().pushed());
 }
+
+TEST_F(BlockTest, ATwoBlockSetOnAnyRowKeepsBothPlacesAcrossTheRoad) {
+  at("Levels/Level2").setActive(true);
+  frames(1);
+  Block& two = comp<Block>("Levels/Level2/Blocks");
+  std::vector<SceneObject*> blocks{two.block[0].get(), two.block[1].get()};
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    for (int i = 0; i < 2; ++i) {
+      two.totalNumbers[size_t(i)] = i * 10;
+      Vec3 p = blocks[size_t(i)]->placement().position();
+      blocks[size_t(i)]->placement().setPosition({i == 0 ? -1.5f : 1.5f, p.y, p.z});
+    }
+    engine->rng().reseed(seed);
+    two.onStart();
+    ASSERT_GE(two.layoutRow(), 0);
+    ASSERT_LE(two.layoutRow(), 1);
+    float a = blocks[0]->placement().position().x, b = blocks[1]->placement().position().x;
+    EXPECT_FLOAT_EQ(std::min(a, b), -1.5f) << seed;
+    EXPECT_FLOAT_EQ(std::max(a, b), 1.5f) << seed;
+    // Row 1 reads 1, 3, 2, 0: below two, block 0 takes block 1's place and block 1 block 0's.
+    EXPECT_FLOAT_EQ(a, two.layoutRow() == 1 ? 1.5f : -1.5f) << seed;
+    EXPECT_EQ(two.textBlock[0]->text, two.nameBlocks[size_t(two.layoutRow())][0]);
+  }
+}

@@ -115,7 +115,7 @@ TEST_F(QuestionGatesTest, AnAnswerBreaksTheChosenWindowMarksScoresAndCleansUp) {
     EXPECT_EQ(on("Canvas/QuestionPanel/RedMark"), !r.right);
     EXPECT_EQ(on("Canvas/Praise"), r.right);
     EXPECT_EQ(question().text(), "");
-    EXPECT_FALSE(on("Canvas/QuestionPanel/PictureTriangle"));
+    EXPECT_FALSE(g.IshowQuestionImg->activeSelf());
     for (int i = 0; i < 3; ++i) {
       std::string w = base + "Window" + std::to_string(i);
       EXPECT_EQ(comp<BreakablePane>(w + "/Glass").broken(), i == window) << i;
@@ -188,15 +188,15 @@ TEST_F(QuestionGatesTest, APictureQuestionShowsAndHidesThePictureAndLeavesThePan
   g.ShowQuestion();
   EXPECT_TRUE(on("Canvas/QuestionPanel"));
   EXPECT_FALSE(on("Canvas/QuestionPanel/LargeMark"));
-  EXPECT_TRUE(on("Canvas/QuestionPanel/PictureTriangle"));
+  EXPECT_TRUE(g.IshowQuestionImg->activeSelf());
   EXPECT_EQ(question().text(), "keep");
   g.HideQuestion();
-  EXPECT_FALSE(on("Canvas/QuestionPanel/PictureTriangle"));
+  EXPECT_FALSE(g.IshowQuestionImg->activeSelf());
   EXPECT_TRUE(on("Canvas/QuestionPanel"));
   g.ShowQuestion();
   g.CheckAnswer(0);
   EXPECT_EQ(question().text(), "");
-  EXPECT_FALSE(on("Canvas/QuestionPanel/PictureTriangle"));
+  EXPECT_FALSE(g.IshowQuestionImg->activeSelf());
   EXPECT_TRUE(on("Canvas/QuestionPanel"));
 }
 
@@ -225,8 +225,9 @@ TEST_F(QuestionGatesTest, ATextQuestionFillsTheTextAndHidingClosesThePanel) {
   g.ShowQuestion();
   EXPECT_TRUE(on("Canvas/QuestionPanel"));
   EXPECT_FALSE(on("Canvas/QuestionPanel/LargeMark"));
-  EXPECT_FALSE(on("Canvas/QuestionPanel/PictureTriangle"));
-  EXPECT_EQ(question().text(), "What is 7 x 8?");
+  EXPECT_FALSE(gate("Quiz2").IshowQuestionImg->activeSelf());
+  EXPECT_FALSE(g.stringQuestion.empty());
+  EXPECT_EQ(question().text(), g.stringQuestion);
   g.HideQuestion();
   EXPECT_FALSE(on("Canvas/QuestionPanel"));
 }

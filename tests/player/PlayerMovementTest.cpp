@@ -148,28 +148,27 @@ TEST_F(PlayerMovementTest, NewLaneLimitsTakeEffectAtTheNextDragOnly) {
 }
 
 // A frame of 0.01 s after whole steps runs no physics step, so what the pointer did in it goes unseen.
-TEST_F(PlayerMovementTest, APressOrReleaseInAFrameWithoutAPhysicsStepIsMissed) {
+// The input layer keeps a press or release until a step has seen it, so neither is lost in a frame that runs
+// no physics step (phones draw at 90 to 120 Hz, steps come at 50 Hz).
+TEST_F(PlayerMovementTest, APressOrReleaseInAFrameWithoutAPhysicsStepIsSeenByTheNextStep) {
   startInPlace();
   press(360.f);
-  frames(1, 0.01);
-  frames(1, 0.01);  // a step, but the press is over: held without a drag
-  move(700.f);
-  steps(10);
+  frames(1, 0.01);  // no step
   EXPECT_FALSE(pm().canDrag);
-  EXPECT_EQ(player().position().x, 0.f);
-  release();
-  steps(1);
-
-  press(360.f);
-  steps(1);
+  frames(1, 0.01);  // a step: it sees the press of the frame before
+  EXPECT_TRUE(pm().canDrag);
   move(560.f);
   steps(3);
   float x = player().position().x;
-  release();
-  frames(1, 0.01);
-  steps(10);
-  EXPECT_TRUE(pm().canDrag);  // still turning towards the last cursor
+  EXPECT_GT(x, 0.f);
   EXPECT_GT(turn(), 1.f);
+  release();
+  frames(1, 0.01);  // no step
+  EXPECT_TRUE(pm().canDrag);
+  frames(1, 0.01);
+  EXPECT_FALSE(pm().canDrag);
+  steps(10);
+  EXPECT_LT(turn(), 0.1f);  // back to straight ahead
   EXPECT_EQ(player().position().x, x);
 }
 

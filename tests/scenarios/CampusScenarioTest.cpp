@@ -1,5 +1,7 @@
 // The campus level played through by the autopilot: a subject gate, a block pushed and paid for, the
 // career climbing to the top; and the careless run whose push stalls and ends the run. At 60 and 120 fps.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "GameFixture.h"
@@ -10,6 +12,7 @@
 #include "course/SelectSubject.h"
 #include "platform/view/Animator.h"
 #include "player/PlayerController.h"
+#include "player/WrapAngle.h"
 
 using namespace eng;
 
@@ -27,10 +30,14 @@ struct CampusScenario : GameFixture, ::testing::WithParamInterface<int> {
       if (auto* gate = engine->scene().find("Levels/Level3/Subject"))
         if (auto* s = gate->get<SelectSubject>(); s && s->isPassoutFromGate && direction.empty()) direction = s->direction;
       if (auto* set = engine->scene().find("Levels/Level3/Blocks"))
-        if (auto* b = set->get<Block>(); b && b->isBlockDetect && !pushedOrStalled) {
+        if (auto* b = set->get<Block>(); b && b->isBlockDetect) {
+          if (!pushedOrStalled) scoreAtPush = PlayerController::Instance->PlayerScore;
           pushedOrStalled = true;
-          scoreAtPush = PlayerController::Instance->PlayerScore;
+          // The classmate on the verge stands still while the push holds steering.
+          if (b->pushing() && !PlayerController::Instance->CanMoveLeftRight) pushZ.push_back(z("Levels/Level3/Classmate"));
         }
+      if (auto* globe = engine->scene().find("Levels/Level3/Globe/Turntable"))
+        maxGlobeTurn = std::max(maxGlobeTurn, std::fabs(WrapAngle(globe->placement().localEulerDeg().y)));
     }
     EXPECT_EQ(pilot.results().size(), 1u);
     return pilot.results().empty() ? app::LevelResult{} : pilot.results()[0];
@@ -41,7 +48,10 @@ struct CampusScenario : GameFixture, ::testing::WithParamInterface<int> {
     for (auto& l : engine->log().lines()) n += l.text == text;
     return n;
   }
+  float z(const char* path) { return at(path).placement().position().z; }
   std::string direction;
+  std::vector<float> pushZ;
+  float maxGlobeTurn = 0.f;
   bool pushedOrStalled = false;
   float scoreAtPush = 0.f;
 };
@@ -62,6 +72,12 @@ TEST_P(CampusScenario, TheWinningRunChoosesASubjectPaysForABlockAndGraduatesToTh
   EXPECT_EQ(sounds("StageChange"), 4u);  // Graduate to Einstein, one stage a threshold
   EXPECT_EQ(sounds("Lose"), 0u);
   EXPECT_EQ(engine->log().count(LogLevel::Error), 0u) << firstError();
+  // The steering pieces of the level were in play: the classmate walked, held still during the push,
+  // and the autopilot's drags turned the globe.
+  ASSERT_GE(pushZ.size(), 2u);
+  EXPECT_EQ(pushZ.front(), pushZ.back());
+  EXPECT_GT(z("Levels/Level3/Classmate"), 60.f);
+  EXPECT_GT(maxGlobeTurn, 0.5f);
 }
 
 TEST_P(CampusScenario, TheLosingRunStallsAtTheBlocksFallsAsleepAndFails) {

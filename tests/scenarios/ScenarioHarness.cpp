@@ -44,10 +44,11 @@ Harness::~Harness() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-Run Harness::run(const std::string& scriptText, uint64_t seed, const std::string& autopilot, int levels) {
+Run Harness::run(const std::string& scriptText, uint64_t seed, const std::string& autopilot, int levels, double fps) {
   Run r;
   app::Options o;
   o.headless = true;
+  o.fps = fps;
   o.seed = seed;
   o.profile = profile_.string();
   o.trace = (dir_ / ("trace" + std::to_string(runs_++) + ".jsonl")).string();

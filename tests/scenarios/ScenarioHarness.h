@@ -26,7 +26,7 @@ class Harness {
   ~Harness();
   const std::filesystem::path& profile() const { return profile_; }
   // Runs the script (a text, one command a line); the profile folder persists between runs of one harness.
-  Run run(const std::string& script, uint64_t seed = 1, const std::string& extraAutopilot = "", int levels = 1);
+  Run run(const std::string& script, uint64_t seed = 1, const std::string& extraAutopilot = "", int levels = 1, double fps = 60);
   // For the runs that follow: `--pref KEY=VALUE` values and the injected clock.
   std::vector<std::string> prefs;
   std::string clock = "2026-12-23T10:00:00+01:00";

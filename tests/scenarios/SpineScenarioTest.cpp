@@ -70,12 +70,14 @@ TEST(SpineScenario, ChestMeterOffersAChestOnTheThirdWinAndStoresZero) {
       "wait 6\n";
   h.run(win);
   h.run(win);
-  auto third = h.run(std::string(win) + "click Canvas/LevelComplete/Buttons/OpenChest\nwait 4\n");
+  auto third = h.run(std::string(win) + "click Canvas/LevelComplete/Buttons/OpenChest\nwait 4\n" +
+                     "click Canvas/Chests/Chest0\nclick Canvas/Chests/Chest1\nclick Canvas/Chests/Chest2\n" +
+                     "click Canvas/Chests/Continue\nwait 2\n");
   auto chest = third.where("pref", "key", "chestPercentage");
   ASSERT_EQ(chest.size(), 2u);
   EXPECT_EQ(chest[0]["value"], 105);
   EXPECT_EQ(chest[1]["value"], 0);
-  // The open-chest control took the reward and moved on.
+  // The open-chest control took the reward, the chest screen paid its prizes and moved on.
   EXPECT_EQ(third.lastPref("currentLevel"), 1);
 }
 

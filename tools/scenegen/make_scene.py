@@ -24,9 +24,17 @@ WHITE = "#ffffffff"
 TYPE = {"display": 96, "title": 72, "heading": 56, "body": 40, "caption": 32}
 
 
+def luminance(color):
+    r, g, b = (int(color[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    lin = lambda c: c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+
+
 def lettering(color=WHITE, outline=True, shadow=True, bold=False):
     """The label look: light text gets a dark outline and drop shadow so it reads on sky, road or panel."""
     s = {"color": color}
+    if luminance(color) < 0.3:
+        outline = shadow = False  # dark text sits on a light card: a dark rim would only blur it
     if outline:
         s["outline"] = INK
     if shadow:
@@ -111,12 +119,13 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
 
 def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
     return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"], **lettering(bold=True)))], active=active)
+               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"],
+                                                   **lettering(INK if luminance(color) > 0.5 else WHITE, bold=True)))], active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None):
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
     return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
-               active=active)
+               *comps, active=active)
 
 
 def write(rel, data):
@@ -143,6 +152,7 @@ OUTFITS = ["#4f7cffff", "#4fd1c5ff", "#68d391ff", "#f6ad55ff", "#1a1a1aff", "#9f
 def materials():
     kids = [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in MATERIALS.items()]
     kids += [obj("Outfit%d" % i, comp("Material", color=c)) for i, c in enumerate(OUTFITS)]
+    kids += [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in HAZARD_MATERIALS.items()]
     return obj("Materials", children=kids)
 
 
@@ -179,7 +189,8 @@ def player():
                             dress=["PlayerRoot/Player/Model/Outfits/Dress%d" % i for i in range(9)],
                             cap="PlayerRoot/Player/Model/Cap", stageChangeEffect="PlayerRoot/Player/StageEffect",
                             stages="Student", playerMovement="PlayerRoot/Player",
-                            DeadSwimmerInstantiatePos="PlayerRoot/Player/SwimmerAnchor"),
+                            DeadSwimmerInstantiatePos="PlayerRoot/Player/SwimmerAnchor",
+                            DeadSwimmerMale="templates/dead_swimmer_male.json", DeadSwimmerFemale="templates/dead_swimmer_female.json"),
                        comp("PlayerMovement", mainPlayer="PlayerRoot/Player/Model", viewTarget="PlayerRoot/Player/ViewTarget",
                             viewMainTarget="PlayerRoot/ViewMainTarget", sidespeed=12.0, forwardSpeed=0.0, minX=-3.0, maxX=3.0),
                        comp("RigidBody", mass=1.0, useGravity=False, isKinematic=True),
@@ -194,7 +205,7 @@ def player():
                                pos=(0, 6.5, -8.5)),
                            obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
-                           obj("SwimmerAnchor", pos=(0, 0.5, 1.2)),
+                           obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -209,20 +220,21 @@ def ui():
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
-        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff30"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
+        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
-        children=[obj("Label", rect((0, 0), (0.7, 1)), comp("UiText", text=label, fontSize=38)),
-                  obj("Check", box(0.85, 0.5, 60, 60), comp("UiImage", color="#4cd964ff"))])
-    menu = obj("Menu", full(), comp("SafeArea"), children=[
-        text("Title", box(0.5, 0.8, 640, 120), "Career Run", 72, "#ffffffff"),
-        text("Hint", box(0.5, 0.35, 640, 80), "Tap to play, drag to steer", 36, "#ffffffd0"),
+        children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
+                  *toggle_box()])
+    # Shown at start by the welcome-back panel (at once when there is no reward).
+    menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
+        text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
+        text("Hint", box(0.5, 0.16, 640, 70), "Tap to play, drag to steer", TYPE["body"]),
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
         button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
-        obj("Settings", box(0.5, 1.25, 480, 360), comp("UiImage", color="#000000b0"),
+        obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
             comp("SceneTweenSet", tweens=[
                 {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
                 {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
@@ -232,61 +244,31 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color="#33e0c8ff", sprite="disc")),
+        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color=GEM, sprite="disc")),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
-        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#ffffff40"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
+        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffd24aff"))]),
-        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#00000060"), children=[
-            obj("Green", full(), comp("FillImage", color="#4cd964ff", method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color="#ff3b30c0", method="Vertical", fill=0.1)),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
+        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
+            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
-        text("Score", box(0.1, 0.25, 140, 60), "10 %", 32),
+        text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
     ])
-    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color="#000000a0"), active=False, children=[
+    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
         obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
-        obj("PictureTriangle", box(0.5, 0.5, 200, 180), comp("UiImage", color="#ffd24aff", sprite="disc"), active=False),
+        obj("Pictures", full(), children=question_pictures()),
     ])
     emoji = lambda name, colors: obj(name, full(), children=[
         obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
-    complete = obj("LevelComplete", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", 64, "#ffd24aff"),
-        obj("GemsIcon", box(0.4, 0.66, 80, 80), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
-        text("Reward", box(0.58, 0.66, 200, 80), "100", 56, kind="RichText"),
-        obj("Chest", box(0.5, 0.48, 360, 40), comp("UiImage", color="#ffffff40"), children=[
-            obj("Fill", full(), comp("FillImage", color="#ffb43cff", method="Horizontal", fill=0.0)),
-            text("Percent", box(0.5, 2.2, 240, 60), "0%", 44, kind="RichText")]),
-        obj("Buttons", box(0.5, 0.25, 600, 160), comp("SceneTweenSet", tweens=[
-            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
-            children=[
-                button("Next", box(0.5, 0.5, 420, 130), "Next", [call("Canvas/LevelComplete/Buttons/Next", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call("Canvas/LevelComplete/Buttons/OpenChest", "NextLevelButton", "Press")],
-                       active=False, extra=(comp("NextLevelButton", rewardFlight="Canvas/LevelComplete/RewardFlight"),)),
-            ]),
-        obj("RewardStart", box(0.5, 0.4, 10, 10)),
-        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition="Canvas/LevelComplete/RewardStart",
-                                         TargetPosition="Canvas/LevelComplete/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
-    ])
-    failed = obj("LevelFailed", full(), comp("UiImage", color="#000000a0"), active=False, children=[
-        text("Title", box(0.5, 0.8, 640, 110), "Level failed", 64, "#ff6b6bff"),
-        obj("Chest", box(0.5, 0.55, 360, 40), comp("UiImage", color="#ffffff40"),
-            comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/LevelFailed/Chest/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color="#ffb43cff"))]),
-        text("Percent", box(0.5, 0.6, 240, 60), "0%", 44, kind="RichText"),
-        button("Replay", box(0.5, 0.3, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
-    ])
-    certificate = obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color="#4cd964ff"), comp("Button"),
-                      comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
-                      children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=40, color="#202020ff"))])
+    complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
-                    menu={"panel": "Canvas/Menu", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
+                    menu={"panel": "Canvas/Menu", "panelOfflineReward": "Canvas/WelcomeBack", "music": "Canvas/Menu/Settings/Music", "sound": "Canvas/Menu/Settings/Sound",
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
@@ -299,13 +281,114 @@ def ui():
                                    "textGems": "Canvas/LevelComplete/Reward", "ImageChest": "Canvas/LevelComplete/Chest/Fill"},
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
-               children=[menu, hud, question,
-                         text("Praise", box(0.5, 0.66, 600, 90), "", 56, "#ffd24aff", active=False),
+               children=[menu, chest_screen(), hud, question,
+                         text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
                          emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         certificate, complete, failed, *economy_screens()])
+                         complete, failed, certificate, *economy_screens()])
+
+
+def toggle_box():
+    """A settings toggle's box: always drawn, with the check inside it while the setting is on."""
+    return [obj("Box", box(0.85, 0.5, 64, 64), comp("UiImage", color="#ffffff40", sprite="rounded")),
+            obj("Check", box(0.85, 0.5, 44, 44), comp("UiImage", color=GOOD, sprite="rounded"))]
+
+
+# ---- end screens ---------------------------------------------------------------------------------------
+
+
+def card_panel(name="Card", layout=None):
+    """The rounded ink card an end screen's content sits on."""
+    return obj(name, layout or box(0.5, 0.53, 660, 1040), comp("UiImage", color="#2a3162f2", sprite="rounded"))
+
+
+def chest_icon(name, layout):
+    """A closed chest from rounded shapes: wooden body and lid, gold bands and lock."""
+    return obj(name, layout, children=[
+        obj("Body", rect((0.04, 0.0), (0.96, 0.62)), comp("UiImage", color="#b5651dff", sprite="rounded")),
+        obj("Lid", rect((0.0, 0.5), (1.0, 0.95)), comp("UiImage", color="#8b4513ff", sprite="rounded")),
+        obj("BandL", rect((0.16, 0.0), (0.26, 0.95)), comp("UiImage", color=REWARD)),
+        obj("BandR", rect((0.74, 0.0), (0.84, 0.95)), comp("UiImage", color=REWARD)),
+        obj("Lock", box(0.5, 0.52, 20, 26), comp("UiImage", color=REWARD, sprite="rounded")),
+    ])
+
+
+def chest_meter(panel, y, slider=False):
+    """The chest meter: a chest icon, a "Chest" label and the bar with its percentage."""
+    comps = [comp("UiImage", color="#ffffff30", sprite="rounded")]
+    fill = obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0))
+    if slider:
+        comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
+        fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
+    return [
+        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
+        obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
+    ]
+
+
+def complete_screen():
+    c = "Canvas/LevelComplete"
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(),
+        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
+        text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+        text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        *chest_meter("LevelComplete", 0.5)[:2],
+        obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+            obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
+            text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
+        obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
+            {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
+            children=[
+                button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
+                       active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight"),)),
+                button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
+                       REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight", nextScreen="Canvas/Chests"),)),
+            ]),
+        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
+                                         TargetPosition=c + "/GemsIcon/Target"),
+            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                    comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(20)]),
+    ])
+
+
+def failed_screen():
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+        card_panel(layout=box(0.5, 0.57, 660, 880)),
+        text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
+        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        *chest_meter("LevelFailed", 0.57, slider=True),
+        text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
+    ])
+
+
+def certificate_button():
+    # Drawn after the end screens so their dimmer never covers it; a secondary look beside the screen's primary.
+    return obj("Continue", box(0.5, 0.12, 420, 120), comp("UiImage", color=INK, sprite="rounded"), comp("Button"),
+               comp("ControlBinding", calls=[call("Canvas/Continue", activate=False)]), active=False,
+               children=[obj("Label", full(), comp("UiText", text="Continue", fontSize=TYPE["heading"], **lettering(bold=True)))])
 
 
 # ---- the economy's screens: shop, welcome-back reward, prize chests -------------------------------------
+
+
+def question_pictures():
+    """The pictures picture questions show, by name (the question bank names them): counts, colours, shapes."""
+    ball = lambda x, y, c="#ff8a3dff", d=110: obj("Ball", box(x, y, d, d), comp("UiImage", color=c, sprite="disc"))
+    rows = {2: [(0.38, 0.5), (0.62, 0.5)], 3: [(0.3, 0.5), (0.5, 0.5), (0.7, 0.5)],
+            4: [(0.38, 0.72), (0.62, 0.72), (0.38, 0.28), (0.62, 0.28)],
+            5: [(0.3, 0.72), (0.5, 0.72), (0.7, 0.72), (0.4, 0.28), (0.6, 0.28)]}
+    pics = [obj("Count%d" % n, box(0.5, 0.5, 420, 200), children=[ball(x, y, d=80) for x, y in spots], active=False)
+            for n, spots in rows.items()]
+    for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
+        pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    return pics
 
 
 def gem_icon(name, layout):
@@ -341,8 +424,65 @@ def shop():
                ])
 
 
+def welcome_back():
+    base = "Canvas/WelcomeBack"
+    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
+                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(10)]
+    return obj("WelcomeBack", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+               # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
+               comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
+                    gemsCollectionControll=base + "/RewardFlight", delay=2.0),
+               active=False, children=[
+                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", 68, "#ffd24aff"),
+                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", 36, "#ffffffd0"),
+                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
+                   text("Amount", box(0.6, 0.6, 260, 100), "0", 72, kind="RichText"),
+                   # Inert after one press: the control hides itself.
+                   button("Collect", box(0.5, 0.2, 420, 130), "Collect",
+                          [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),
+                   obj("RewardStart", box(0.5, 0.32, 10, 10)),
+                   obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
+                                                    TargetPosition=base + "/GemsIcon/Target"),
+                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+               ])
+
+
+def chest_screen():
+    """Three chests to open after every third win; drawn under the HUD, whose counter the prize gems fly to."""
+    base = "Canvas/Chests"
+
+    def chest(i, x):
+        return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
+                   comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
+                       obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62966", sprite="disc")),
+                       chest_icon("Closed", box(0.5, 0.5, 150, 130)),
+                       obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
+                           text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
+                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="disc")),
+                       ]),
+                   ])
+
+    def key_slot(i):
+        return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
+                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+
+    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
+               comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
+               # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
+               comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
+                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "StageBar", "Score")]),
+               active=False, children=[
+                   card_panel(layout=box(0.5, 0.5, 660, 900)),
+                   text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
+                   obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
+                   chest(0, 0.25), chest(1, 0.5), chest(2, 0.75),
+                   button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
+               ])
+
+
 def economy_screens():
-    return [shop()]
+    return [shop(), welcome_back()]
 
 
 # ---- managers, camera, course ----------------------------------------------------------------------
@@ -386,16 +526,31 @@ def course():
 # ---- level elements --------------------------------------------------------------------------------
 
 
+LANE_HALF = 3.0  # the character's lane limits (PlayerMovement minX / maxX)
+
+
+def cover_center(x):
+    """Local x of a volume that spans from the lane's middle to beyond its edge, for a side standing at x."""
+    half = (LANE_HALF + 0.4) / 2
+    return (half if x > 0 else -half) - x
+
+
 def gate_pair(name, z, good, bad, good_left=True):
     gx, bx = (-1.6, 1.6) if good_left else (1.6, -1.6)
+    edge, meet = LANE_HALF + 0.4, 0.35 * (1 if gx > 0 else -1)
     def gate(side, x, title_mat, quality, score):
+        far = edge if x > 0 else -edge
+        span = sorted((meet, far))
         return obj(side, pos=(x, 0, 0), children=[
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
             *gate_amount(score),
-            trigger("Volume", (0, 0, 0), (2.2, 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)], center=(0, 1.2, 0)),
+            # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
+            # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
+            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)],
+                    center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
@@ -424,6 +579,7 @@ def gem(name, x, z):
 def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
+    volume_size = (LANE_HALF + 0.4, 2.5, 0.6) if n == 2 else (2.2, 2.5, 0.6)
     base = "Levels/%s/%s" % (level, name)
     windows = []
     for i, x in enumerate(xs):
@@ -431,7 +587,9 @@ def quiz(name, level, z, question, answers, picture=None):
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
             obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
-            trigger("Volume", (0, 0, 0), (1.9, 2.5, 0.6), [call("../..", "QuestionGates", "CheckAnswer", i)], center=(0, 1.2, 0)),
+            # The windows' volumes meet, so every path through the gate picks an answer.
+            trigger("Volume", (0, 0, 0), volume_size, [call("../..", "QuestionGates", "CheckAnswer", i)],
+                    center=(cover_center(x) if n == 2 else 0, 1.2, 0)),
         ]))
     settings = {
         "stringQuestion": question, "IsQuestionImg": picture is not None, "stringAnswer": answers,
@@ -486,7 +644,9 @@ def finish(level):
 
 
 def level(name, elements, fog):
-    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=elements)
+    # The quiz gates of a level take their questions from the shared bank when the level comes up.
+    bank = {"include": "templates/question_bank.json"}
+    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=[bank] + elements)
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -566,10 +726,33 @@ def block_set(name, level, z, bases):
                pos=(0, 0, z), children=blocks + effects)
 
 
+def classmate(name, x, z):
+    """A classmate on the verge who keeps pace: faster the higher the score, still while a block is pushed."""
+    return obj(name, comp("DragInX", forwardSpeed=0.2), pos=(x, 0, z), children=[
+        obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.42, 0.5, 0.34)),
+        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.6, 0), scale=(0.34, 0.36, 0.34)),
+        obj("Bag", mesh("RoundedBox", "Materials/BlockA"), pos=(0, 1.1, -0.28), scale=(0.36, 0.42, 0.18)),
+    ])
+
+
+def globe(name, x, z):
+    """A globe on a stand beside the road; the finger's drags spin it."""
+    return obj(name, pos=(x, 0, z), children=[
+        obj("Stand", mesh("Cylinder", "Materials/Frame"), pos=(0, 0.6, 0), scale=(0.15, 0.6, 0.15)),
+        obj("Turntable", comp("Rotate"), pos=(0, 1.9, 0), children=[
+            obj("Sphere", mesh("Sphere", "Materials/Water"), scale=(1.3, 1.3, 1.3)),
+            obj("Land", mesh("Box", "Materials/Ground"), pos=(0.35, 0.2, -0.45), scale=(0.5, 0.4, 0.3)),
+            obj("Land2", mesh("Box", "Materials/Ground"), pos=(-0.4, -0.15, 0.4), scale=(0.35, 0.45, 0.3)),
+        ]),
+    ])
+
+
 def level3(l3):
     """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
     return level(l3, [
         career("Graduate"),
+        classmate("Classmate", -3.6, 2),
+        globe("Globe", 3.9, 17),
         subject_gate("Subject", l3, 10, "Maths", "Art"),
         gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
         pickup("Notes", -1.6, 27, 10),
@@ -584,6 +767,210 @@ def level3(l3):
         gem("GemC", -1.6, 98),
         finish(l3),
     ], "#d9f0bcff")
+
+
+# ---- hazards and set pieces ------------------------------------------------------------------------
+# Obstacles, walls, the cage, props and clean-up volumes; the bridge; the water section with its swimmers.
+# Clean-up volumes sit only where the character can arrive after its level has ended (below the bridge's
+# fall, beside and below the props' road), so they never take the character during a run.
+
+HAZARD_MATERIALS = {
+    "Barrier": "#e8532bff", "Stripe": "#f5f5f5ff", "Wall": "#8a8f99ff", "Cage": "#4a4a4aff", "Crate": "#b07a3cff",
+    "Wood": "#8b5a2bff", "Chasm": "#141a24ff", "Swimsuit": "#ff4f8bff", "SwimsuitM": "#2b6cffff", "Blood": "#b0101aff",
+    "Flee": "#ffffff00",
+}
+
+
+def obstacle(name, x, z, width=1.8, effect=True):
+    """A barrier whose volume ends the level; with or without a hit effect."""
+    settings = {"Name": name, "Coins": 0.0}
+    if effect:
+        settings["effect"] = "templates/crash.json"
+    return obj(name, comp("Obstacles", **settings), pos=(x, 0, z), children=[
+        obj("Bar", mesh("Box", "Materials/Barrier"), pos=(0, 0.9, 0), scale=(width, 0.35, 0.3)),
+        obj("Stripe", mesh("Box", "Materials/Stripe"), pos=(0, 0.9, -0.16), scale=(width * 0.3, 0.36, 0.02)),
+        obj("PostL", mesh("Box", "Materials/Wall"), pos=(-width / 2 + 0.1, 0.5, 0), scale=(0.15, 1.0, 0.15)),
+        obj("PostR", mesh("Box", "Materials/Wall"), pos=(width / 2 - 0.1, 0.5, 0), scale=(0.15, 1.0, 0.15)),
+        trigger("Volume", (0, 0, 0), (width, 2.0, 0.5), [call("..", "Obstacles", "DeathTrigger")]),
+    ])
+
+
+def wall_section(name, z0, z1, guarded):
+    """A walled stretch: entering holds the steering and disarms the obstacles inside; leaving restores both."""
+    length = z1 - z0
+    kids = [obj("WallL", mesh("Box", "Materials/Wall"), pos=(-3.4, 1.2, length / 2), scale=(0.4, 2.4, length)),
+            obj("WallR", mesh("Box", "Materials/Wall"), pos=(3.4, 1.2, length / 2), scale=(0.4, 2.4, length)),
+            obj("Switch", comp("Obstacles", Name="wall")),
+            trigger("Enter", (0, 0, 0), (8, 3, 0.6), [call("../Switch", "Obstacles", "PlayerCollidedWithWall")]),
+            trigger("Exit", (0, 0, length), (8, 3, 0.6), [call("../Switch", "Obstacles", "PlayerNotCollidedWithWall")])]
+    kids += guarded
+    return obj(name, pos=(0, 0, z0), children=kids)
+
+
+def cage(name, x, z, release_before=8.0):
+    """A cage on a spring under its holder; the release volume ahead of it drops it into the lane."""
+    hang = 4.2
+    return obj(name, pos=(x, 0, z), children=[
+        obj("Holder", comp("CageUpper", Obstacle="./Cage", CageSpring="./Cage"), comp("RigidBody", isKinematic=True, useGravity=False),
+            mesh("Box", "Materials/Wall"), pos=(0, hang + 2.2, 0), scale=(1, 1, 1), children=[
+                obj("Beam", mesh("Box", "Materials/Wall"), pos=(0, 0.1, 0), scale=(2.4, 0.2, 0.3)),
+                obj("Cage", comp("RigidBody", mass=2.0, useGravity=False),
+                    comp("SpringJoint", connectedBody="..", spring=400.0, damper=8.0),
+                    comp("Obstacles", Name="cage", effect="templates/crash.json"),
+                    comp("SceneTweenSet", tweens=[{"kind": "move", "to": [x, 0, z], "duration": 0.45, "ease": "inSine", "autoPlay": False}]),
+                    pos=(0, -2.2, 0), children=[
+                        obj("Top", mesh("Box", "Materials/Cage"), pos=(0, 2.1, 0), scale=(1.7, 0.12, 1.7)),
+                        obj("Bottom", mesh("Box", "Materials/Cage"), pos=(0, 0.04, 0), scale=(1.7, 0.08, 1.7)),
+                    ] + [obj("Bar%d" % i, mesh("Box", "Materials/Cage"), pos=(bx, 1.05, bz), scale=(0.07, 2.1, 0.07))
+                         for i, (bx, bz) in enumerate([(-0.8, -0.8), (0.8, -0.8), (-0.8, 0.8), (0.8, 0.8), (0, -0.8), (0, 0.8), (-0.8, 0), (0.8, 0)])] + [
+                        trigger("Volume", (0, 0, 0), (1.6, 2.0, 1.6), [call("..", "Obstacles", "DeathTrigger")]),
+                    ]),
+            ]),
+        trigger("Release", (-x, 0, -release_before), (8, 3, 0.6), [call("../Holder", "CageUpper", "ReleaseCage")]),
+    ])
+
+
+def props(name, z, places):
+    """Crates on a short stretch of solid road that sound when the character bumps them; knocked-off crates
+    fall into the clean-up volumes beside and beyond the stretch."""
+    length = 16.0
+    kids = [obj("Road", comp("BoxCollider", size=[7, 0.5, length], center=[0, -0.25, 0]), pos=(0, 0, length / 2))]
+    for i, (x, dz) in enumerate(places):
+        kids.append(obj("Crate%d" % i, comp("Extras"), comp("RigidBody", mass=0.6), comp("BoxCollider", size=[0.8, 0.8, 0.8]),
+                        mesh("RoundedBox", "Materials/Crate"), pos=(x, 0.41, dz), scale=(0.8, 0.8, 0.8)))
+    for side, x in (("CleanupL", -7.5), ("CleanupR", 7.5)):
+        kids.append(obj(side, comp("Destroyer"), comp("BoxCollider", size=[4, 6, length + 8], isTrigger=True), pos=(x, -3, length / 2)))
+    kids.append(obj("CleanupEnd", comp("Destroyer"), comp("BoxCollider", size=[20, 4, 8], isTrigger=True), pos=(0, -4, length + 5)))
+    return obj(name, pos=(0, 0, z), children=kids)
+
+
+def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
+    """A narrow deck over a chasm. Entering hands the character to physics and narrows the lane; stepping
+    off the deck falls into the death volume; the far end gives the lane back. Below it all a clean-up
+    volume takes what falls, the thrown-off character included, after its level has ended."""
+    half = length / 2
+    player = "PlayerRoot/Player"
+    enter = [call(player, "RigidBody", "SetKinematic", False), call("..", "Bridge", "ChangePlayerPhysics", "before"),
+             call("..", "Bridge", "PlayermoveLimit", "before")]
+    leave = [call("..", "Bridge", "ChangePlayerPhysics", "after"), call("..", "Bridge", "PlayermoveLimit", "after"),
+             call(player, "RigidBody", "SetKinematic", True)]
+    return obj(name, comp("Bridge", Player=player), pos=(0, 0, z), rot=(0, 0, tilt), children=[
+        # The chasm lies flat on the road however the deck is tilted.
+        obj("Chasm", mesh("Box", "Materials/Chasm"), pos=(0, 0.0, 0), rot=(0, 0, -tilt), scale=(8.4, 0.06, length + 1.0)),
+        obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
+        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
+        obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
+        trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
+        trigger("After", (0, 0, half - 0.3), (8, 3, 0.6), leave),
+        trigger("Death", (0, -3.5, 0), (14, 2, length + 2), [call("..", "Bridge", "DeathTrigger")], center=(0, 0, 0)),
+        obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[30, 4, length + 30], isTrigger=True), pos=(0, -16, 4)),
+    ])
+
+
+def swimmer(name, male, base_z, z, path, flee):
+    """A swimmer held at its clamp x, its figure swimming a looping path until the shark comes near. The
+    swimmer sits at z within a section placed at base_z; path points and the flee point are (world x, z
+    from the swimmer)."""
+    hold_x = -3.2
+    suit = "Materials/SwimsuitM" if male else "Materials/Swimsuit"
+    world = [[px, 0.0, base_z + z + pz] for px, pz in path]
+    figure = obj("Figure", animator(["Swim", "Flee"], ["Flee"], initial="Swim"),
+                 comp("SceneTweenSet", tweens=[{"kind": "path", "points": world, "duration": 3.0, "loops": -1,
+                                                "loopType": "yoyo", "ease": "linear"}]),
+                 pos=(path[0][0] - hold_x, 0, path[0][1]), children=[
+                     obj("Body", mesh("Capsule", suit), pos=(0, 0.15, 0), rot=(90, 0, 0), scale=(0.32, 0.45, 0.3)),
+                     obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 0.3, 0.55), scale=(0.3, 0.3, 0.3)),
+                     obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 0.38, 0.52), scale=(0.31, 0.2, 0.31)),
+                 ])
+    return obj(name, comp("Swimmer", IsMale=male, SwimmerCharacter="./Figure", FastSwimTarget="./Flee"), pos=(hold_x, 0, z),
+               children=[figure, obj("Flee", pos=(flee[0] - hold_x, 0, flee[1]))])
+
+
+def water_section(name, z, length, swimmers):
+    """Water over the lane: the shark volumes at either end flip the character's shark flag."""
+    shark = [call("..", "SharkAttack", "SharkAttackk")]
+    return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
+        obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
+        obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark),
+    ] + swimmers)
+
+
+def dead_swimmer(male):
+    """The figure the shark holds: kinematic body parts that burst apart after a second, and its blood."""
+    suit = "Materials/SwimsuitM" if male else "Materials/Swimsuit"
+    box_c = comp("BoxCollider", size=[1, 1, 1])
+    # Lying across the jaws, head to the right.
+    def p(n, m, material, pos, scale, collider):
+        return obj(n, comp("RigidBody", mass=4.0, isKinematic=True), collider, mesh(m, material), pos=pos, rot=(0, 0, 90), scale=scale)
+    parts = [p("Torso", "Capsule", suit, (0, 0, 0), (0.3, 0.3, 0.26), comp("CapsuleCollider", radius=0.5, height=2.0)),
+             p("Head", "Sphere", "Materials/Skin", (0.52, 0, 0), (0.28, 0.28, 0.28), comp("SphereCollider", radius=0.5)),
+             p("ArmL", "Capsule", "Materials/Skin", (0.05, 0, -0.26), (0.09, 0.2, 0.09), box_c),
+             p("ArmR", "Capsule", "Materials/Skin", (0.05, 0, 0.26), (0.09, 0.2, 0.09), box_c),
+             p("LegL", "Capsule", "Materials/Skin", (-0.55, 0, -0.1), (0.11, 0.24, 0.11), box_c),
+             p("LegR", "Capsule", "Materials/Skin", (-0.55, 0, 0.1), (0.11, 0.24, 0.11), box_c)]
+    blood = obj("Blood", active=False, children=[
+        obj("Drop%d" % i, mesh("Sphere", "Materials/Blood"), pos=p, scale=(0.25, 0.25, 0.25))
+        for i, p in enumerate([(0, 0.2, 0.1), (-0.3, 0.35, -0.1), (0.3, 0.3, 0.05), (0.1, 0.6, -0.2), (-0.15, 0.0, 0.25)])])
+    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"),
+               children=parts + [blood])
+
+
+def hazard_templates():
+    write("templates/crash.json", obj("Crash", children=[
+        obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
+        obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
+        obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))
+    write("templates/dead_swimmer_male.json", dead_swimmer(True))
+    write("templates/dead_swimmer_female.json", dead_swimmer(False))
+
+
+def hazard_levels():
+    """The levels that carry the hazards and set pieces, as (name, file, layout)."""
+    l4 = "Level4"
+    level4 = level(l4, [
+        career("Junior"),
+        gate_pair("Gates1", 10, ("Focus", 25), ("Daydream", -10), good_left=True),
+        pickup("Ruler", 1.6, 17, 10),
+        obstacle("Barrier1", -1.6, 24, effect=True),
+        obstacle("Barrier2", 1.2, 31, width=2.6, effect=False),
+        wall_section("Corridor", 37, 47, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        cage("Cage", -1.4, 58),
+        props("Props", 62, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5), (0.0, 10.5)]),
+        gate_pair("Gates2", 82, ("Revise", 25), ("Procrastinate", -15), good_left=False),
+        pickup("Calculator", -1.6, 89, 15),
+        obstacle("Barrier3", 1.6, 94, effect=True),
+        gate_pair("Gates3", 100, ("Exam", 20), ("Cram", -20), good_left=True),
+        finish(l4),
+    ], "#d6e6c8ff")
+    l5 = "Level5"
+    level5 = level(l5, [
+        career("Bachelor"),
+        gate_pair("Gates1", 9, ("Climb", 25), ("Slack", -10), good_left=False),
+        bridge("Bridge", 26, length=16.0, tilt=6.0),
+        gate_pair("Gates2", 44, ("Balance", 25), ("Wobble", -15), good_left=True),
+        pickup("Rope", 1.6, 52, 10),
+        bridge("Bridge2", 66, length=12.0, tilt=0.0, deck=2.0),
+        gate_pair("Gates3", 84, ("Cross", 20), ("Stop", -20), good_left=False),
+        pickup("Map", -1.6, 92, 10),
+        finish(l5),
+    ], "#e6d6f0ff")
+    l6 = "Level6"
+    level6 = level(l6, [
+        career("Master"),
+        gate_pair("Gates1", 10, ("Swim", 20), ("Sink", -10), good_left=True),
+        water_section("Water", 24, 52, [
+            swimmer("Swimmer1", True, 24, 14, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
+            swimmer("Swimmer2", False, 24, 28, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
+            swimmer("Swimmer3", True, 24, 40, [(0.0, 0), (2.6, 2)], (2.0, 5.0)),
+        ]),
+        gate_pair("Gates2", 84, ("Dive", 20), ("Float", -10), good_left=False),
+        pickup("Goggles", 1.6, 92, 10),
+        finish(l6),
+    ], "#c8e0f0ff")
+    return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
 
 
 # ---- write -----------------------------------------------------------------------------------------
@@ -601,7 +988,7 @@ def main():
         gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
         pickup("Lamp", 0, 62, 10, renderer=False),
         gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/PictureTriangle"),
+        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/Pictures/Circle"),
         gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
         pickup("Cola", -1.6, 100, -8),
         gem("GemD", 1.6, 101),
@@ -611,6 +998,8 @@ def main():
     level2 = level(l2, [
         career("Senior"),
         subject_gate("Subject", l2, 55, "Physics", "Music"),
+        block_set("Blocks", l2, 44, [0, 10]),
+        pickup("Pens", -1.6, 47.5, 10),
         gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
@@ -627,9 +1016,14 @@ def main():
     write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", obj("Sparkle", comp("TimeToLive", LifeTime=0.6), children=[
         obj("Burst", mesh("Sphere", "Materials/Gold"), scale=(0.35, 0.35, 0.35))]))
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3]), course(), player(),
+    hazards = hazard_levels()
+    for _, rel, layout in hazards:
+        write(rel, layout)
+    hazard_templates()
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards]), course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
-                                                               {"include": "levels/level3.json"}]),
+                                                               {"include": "levels/level3.json"}] +
+                                             [{"include": rel} for _, rel, _ in hazards]),
                                          ui()]}
     write("scenes/game.json", scene)
 

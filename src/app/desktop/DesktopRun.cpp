@@ -68,20 +68,24 @@ static eng::RendererConfig rendererConfig(const Options& options) {
   return rc;
 }
 
-bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
-
-bool playInWindow(const Options& options, int& status, std::string& reason) {
-  if (!displayAvailable()) {
-    reason = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-    return false;
-  }
+bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason) {
   eng::WindowConfig wc;
   if (options.screen) {
     wc.width = options.screen->first;
     wc.height = options.screen->second;
   }
-  auto window = eng::DesktopWindow::open(wc, reason);
-  if (!window) return false;
+  std::string why;
+  auto window = eng::DesktopWindow::open(wc, why);
+  if (!window) {
+    reason = "no display (" + why + ")";
+    return false;
+  }
+  // With no screen to reach, SDL settles on a driver that draws nowhere: a window nobody sees, for ever.
+  std::string driver = window->driver() ? window->driver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !envSet("SDL_VIDEODRIVER")) {
+    reason = "no display (no video device answered; SDL fell back to its " + driver + " driver)";
+    return false;
+  }
   std::string error;
   auto renderer = eng::Renderer::create(rendererConfig(options), error);
   if (!renderer) {
@@ -116,7 +120,10 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
   eng::UiTaps taps;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  while (!e.quitting()) {
+  // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
+  const double fixedDt = script ? 1.0 / run.fps : 0.0;
+  session->startRun(script, true);
+  while (session->nextFrame()) {
     // 1. Input poll.
     if (window->poll(e.input())) fitLayout();
     if (e.input().quitRequested()) break;
@@ -130,7 +137,8 @@ bool playInWindow(const Options& options, int& status, std::string& reason) {
     taps.update(e);
     // 2-7. The engine's frame, on the real clock (the engine caps a long one).
     auto now = Clock::now();
-    e.runFrame(std::chrono::duration<double>(now - last).count());
+    e.runFrame(fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count());
+    session->frameDone();
     last = now;
     // 8. Render: the host's job, outside the engine's frame.
     renderer->particles().update(e.time().frameDelta);

@@ -61,8 +61,10 @@ void Engine::runFrame(double realDelta) {
   time_.accumulator += time_.frameDelta;
   int steps = 0;
   while (time_.accumulator + 1e-7 >= Time::kFixedStep && steps < time_.maxStepsPerFrame) {
+    input_.beginStep();  // presses and releases since the last step, even from frames that had none
     scene_->runPhysicsStep(Time::kFixedStep);
     eachModule(moduleOrder_, [](EngineModule& m) { m.fixedStep(Time::kFixedStep); });
+    input_.endStep();
     time_.accumulator -= Time::kFixedStep;
     ++steps;
   }
@@ -110,7 +112,10 @@ bool Engine::loadScene() {
   eachModule(moduleOrder_, [](EngineModule& m) { m.sceneLoaded(); });
   // Every creation hook runs before any before-first-frame hook.
   scene_->integrate(roots);
-  scene_->runStarts();
+  // Objects that start-up activates start too before the first frame, at the moment of the load (a
+  // start-up that stamps the clock reads the load's time). Bounded, in case starts keep activating more.
+  for (int pass = 0; pass < 8 && scene_->runStarts(); ++pass) {
+  }
   return ok;
 }
 

@@ -72,7 +72,11 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
   Rng& random = rng();
   const Vec2 half = 0.5f * size;
   const float reach = clamp01(impactJitter);
-  const Vec2 impact = impactPoint + Vec2(random.range(-reach, reach), random.range(-reach, reach)) * half;
+  // One draw a statement: C++ leaves the order of draws in one argument list open, and the same seed must
+  // break the same way with every compiler.
+  const float jitterX = random.range(-reach, reach);
+  const float jitterY = random.range(-reach, reach);
+  const Vec2 impact = impactPoint + Vec2(jitterX, jitterY) * half;
   const std::vector<Shard> shards = fracturePane({size, impact, cracks, rings}, random);
 
   Placement& pl = placement();
@@ -121,8 +125,12 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
     box.center = {0.5f * apex->x, -0.25f, 0.f};
     // Out of the pane and away from the impact, each a little differently.
     const Vec3 away = normalizeOrZero(sp.position() - worldImpact);
-    body.setVelocity((forward + 0.6f * away) * (burstSpeed * random.range(0.6f, 1.f)));
-    body.setAngularVelocity(Vec3(random.range(-1.f, 1.f), random.range(-1.f, 1.f), random.range(-1.f, 1.f)) * 4.f);
+    const float burst = random.range(0.6f, 1.f);
+    const float spinX = random.range(-1.f, 1.f);
+    const float spinY = random.range(-1.f, 1.f);
+    const float spinZ = random.range(-1.f, 1.f);
+    body.setVelocity((forward + 0.6f * away) * (burstSpeed * burst));
+    body.setAngularVelocity(Vec3(spinX, spinY, spinZ) * 4.f);
 
     scene().destroy(o, life);
     out.emplace_back(&o);

@@ -14,15 +14,32 @@ void Input::beginFrame() {
 
 void Input::pointerDown(Vec2 pos) {
   pointer_.position = pos;
-  if (!pointer_.held) pointer_.pressed = true;
+  if (!pointer_.held) {
+    pointer_.pressed = true;
+    latchedPress_ = true;
+  }
   pointer_.held = true;
 }
 
 void Input::pointerMove(Vec2 pos) { pointer_.position = pos; }
 
 void Input::pointerUp() {
-  if (pointer_.held) pointer_.released = true;
+  if (pointer_.held) {
+    pointer_.released = true;
+    latchedRelease_ = true;
+  }
   pointer_.held = false;
+}
+
+void Input::beginStep() {
+  step_ = {latchedPress_, pointer_.held, latchedRelease_, pointer_.position};
+  inStep_ = true;
+}
+
+void Input::endStep() {
+  inStep_ = false;
+  latchedPress_ = false;
+  latchedRelease_ = false;
 }
 
 void Input::key(std::string name) { keys_.push_back(std::move(name)); }

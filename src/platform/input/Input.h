@@ -1,4 +1,7 @@
 // Input as the game reads it: the primary pointer (pixels, origin bottom-left, y up) and keys that went down.
+// Read in a frame hook, pressed and released mean "this frame". Read in a fixed step, they mean "since the
+// last step": a press or release is latched until a step has seen it, so a frame without a step loses no
+// touch, and a press and its release between two steps are both seen by the next step.
 #pragma once
 #include <string>
 #include <string_view>
@@ -17,11 +20,11 @@ struct PointerState {
 
 class Input {
  public:
-  const PointerState& pointer() const { return pointer_; }
-  bool pointerPressed() const { return pointer_.pressed; }
-  bool pointerHeld() const { return pointer_.held; }
-  bool pointerReleased() const { return pointer_.released; }
-  Vec2 pointerPosition() const { return pointer_.position; }
+  const PointerState& pointer() const { return inStep_ ? step_ : pointer_; }
+  bool pointerPressed() const { return pointer().pressed; }
+  bool pointerHeld() const { return pointer().held; }
+  bool pointerReleased() const { return pointer().released; }
+  Vec2 pointerPosition() const { return pointer().position; }
   // Key names: "a".."z", "0".."9", "escape", "space", "return", "f11", "left", "right", "up", "down".
   bool keyDown(std::string_view name) const;
   bool quitRequested() const { return quit_; }
@@ -34,8 +37,16 @@ class Input {
   void key(std::string name);
   void requestQuit() { quit_ = true; }
 
+  // ---- driven by the engine around each fixed step ----
+  void beginStep();  // the step reads what was latched since the last one
+  void endStep();    // and has now seen it
+
  private:
   PointerState pointer_;
+  PointerState step_;
+  bool latchedPress_ = false;
+  bool latchedRelease_ = false;
+  bool inStep_ = false;
   std::vector<std::string> keys_;
   bool quit_ = false;
 };

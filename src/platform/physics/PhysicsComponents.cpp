@@ -27,7 +27,8 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
       .setting("useGravity", &RigidBody::useGravity)
       .setting("isKinematic", &RigidBody::isKinematic)
       .setting("constraints", &RigidBody::constraints)
-      .op("ClearConstraints", &RigidBody::clearConstraints);
+      .op("ClearConstraints", &RigidBody::clearConstraints)
+      .op("SetKinematic", &RigidBody::setKinematic);
 }
 
 RigidBody::~RigidBody() {

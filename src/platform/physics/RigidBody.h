@@ -38,6 +38,8 @@ class RigidBody : public Component {
   ~RigidBody() override;
 
   void clearConstraints() { constraints = {}; }
+  // Scene wiring can hand a body to physics for a stretch of the course and take it back.
+  void setKinematic(bool on) { isKinematic = on; }
   // World-space velocities. Frozen axes read and stay zero; kinematic bodies report the speed of their moves.
   Vec3 velocity() const;
   void setVelocity(const Vec3& v);

@@ -12,7 +12,10 @@ void ParticleSystem::burst(const BurstSettings& s) {
   Rng rng(s.seed);
   for (int i = 0; i < s.count && particles_.size() < kMaxParticles; ++i) {
     // A direction spread over the sphere, biased upwards so bursts read as bursts on the ground.
-    Vec3 d{rng.range(-1.f, 1.f), rng.range(0.f, 1.f), rng.range(-1.f, 1.f)};
+    const float dx = rng.range(-1.f, 1.f);  // one draw a statement, in a fixed order
+    const float dy = rng.range(0.f, 1.f);
+    const float dz = rng.range(-1.f, 1.f);
+    Vec3 d{dx, dy, dz};
     d = normalizeOrZero(d);
     if (d == kVecZero) d = kVecUp;
     float life = std::max(0.05f, s.lifetime * rng.range(0.6f, 1.f));

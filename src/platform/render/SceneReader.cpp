@@ -145,7 +145,7 @@ void SceneReader::drawUi(SceneObject& o) {
       // No sprite files yet: a few built-in shapes by name, anything else a plain rectangle.
       if (img->sprite.empty()) ui_->rect(rect, col);
       else if (img->sprite == "disc") ui_->disc(rect, col);
-      else if (img->sprite == "rounded") ui_->roundedRect(rect, std::min(rect.w, rect.h) * 0.25f, col);
+      else if (img->sprite == "rounded") ui_->roundedRect(rect, std::min(std::min(rect.w, rect.h) * 0.25f, 36.f), col);
       else {
         if (std::find(unknownSprites_.begin(), unknownSprites_.end(), img->sprite) == unknownSprites_.end()) {
           unknownSprites_.push_back(img->sprite);

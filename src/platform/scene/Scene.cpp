@@ -170,8 +170,9 @@ Component* Scene::findComponent(const ComponentType& type) const {
   return nullptr;
 }
 
-void Scene::runStarts() {
-  if (pendingStart_.empty()) return;
+bool Scene::runStarts() {
+  if (pendingStart_.empty()) return false;
+  bool started = false;
   std::vector<Component*> batch;
   batch.swap(pendingStart_);
   std::vector<Component*> keep;
@@ -184,11 +185,13 @@ void Scene::runStarts() {
     }
     c->pendingStart_ = false;
     c->started_ = true;
+    started = true;
     guarded(engine_->log(), c, "onStart", [&] { c->onStart(); });
   }
   // Components created during these hooks wait for the next pass.
   keep.insert(keep.end(), pendingStart_.begin(), pendingStart_.end());
   pendingStart_.swap(keep);
+  return started;
 }
 
 void Scene::runFrame(float dt) {

@@ -61,7 +61,8 @@ class Scene {
   bool staging() const { return staging_ > 0; }
   void integrate(SceneObject& root) { integrate(std::vector<SceneObject*>{&root}); }
   void integrate(const std::vector<SceneObject*>& roots);
-  void runStarts();
+  // True when any component started.
+  bool runStarts();
   void runFrame(float dt);
   void runPhysicsStep(float dt);
   void runQuit();

@@ -572,7 +572,8 @@ std::shared_ptr<const ObjectTemplate> SceneLoader::loadTemplate(const std::strin
   return t;
 }
 
-std::vector<LoadError> SceneLoader::validate(const std::string& file, const std::string& assetDir) {
+std::vector<LoadError> SceneLoader::validate(const std::string& file, const std::string& assetDir,
+                                             const std::string& contextScene) {
   registerEngineTypes();
   EngineConfig cfg;
   cfg.memoryStore = true;
@@ -581,9 +582,30 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
   SceneLoader loader(assetDir);
   std::vector<SceneObject*> roots;
   scratch.scene().beginStaging();
-  loader.load(scratch.scene(), file, roots);
   // Templates are checked by building each once, staged and never brought into play.
   std::vector<std::shared_ptr<const ObjectTemplate>> seen;
+  // A level or template file holds one object description, not a scene: it is checked as a template is.
+  bool single = false;
+  {
+    std::ifstream in(loader.resolveAsset(file), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+      json j = json::parse(ss.str(), nullptr, false);
+      single = j.is_object() && !j.contains("objects");
+    } catch (const std::exception&) {
+      single = false;  // the scene path below reports what is wrong with it
+    }
+  }
+  std::string own = file;  // a single object's errors are told apart from its context scene's
+  if (single && !contextScene.empty() && contextScene != file) {
+    loader.load(scratch.scene(), contextScene, roots);
+  } else {
+    own.clear();
+    loader.load(scratch.scene(), file, roots);
+  }
+  auto t = single ? loader.loadTemplate(file) : nullptr;
+  if (t) seen.push_back(t);
   std::vector<Component*> comps = scratch.scene().components();
   std::function<void(const ValueType&, void*)> visit = [&](const ValueType& t, void* p) {
     if (t.kind == ValueKind::Template) {
@@ -609,7 +631,12 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
       for (auto& st : all[c]->type().settings) visit(*st.type, st.address(static_cast<void*>(all[c])));
   }
   scratch.scene().endStaging();
-  return loader.errors();
+  if (own.empty()) return loader.errors();
+  std::vector<LoadError> mine;
+  for (const auto& e : loader.errors())
+    if (e.file == own && std::find_if(mine.begin(), mine.end(), [&](const LoadError& m) { return m.text() == e.text(); }) == mine.end())
+      mine.push_back(e);
+  return mine;
 }
 
 void SceneLoader::install(const std::string& assetDir) {

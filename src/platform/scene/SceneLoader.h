@@ -51,8 +51,11 @@ class SceneLoader {
   void clearErrors() { errors_.clear(); }
   std::string resolveAsset(const std::string& file) const;
 
-  // Checks files as the game would load them. Returns every error found.
-  static std::vector<LoadError> validate(const std::string& file, const std::string& assetDir);
+  // Checks files as the game would load them. Returns every error found. A level or template file (one
+  // object description, not a scene) is checked where it is used: built after `contextScene`, whose
+  // objects its references name; only the file's own errors are returned.
+  static std::vector<LoadError> validate(const std::string& file, const std::string& assetDir,
+                                         const std::string& contextScene = "scenes/game.json");
   // Installs this loader as the engine's scene loader and template spawner.
   static void install(const std::string& assetDir);
 

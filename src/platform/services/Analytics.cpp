@@ -31,6 +31,14 @@ constexpr const char* kSelect =
     "SELECT seq, utc_ticks, time, status, text1, text2, text3, early FROM analytics_outbox"
     " WHERE kind = 'progression' ORDER BY seq LIMIT ?1";
 constexpr const char* kDelete = "DELETE FROM analytics_outbox WHERE seq <= ?1";
+// The count of dropped events lives beside the outbox, one row.
+constexpr const char* kDroppedSchema =
+    "CREATE TABLE IF NOT EXISTS analytics_dropped(id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL)";
+// Drops what lies beyond the newest ?1 events and counts it, in one statement each.
+constexpr const char* kTrim =
+    "DELETE FROM analytics_outbox WHERE seq < (SELECT seq FROM analytics_outbox ORDER BY seq DESC LIMIT 1 OFFSET ?1 - 1)";
+constexpr const char* kCount =
+    "INSERT INTO analytics_dropped(id, count) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET count = count + excluded.count";
 
 std::string columnText(sqlite3_stmt* s, int i) {
   auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
@@ -63,14 +71,17 @@ Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().conne
   auto prep = [&](const char* sql, sqlite3_stmt** out) {
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
   };
-  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !prep(kInsert, &insert_) ||
-      !prep(kSelect, &select_) || !prep(kDelete, &delete_)) {
+  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, kDroppedSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !prep(kInsert, &insert_) ||
+      !prep(kSelect, &select_) || !prep(kDelete, &delete_) || !prep(kTrim, &trim_) || !prep(kCount, &count_)) {
     engine.log().error(fmt::format("analytics: cannot use the outbox in {}: {}; events are not kept",
                                    engine.prefs().path(), sqlite3_errmsg(db_)));
     sqlite3_finalize(insert_);
     sqlite3_finalize(select_);
     sqlite3_finalize(delete_);
-    insert_ = select_ = delete_ = nullptr;
+    sqlite3_finalize(trim_);
+    sqlite3_finalize(count_);
+    insert_ = select_ = delete_ = trim_ = count_ = nullptr;
   }
 }
 
@@ -79,6 +90,8 @@ Analytics::~Analytics() {
   sqlite3_finalize(insert_);
   sqlite3_finalize(select_);
   sqlite3_finalize(delete_);
+  sqlite3_finalize(trim_);
+  sqlite3_finalize(count_);
 }
 
 void Analytics::initialize() { initialized_ = true; }
@@ -102,6 +115,8 @@ void Analytics::progression(ProgressionStatus status, std::string_view a, std::s
     sqlite3_bind_int(insert_, 7, initialized_ ? 0 : 1);
     if (sqlite3_step(insert_) != SQLITE_DONE)
       engine_.log().error(fmt::format("analytics: cannot keep the {} event: {}", name, sqlite3_errmsg(db_)));
+    else
+      trim();
     sqlite3_reset(insert_);
   }
   if (engine_.trace().on())
@@ -134,6 +149,28 @@ std::vector<AnalyticsEvent> Analytics::pending(size_t limit) const {
   if (rc != SQLITE_DONE) engine_.log().error(fmt::format("analytics: cannot read the outbox: {}", sqlite3_errmsg(db_)));
   sqlite3_reset(select_);
   return out;
+}
+
+void Analytics::trim() {
+  sqlite3_bind_int64(trim_, 1, kOutboxLimit);
+  int rc = sqlite3_step(trim_);
+  int gone = sqlite3_changes(db_);
+  sqlite3_reset(trim_);
+  if (rc != SQLITE_DONE || gone == 0) return;
+  sqlite3_bind_int64(count_, 1, gone);
+  sqlite3_step(count_);
+  sqlite3_reset(count_);
+}
+
+int64_t Analytics::dropped() const {
+  if (!db_ || !count_) return 0;
+  sqlite3_stmt* s = nullptr;
+  int64_t n = 0;
+  if (sqlite3_prepare_v2(db_, "SELECT count FROM analytics_dropped WHERE id = 1", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW)
+    n = sqlite3_column_int64(s, 0);
+  sqlite3_finalize(s);
+  return n;
 }
 
 void Analytics::acknowledge(int64_t upToSeq) {

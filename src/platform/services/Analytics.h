@@ -1,5 +1,7 @@
 // Analytics: progression events appended to an outbox table in the player's store, for an uploader to
-// read in order and delete once delivered. Events sent before initialise are kept too, marked `early`,
+// read in order and delete once delivered. The outbox is bounded: it keeps the newest kOutboxLimit
+// events, and counts the older ones it dropped to make room (a player offline for months cannot fill
+// the disk with them). Events sent before initialise are kept too, marked `early`,
 // with one warning: losing a level's start is worse than reporting it a little out of protocol.
 #pragma once
 #include <cstdint>
@@ -30,6 +32,8 @@ struct AnalyticsEvent {
 
 class Analytics : public EngineModule {
  public:
+  static constexpr int64_t kOutboxLimit = 1000;
+
   explicit Analytics(Engine& engine);
   ~Analytics() override;
   Analytics(const Analytics&) = delete;
@@ -45,13 +49,19 @@ class Analytics : public EngineModule {
   std::vector<AnalyticsEvent> pending(size_t limit = SIZE_MAX) const;
   // Deletes every event up to and including `upToSeq` (delivered by the uploader).
   void acknowledge(int64_t upToSeq);
+  // Events dropped from the full outbox, oldest first, over the store's whole life.
+  int64_t dropped() const;
 
  private:
+  void trim();
+
   Engine& engine_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* trim_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
   bool initialized_ = false;
   bool earlyWarned_ = false;
 };

@@ -30,7 +30,7 @@ LocalClock::LocalClock(Engine& engine) : engine_(engine), zone_(makeSystemZone()
   zone_ = zone ? std::move(zone) : makeFixedZone(iso->offsetSeconds);
   source_ = Source::GameTime;
   base_ = iso->utc();
-  gameTimeBase_ = 0.0;  // the injected moment is the start of the run
+  realTimeBase_ = 0.0;  // the injected moment is the start of the run
 }
 
 LocalClock::~LocalClock() = default;
@@ -39,7 +39,7 @@ Ticks LocalClock::nowUtc() const {
   switch (source_) {
     case Source::Fixed: return base_;
     case Source::GameTime:
-      return base_ + std::llround((engine_.time().gameTime - gameTimeBase_) * double(kTicksPerSecond));
+      return base_ + std::llround((engine_.time().realTime - realTimeBase_) * double(kTicksPerSecond));
     case Source::System: break;
   }
   auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -61,7 +61,7 @@ void LocalClock::freezeAt(Ticks utc) {
 void LocalClock::startAt(Ticks utc) {
   source_ = Source::GameTime;
   base_ = utc;
-  gameTimeBase_ = engine_.time().gameTime;
+  realTimeBase_ = engine_.time().realTime;
 }
 
 void LocalClock::useSystemTime() { source_ = Source::System; }

@@ -16,7 +16,7 @@ class LocalClock : public EngineModule {
   enum class Source { System, Fixed, GameTime };
 
   // With EngineConfig::clock set ("2026-12-23T10:00:00+01:00", optionally "[POSIX rule]"), the run
-  // starts at that moment and the clock advances with game time; the zone is the rule, else the text's
+  // starts at that moment and the clock advances with the run's unscaled time; the zone is the rule, else the text's
   // fixed offset, so a run does not depend on the machine. Otherwise: the system clock and zone.
   explicit LocalClock(Engine& engine);
   ~LocalClock() override;
@@ -33,7 +33,7 @@ class LocalClock : public EngineModule {
   void setZone(std::unique_ptr<TimeZone> zone);
   const TimeZone& zone() const { return *zone_; }
   void freezeAt(Ticks utc);  // now stays there until changed
-  void startAt(Ticks utc);   // now is there, then advances with game time
+  void startAt(Ticks utc);   // now is there, then advances with the run's unscaled time
   void useSystemTime();
   Source source() const { return source_; }
 
@@ -42,7 +42,7 @@ class LocalClock : public EngineModule {
   std::unique_ptr<TimeZone> zone_;
   Source source_ = Source::System;
   Ticks base_ = 0;
-  double gameTimeBase_ = 0.0;
+  double realTimeBase_ = 0.0;  // unscaled: a paused game (time scale 0) still sees the clock move
 };
 
 }  // namespace eng

@@ -11,16 +11,20 @@ namespace eng {
 
 Scheduler::~Scheduler() { clear(); }
 
+// The frame's game time is set before its fixed steps run, so a delay asked for anywhere in the frame (a step,
+// a trigger, a start, a frame hook, a call) counts from the frame it was asked in, not from the last pass.
+double Scheduler::askedAt() const { return engine_->time().gameTime; }
+
 void Scheduler::invoke(Component& owner, std::string_view operation, float delay) {
-  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, now_ + std::max(0.f, delay), 0.f, false, false, seq_++});
+  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, askedAt() + std::max(0.f, delay), 0.f, false, false, seq_++});
 }
 
 void Scheduler::invokeRepeating(Component& owner, std::string_view operation, float firstDelay, float interval) {
-  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, now_ + std::max(0.f, firstDelay), interval, true, false, seq_++});
+  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, askedAt() + std::max(0.f, firstDelay), interval, true, false, seq_++});
 }
 
 void Scheduler::after(float delay, std::function<void()> action, Handled* owner) {
-  calls_.push_back({Ref<Handled>(owner), owner != nullptr, {}, std::move(action), now_ + std::max(0.f, delay), 0.f, false, false, seq_++});
+  calls_.push_back({Ref<Handled>(owner), owner != nullptr, {}, std::move(action), askedAt() + std::max(0.f, delay), 0.f, false, false, seq_++});
 }
 
 void Scheduler::cancel(const Component& owner, std::string_view operation) {
@@ -42,7 +46,7 @@ bool Scheduler::isInvoking(const Component& owner, std::string_view operation) c
 void Scheduler::start(Component& owner, Routine routine) {
   Routine::Handle h = routine.release();
   if (!h) return;
-  routines_.push_back({Ref<Component>(&owner), h, now_, seq_++});
+  routines_.push_back({Ref<Component>(&owner), h, askedAt(), seq_++});
   uint64_t seq = routines_.back().seq;
   auto it = std::find_if(routines_.begin(), routines_.end(), [&](const Running& r) { return r.seq == seq; });
   resume(*it);
@@ -80,11 +84,13 @@ void Scheduler::resume(Running& r) {
     it->h = {};
     return;
   }
-  it->due = now_ + std::max(0.f, h.promise().wait);
+  it->due = askedAt() + std::max(0.f, h.promise().wait);
 }
 
 void Scheduler::run(double now) {
+  // Frame times are float sums: a hair of slack so 100 frames of 0.02 s reach a 2 s delay.
   now_ = now;
+  const double reach = now + 1e-6;
   // What is due now, in due order; what these calls schedule waits for the next pass.
   struct Due {
     double due;
@@ -93,9 +99,9 @@ void Scheduler::run(double now) {
   };
   std::vector<Due> due;
   for (auto& c : calls_)
-    if (!c.cancelled && c.due <= now_) due.push_back({c.due, c.seq, false});
+    if (!c.cancelled && c.due <= reach) due.push_back({c.due, c.seq, false});
   for (auto& r : routines_)
-    if (r.h && r.due <= now_) due.push_back({r.due, r.seq, true});
+    if (r.h && r.due <= reach) due.push_back({r.due, r.seq, true});
   std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
 
   for (const Due& d : due) {

@@ -59,6 +59,7 @@ class Scheduler {
     uint64_t seq = 0;
   };
   void resume(Running& r);
+  double askedAt() const;
 
   Engine* engine_;
   double now_ = 0;

@@ -96,6 +96,7 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   const uint32_t gen = m.gen;
   m = Meta{};
   m.gen = gen;
+  m.lead = static_cast<float>(lead_);
   hold(i);
   order_.push_back(i);
   ++live_;
@@ -261,6 +262,7 @@ void TweenSystem::update(float dt) {
   if (updating_) return;
   if (!(dt > 0.f)) dt = 0.f;
   updating_ = true;
+  passDt_ = dt;
   ++tick_;
   lastFrame_ = engine_->time().frame;
   // Walks the tweens that exist now, compacting as it goes; tweens made by callbacks wait for the next pass.
@@ -312,6 +314,8 @@ void TweenSystem::update(float dt) {
     if (h.flags & kHeld) {
       clearFlag(h.flags, kHeld);
       if (meta_[i].hold != tick_) h.elapsed += dt;
+      h.elapsed += meta_[i].lead;
+      meta_[i].lead = 0;
     } else {
       h.elapsed += dt;
     }
@@ -367,7 +371,7 @@ void TweenSystem::drive(uint32_t i, double e, bool force) {
     fire(i, false);
     if (meta_[i].epoch != epoch || (hot_[i].flags & kPaused)) return;
   }
-  if (finished) finish(i);
+  if (finished) finish(i, force ? 0.0 : active - (dur > 0.0 ? dur * loops : 0.0));
 }
 
 void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
@@ -383,7 +387,8 @@ void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
   const double len = hot_[i].duration;
   const int32_t loops = meta_[i].loops;
   const bool finished = force || len <= 0.0 || (loops >= 0 && active >= len * loops - kEps);
-  double at = len;
+  // Past the end, children see how far past it the frame is, so what their completions start keeps that lead.
+  double at = force || len <= 0.0 ? len : std::max(len, active - len * std::max(loops - 1, 0));
   if (!finished) {
     if (active < 0) active = 0;
     const double cycle = std::floor(active / len);
@@ -408,7 +413,7 @@ void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
     fire(i, false);
     if (meta_[i].epoch != epoch || (hot_[i].flags & kPaused)) return;
   }
-  if (finished) finish(i);
+  if (finished) finish(i, force ? 0.0 : active - (len > 0.0 ? len * loops : 0.0));
 }
 
 bool TweenSystem::runChildren(uint32_t i, double at, bool force, uint32_t epoch) {
@@ -566,10 +571,16 @@ void TweenSystem::fire(uint32_t i, bool completion) {
   if (meta_[i].gen == gen && !after) after = std::move(f);
 }
 
-void TweenSystem::finish(uint32_t i) {
+void TweenSystem::finish(uint32_t i, double lead) {
   const uint32_t epoch = meta_[i].epoch;
   hot_[i].flags |= kDone;
-  if (hot_[i].flags & kHasComplete) fire(i, true);
+  if (hot_[i].flags & kHasComplete) {
+    // What the callback starts begins at the moment of this completion; never more than this frame ago.
+    const double outer = lead_;
+    lead_ = updating_ ? std::clamp(lead, 0.0, double(passDt_)) : 0.0;
+    fire(i, true);
+    lead_ = outer;
+  }
   const uint16_t flags = hot_[i].flags;
   if (meta_[i].epoch == epoch && (flags & kAutoKill) && !(flags & kChild)) markDead(i);
 }
@@ -608,6 +619,7 @@ void TweenSystem::restartSlot(uint32_t i) {
   clearFlag(hot_[i].flags, kDone | kPaused);
   hot_[i].elapsed = 0;
   meta_[i].cycle = 0;
+  meta_[i].lead = static_cast<float>(lead_);
   hold(i);
 }
 

@@ -5,6 +5,9 @@
 // - A tween made (or restarted, or played) during a frame before the tween phase starts at that phase with
 //   nothing elapsed: it captures its start and shows it, and time runs from the next frame. One made between
 //   frames (scene load, tests driving update() directly) is advanced by the next update.
+// - One made or restarted by a completion callback starts at the moment that completion fell, which lies
+//   within the frame: the part of the frame after that moment counts, so a chain of tweens keeps its
+//   length at any frame rate instead of losing up to a frame at every stage.
 // - The start value is read once, when the delay first ends (a from-value replaces it); a relative end is
 //   start + value, fixed then. Restart rewinds the target to that captured start at once and plays again
 //   with the delay; it re-reads nothing, unless the tween was built with recapture(), which reads the start
@@ -107,6 +110,7 @@ class TweenSystem {
     float seqStart = 0;  // children: where it starts in its sequence
     uint32_t gen = 1, epoch = 0, hold = 0, key = 0;
     uint32_t parent = ~0u, extra = ~0u;
+    float lead = 0;  // made or restarted by a completion: how long ago in this frame that completion fell
   };
   struct Cold {
     std::function<void()> onUpdate, onComplete;
@@ -145,7 +149,7 @@ class TweenSystem {
   bool runChildren(uint32_t i, double at, bool force, uint32_t epoch);
   bool capture(uint32_t i, SceneObject* obj);
   bool apply(uint32_t i, SceneObject* obj, float k);
-  void finish(uint32_t i);
+  void finish(uint32_t i, double lead);
   void fire(uint32_t i, bool completion);
   void rewind(uint32_t i);
   void markDead(uint32_t i);
@@ -188,6 +192,8 @@ class TweenSystem {
   uint32_t tick_ = 0;
   int64_t lastFrame_ = 0;
   bool updating_ = false;
+  float passDt_ = 0;
+  double lead_ = 0;  // while a completion callback runs: how far this frame's time has passed its moment
 };
 
 }  // namespace eng

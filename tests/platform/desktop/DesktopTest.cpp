@@ -179,3 +179,49 @@ TEST(Runner, WithNoDisplayRunsHeadlessAfterOneLine) {
   EXPECT_NE(out.find("running headless"), std::string::npos) << out;
   EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
 }
+
+// A display that does not answer is no display: SDL's fallback to a driver that draws nowhere would
+// otherwise run an unseen window for ever.
+TEST(Runner, AnUnreachableDisplayRunsHeadlessAfterOneLine) {
+  auto profile = std::filesystem::temp_directory_path() / ("unreachable_display_test-" + std::to_string(::getpid()));
+  std::string out = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 timeout 60 " RUNNER_PATH
+                        " --frames 3 --seed 1 --profile " + profile.string());
+  std::filesystem::remove_all(profile);
+  EXPECT_NE(out.find("runner: no display ("), std::string::npos) << out;
+  EXPECT_NE(out.find("running headless"), std::string::npos) << out;
+  EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+}
+
+// A window run keeps the same bounds and script as a headless one.
+TEST(Runner, AWindowRunHonoursFramesSecondsAndScript) {
+  auto dir = std::filesystem::temp_directory_path() / ("window_bounds_test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "quit.txt") << "wait 0.1\nquit\n";
+  std::ofstream(dir / "wait.txt") << "wait 0.05\n";
+  // No sound server either: its client would leave its own files in the test's home.
+  const std::string runner =
+      "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 " RUNNER_PATH " --seed 1 --profile " + (dir / "p").string();
+  struct Case {
+    std::string args;
+    int lastFrame;
+  };
+  const Case cases[] = {
+      {"--frames 4", 4},
+      {"--seconds 0.05", 3},
+      {"--script " + (dir / "quit.txt").string(), 6},
+      {"--script " + (dir / "wait.txt").string(), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto trace = dir / "trace.jsonl";
+    std::string out = run(runner + " " + c.args + " --trace " + trace.string());
+    EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+    std::ifstream in(trace);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    EXPECT_EQ(last.rfind("{\"frame\":" + std::to_string(c.lastFrame) + ",", 0), 0u) << last;
+    EXPECT_NE(last.find("\"event\":\"quit\""), std::string::npos) << last;
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/glass/BreakablePane.h"
+#include "platform/glass/Fracture.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
@@ -129,6 +130,32 @@ TEST(BreakablePaneTest, SameSeedSameShatterOtherSeedOther) {
   auto a = shatter(3), b = shatter(3), c = shatter(4);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+}
+
+// The draws come one a statement in a documented order (impact x, y; the pattern; per splinter the burst,
+// then the spin x, y, z), so gcc and clang builds break a pane the same way. Replaying that order on a copy
+// of the engine's generator gives every splinter's spin exactly.
+TEST(BreakablePaneTest, DrawsInAFixedOrderThatEveryCompilerKeeps) {
+  PaneScene s(23);
+  Rng replay = s.engine.rng();
+  const BreakablePane& p = *s.pane;
+  const float reach = clamp01(p.impactJitter);
+  const float jx = replay.range(-reach, reach);
+  const float jy = replay.range(-reach, reach);
+  const Vec2 impact = p.impactPoint + Vec2(jx, jy) * (0.5f * p.size);
+  const std::vector<Shard> shards = fracturePane({p.size, impact, p.cracks, p.rings}, replay);
+  auto splinters = s.pane->breakPane(s.shards);
+  ASSERT_EQ(splinters.size(), shards.size());
+  for (size_t i = 0; i < splinters.size(); ++i) {
+    replay.range(0.6f, 1.f);  // the burst
+    const float x = replay.range(-1.f, 1.f);
+    const float y = replay.range(-1.f, 1.f);
+    const float z = replay.range(-1.f, 1.f);
+    const Vec3 spin = splinters[i]->get<RigidBody>()->angularVelocity();
+    EXPECT_NEAR(spin.x, 4.f * x, 1e-5f) << i;
+    EXPECT_NEAR(spin.y, 4.f * y, 1e-5f) << i;
+    EXPECT_NEAR(spin.z, 4.f * z, 1e-5f) << i;
+  }
 }
 
 TEST(BreakablePaneTest, WithoutAMaterialSplintersKeepThePanesOwn) {

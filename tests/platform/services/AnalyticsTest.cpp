@@ -131,3 +131,33 @@ TEST(Analytics, TraceLineAndAFailedAppendThatLetsTheGameGoOn) {
   EXPECT_EQ(a.pending().size(), 1u);
   EXPECT_NE(engine.trace().text().find("\"status\":\"Fail\""), std::string::npos);
 }
+
+// A player offline for a long time: the outbox keeps the newest events and counts the dropped ones, and
+// both survive a restart.
+TEST(Analytics, OutboxKeepsTheNewestEventsAndCountsTheDropped) {
+  TempDir dir;
+  EngineConfig c = config();
+  c.memoryStore = false;
+  c.profileDir = dir.file("p");
+  const int64_t n = Analytics::kOutboxLimit + 25;
+  {
+    Engine engine(c);
+    Analytics& a = engine.analytics();
+    a.initialize();
+    for (int64_t i = 1; i <= n; ++i) a.progression(ProgressionStatus::Start, std::to_string(i), "0", "10");
+    EXPECT_EQ(a.dropped(), 25);
+  }
+  Engine engine(c);
+  Analytics& a = engine.analytics();
+  a.initialize();
+  auto events = a.pending();
+  ASSERT_EQ(int64_t(events.size()), Analytics::kOutboxLimit);
+  EXPECT_EQ(events.front().texts[0], "26");
+  EXPECT_EQ(events.back().texts[0], std::to_string(n));
+  EXPECT_EQ(a.dropped(), 25);
+  a.acknowledge(events[499].seq);  // delivered events make room without counting as dropped
+  a.progression(ProgressionStatus::Fail, "x", "0", "0");
+  EXPECT_EQ(a.pending().size(), 501u);
+  EXPECT_EQ(a.dropped(), 25);
+  EXPECT_EQ(engine.log().lines().size(), 0u);
+}

@@ -260,7 +260,7 @@ TEST(TimeZone, RejectsMalformedRules) {
   EXPECT_EQ(ownOffset->utcOffsetAt(utcOf("2026-07-01T00:00:00Z")), -7200);
 }
 
-TEST(LocalClock, InjectedTimeAdvancesWithGameTime) {
+TEST(LocalClock, InjectedTimeAdvancesWithTheRunsUnscaledTime) {
   EngineConfig config;
   config.clock = "2026-12-23T10:00:00+01:00";
   Engine engine(config);
@@ -273,9 +273,9 @@ TEST(LocalClock, InjectedTimeAdvancesWithGameTime) {
 
   for (int i = 0; i < 10; ++i) engine.runFrame(0.25);
   EXPECT_EQ(clock.nowLocal(), dt(2026, 12, 23, 10, 0, 2, 5'000'000));
-  engine.time().timeScale = 0.f;  // a paused game stops its clock
+  engine.time().timeScale = 0.f;  // a paused game: the device's clock goes on
   engine.runFrame(0.25);
-  EXPECT_EQ(clock.nowLocal(), dt(2026, 12, 23, 10, 0, 2, 5'000'000));
+  EXPECT_EQ(clock.nowLocal(), dt(2026, 12, 23, 10, 0, 2, 7'500'000));
 
   clock.freezeAt(utcOf("2030-01-01T00:00:00Z"));
   engine.time().timeScale = 1.f;

@@ -137,4 +137,77 @@ TEST_F(SchedulerTest, FixedStepsFollowTheAccumulatorAndAreCapped) {
   }
 }
 
+// A delay counts from the frame it is asked in, wherever in the frame that is: a 0.1 s delay asked during a
+// 0.25 s frame is due in the next frame, not in the one that asked.
+struct Asker : Component {
+  enum class Where { Step, Start, Frame };
+  enum class What { Invoke, Repeating, RoutineWait, Destroy, After };
+  Where where = Where::Step;
+  What what = What::Invoke;
+  float delay = 0.1f;
+  bool asked = false;
+  int64_t askedFrame = -1, ranFrame = -1;
+  static void describe(TypeBuilder<Asker>& t) { t.op("Ran", &Asker::Ran); }
+  void Ran() {
+    if (ranFrame < 0) ranFrame = engine().time().frame;
+  }
+  Routine Waits() {
+    co_await waitSeconds(delay);
+    Ran();
+  }
+  void ask(Where here) {
+    if (here != where || asked) return;
+    asked = true;
+    askedFrame = engine().time().frame;
+    switch (what) {
+      case What::Invoke: invoke("Ran", delay); break;
+      case What::Repeating: invokeRepeating("Ran", delay, 10.f); break;
+      case What::RoutineWait: startRoutine(Waits()); break;
+      case What::Destroy: engine().scene().destroy(engine().scene().create("Doomed"), delay); break;
+      case What::After: engine().scheduler().after(delay, [this] { Ran(); }, this); break;
+    }
+  }
+  void onPhysicsStep(float) override { ask(Where::Step); }
+  void onStart() override { ask(Where::Start); }
+  void onFrame(float) override { ask(Where::Frame); }
+};
+
+TEST(SchedulerTiming, ADelayCountsFromTheFrameItIsAskedIn) {
+  TypeRegistry::global().add<Asker>("SchedulerTestAsker");
+  using Where = Asker::Where;
+  using What = Asker::What;
+  for (Where where : {Where::Step, Where::Start, Where::Frame})
+    for (What what : {What::Invoke, What::Repeating, What::RoutineWait, What::Destroy, What::After}) {
+      SCOPED_TRACE(testing::Message() << "where " << int(where) << ", what " << int(what));
+      Engine engine;
+      engine.runFrame(0.25);
+      Asker& a = engine.scene().create("A").add<Asker>();
+      a.where = where;
+      a.what = what;
+      int64_t destroyedFrame = -1;
+      for (int i = 0; i < 4; ++i) {
+        engine.runFrame(0.25);
+        if (destroyedFrame < 0 && !engine.scene().find("Doomed") && a.asked) destroyedFrame = engine.time().frame;
+      }
+      ASSERT_GE(a.askedFrame, 0);
+      const int64_t ran = what == What::Destroy ? destroyedFrame : a.ranFrame;
+      EXPECT_EQ(ran, a.askedFrame + 1);
+    }
+}
+
+// The level screens wait 2 s after the finish: at 50 frames a second that is exactly 100 frames, float sums
+// of 0.02 s included.
+TEST(SchedulerTiming, WholeFramesOfDelayAreReachedExactly) {
+  TypeRegistry::global().add<Asker>("SchedulerTestAsker");
+  for (double fps : {50.0, 60.0, 120.0}) {
+    Engine engine;
+    Asker& a = engine.scene().create("A").add<Asker>();
+    a.where = Asker::Where::Frame;
+    a.delay = 2.f;
+    engine.runFrame(1.0 / fps);
+    for (int i = 0; i < 400 && a.ranFrame < 0; ++i) engine.runFrame(1.0 / fps);
+    EXPECT_EQ(a.ranFrame - a.askedFrame, std::llround(2.0 * fps)) << fps;
+  }
+}
+
 }  // namespace

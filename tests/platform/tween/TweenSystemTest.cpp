@@ -187,6 +187,36 @@ TEST_F(TweenSystemTest, TweenMadeDuringAFrameRunsItsFullDurationInFrames) {
   EXPECT_NEAR(p.placement().position().x, 0.02f, 1e-5f);
 }
 
+// A tween started by a completion starts at the moment that completion fell inside the frame, so a chain
+// keeps its length: stages of 0.37 s, 1 s (a sequence after a 0.01 s interval) and 0.03 s, restarted by id
+// from the last completion, end at 1.41 s and restart then, at 60 frames a second.
+TEST_F(TweenSystemTest, ATweenStartedByACompletionStartsAtThatMoment) {
+  SceneObject& o = make("O");
+  SceneObject& bar = make("Bar");
+  tw.move(bar, {0, 1, 0}, 0.5f).ease(Ease::Linear).id("bar").autoKill(false).pause();
+  double ended = -1;
+  double t = 0;
+  tw.move(o, {1, 0, 0}, 0.37f).ease(Ease::Linear).onComplete([&] {
+    tw.sequence()
+        .appendInterval(0.01f)
+        .append(tw.move(o, {2, 0, 0}, 1.f).ease(Ease::Linear).onComplete([&] {
+          tw.scale(o, 2.f, 0.03f).onComplete([&] {
+            ended = t;
+            tw.restart("bar");
+          });
+        }));
+  });
+  const float dt = 1.f / 60;
+  while (ended < 0 && t < 3) {
+    t += dt;
+    step(dt);
+  }
+  EXPECT_NEAR(ended, 85.0 / 60, 1e-6);  // the first frame at or after 1.41 s
+  step(dt);
+  // Restarted at 1.41 s: one frame later 1.4333 - 1.41 s of its 0.5 s have passed.
+  EXPECT_NEAR(bar.placement().position().y, (86.0 / 60 - 1.41) / 0.5, 1e-4);
+}
+
 TEST_F(TweenSystemTest, TimeScaleZeroFreezesTweensAndTheirDelays) {
   SceneObject& o = make("O");
   SceneObject& d = make("D");

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The same seed must play the same game with every compiler (the browser build is compiled by clang):
+# builds only the runner with clang and checks that its traces equal the gcc build's byte for byte, over
+# autopilot runs of several seeds, levels and frame rates.
+#   bash scripts/determinism.sh [GCC_RUNNER]     (default build/ci/runner, which scripts/test.sh builds)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+gcc_runner=${1:-build/ci/runner}
+[ -x "$gcc_runner" ] || { echo "determinism: no gcc runner at $gcc_runner (run scripts/test.sh first)"; exit 2; }
+launch=()
+if command -v ccache >/dev/null; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake --preset clang "${launch[@]}" >/dev/null
+cmake --build --preset clang --target runner -j"$(nproc)" >/dev/null
+clang_runner=build/clang/runner
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+runs=0
+fail=0
+check() {  # name, then the runner's arguments
+  local name=$1
+  shift
+  for which in gcc clang; do
+    local bin=$gcc_runner
+    [ "$which" = clang ] && bin=$clang_runner
+    rm -rf "$work/profile-$which"
+    "$bin" --headless --clock 2026-12-23T10:00:00+01:00 --profile "$work/profile-$which" \
+      --trace "$work/$name.$which.jsonl" "$@" >"$work/$name.$which.out" 2>&1 || true
+  done
+  runs=$((runs + 1))
+  if ! cmp -s "$work/$name.gcc.jsonl" "$work/$name.clang.jsonl"; then
+    echo "determinism: $name differs between gcc and clang:"
+    diff "$work/$name.gcc.jsonl" "$work/$name.clang.jsonl" | head -n 10 || true
+    fail=1
+  elif [ ! -s "$work/$name.gcc.jsonl" ]; then
+    echo "determinism: $name wrote no trace"
+    fail=1
+  fi
+}
+check win-seed1 --autopilot win --levels 3 --seed 1
+check win-seed7 --autopilot win --levels 3 --seed 7
+check win-seed42-120fps --autopilot win --levels 2 --seed 42 --fps 120
+check lose-seed5 --autopilot lose --levels 2 --seed 5
+[ "$fail" = 0 ] || exit 1
+echo "determinism: $runs runs, gcc and clang traces identical"

@@ -1,0 +1,26 @@
+#include "ui/RunScoreLabel.h"
+
+#include <cmath>
+
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UiText.h"
+#include "player/PlayerController.h"
+
+using namespace eng;
+
+void RunScoreLabel::describe(TypeBuilder<RunScoreLabel>& t) {
+  t.setting("prefix", &RunScoreLabel::prefix).setting("target", &RunScoreLabel::target);
+}
+
+std::string RunScoreLabel::textFor(float score) const {
+  auto whole = [](float v) { return std::isfinite(v) ? std::to_string(int(std::floor(clamp(v, -1e6f, 1e6f)))) : std::string("0"); };
+  return prefix + whole(score) + " / " + whole(target);
+}
+
+void RunScoreLabel::onActivate() {
+  // No player (a menu preview, a broken scene): this one call stops with its error line.
+  float score = PlayerController::Instance.req("PlayerController").PlayerScore;
+  UiText* label = object().get<UiText>();
+  if (!label) throw ContentFault("RunScoreLabel needs a UiText or RichText on its object");
+  label->setText(textFor(score));
+}

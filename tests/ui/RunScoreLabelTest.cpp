@@ -1,0 +1,36 @@
+// The end screens' score line: the run's score against the win line, written when the screen shows.
+#include <limits>
+
+#include "GameFixture.h"
+#include "core/GameManager.h"
+#include "platform/ui/UiText.h"
+#include "player/PlayerController.h"
+#include "ui/RunScoreLabel.h"
+
+using namespace eng;
+
+struct RunScoreLabelTest : GameFixture {};
+
+TEST(RunScoreLabelText, WholePointsAgainstTheTarget) {
+  RunScoreLabel l;
+  struct Row {
+    float score;
+    const char* text;
+  } rows[] = {{64.f, "Score 64 / 91"}, {90.9f, "Score 90 / 91"}, {0.f, "Score 0 / 91"}, {1e30f, "Score 1000000 / 91"},
+              {std::numeric_limits<float>::quiet_NaN(), "Score 0 / 91"}};
+  for (auto& r : rows) EXPECT_EQ(l.textFor(r.score), r.text) << r.score;
+}
+
+TEST_F(RunScoreLabelTest, BothEndScreensShowTheRunsScore) {
+  frames(1);
+  comp<PlayerController>("PlayerRoot/Player").PickItems(54);  // 10 at the start
+  comp<GameManager>("GameManager").GameOver();
+  seconds(2.5);
+  ASSERT_TRUE(at("Canvas/LevelFailed").activeInScene());
+  EXPECT_EQ(comp<UiText>("Canvas/LevelFailed/ScoreLine").text(), "Score 64 / 91");
+  comp<PlayerController>("PlayerRoot/Player").PickItems(30);
+  comp<GameManager>("GameManager").GameComplete();
+  seconds(2.5);
+  ASSERT_TRUE(at("Canvas/LevelComplete").activeInScene());
+  EXPECT_EQ(comp<UiText>("Canvas/LevelComplete/ScoreLine").text(), "Score 94 / 91");
+}

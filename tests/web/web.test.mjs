@@ -128,6 +128,24 @@ async function assertDrawn(page, name) {
   assert.ok(stats.colours > 50 && stats.top < 0.8, `${name} looks empty: ${JSON.stringify(stats)}`);
 }
 
+// Touches a UI object where the game draws it, once it has stopped moving (panels slide in).
+async function tapObject(page, objectPath) {
+  // Still for most of a second: software-drawn frames here can be a quarter of a second apart.
+  let last = null;
+  let still = 0;
+  for (let i = 0; i < 150; ++i) {
+    const at = await page.evaluate((p) => (Module.ccall('web_locate', 'number', ['string'], [p]) ? Module.located : null), objectPath);
+    still = at && last && Math.abs(at.x - last.x) < 0.5 && Math.abs(at.y - last.y) < 0.5 ? still + 1 : 0;
+    if (still >= 6) {
+      await page.touchscreen.tap(at.x, at.y);
+      return;
+    }
+    last = at;
+    await page.waitForTimeout(120);
+  }
+  throw new Error(`${objectPath} is not on screen`);
+}
+
 // A finger's drag across the screen in steps, as the browser reports a real one.
 async function drag(page, points, stepMs = 40) {
   const cdp = await page.context().newCDPSession(page);
@@ -143,7 +161,8 @@ async function drag(page, points, stepMs = 40) {
 
 test('a phone plays by touch, and a reload keeps the profile', async () => {
   const context = await browser.newContext({ ...phone });
-  const { page, log } = await open(context, '?trace&seed=7');
+  // An injected clock, so the visit after the reload comes two hours later (time for a welcome-back reward).
+  const { page, log } = await open(context, '?trace&seed=7&clock=2026-12-23T10:00:00%2B00:00');
   const first = await log.waitFor(/^web: first frame (\d+) ms/, 30000);
   console.log(`# first frame ${first[1]} ms after navigation`);
   const start = profileLine(await log.waitFor(kProfile));
@@ -153,18 +172,17 @@ test('a phone plays by touch, and a reload keeps the profile', async () => {
 
   // Settings: open the panel, turn the sound off, close it.
   let mark = log.lines.length;
-  await page.touchscreen.tap(w * 0.88, h * 0.06);
+  await tapObject(page, 'Canvas/Menu/SettingsButton');
   await log.waitFor(/"event":"ui","action":"click","object":"Canvas\/Menu\/SettingsButton"/, 10000, mark);
-  await page.waitForTimeout(800);  // the panel slides in
   mark = log.lines.length;
-  await page.touchscreen.tap(w * 0.5, h * (1 - 0.814));
+  await tapObject(page, 'Canvas/Menu/Settings/Sound');
   await log.waitFor(/"event":"pref","key":"Sound","value":"Off"/, 10000, mark);
-  await page.touchscreen.tap(w * 0.88, h * 0.06);
+  await tapObject(page, 'Canvas/Menu/SettingsButton');
   await page.waitForTimeout(800);
 
   // Tap to play, then steer with a finger: left, right, back to the middle.
   mark = log.lines.length;
-  await page.touchscreen.tap(w * 0.5, h * 0.6);
+  await tapObject(page, 'Canvas/Menu/TapToPlay');
   await log.waitFor(/"object":"Canvas\/Menu\/TapToPlay"/, 10000, mark);
   const sweep = [];
   for (let i = 0; i <= 10; ++i) sweep.push([w * (0.5 - 0.03 * i), h * 0.7]);
@@ -176,15 +194,17 @@ test('a phone plays by touch, and a reload keeps the profile', async () => {
   await assertDrawn(page, 'run.png');
   const played = { level: log.lastPref('currentLevel') ?? start.level, gems: log.lastPref('totalGems') ?? start.gems };
 
-  // A reload is the page going away (the quit step) and a fresh start from the stored profile.
+  // A reload is the page going away (the quit step, the copy of the profile) and a fresh start from the
+  // stored profile, here two hours later.
   mark = log.lines.length;
-  await page.reload();
+  await page.goto(base + '?trace&seed=7&clock=2026-12-23T12:00:00%2B00:00');
   const again = profileLine(await log.waitFor(kProfile, 30000, mark));
+  await log.waitFor(/^web: the profile came back from the copy the last visit left$/, 1000, mark);
   assert.equal(again.level, played.level);
   assert.equal(again.gems, played.gems);
   assert.equal(again.sound, 'Off');
-  const stamp = log.lastPref('OfflineTimer');
-  if (stamp !== undefined) assert.equal(again.stamp, String(stamp));
+  // The kept stamp says the player was away two hours: the welcome-back panel shows.
+  assert.equal(await page.evaluate(() => Module.ccall('web_locate', 'number', ['string'], ['Canvas/WelcomeBack'])), 1);
   await context.close();
 });
 

@@ -24,6 +24,9 @@
 #include "platform/render/SceneReader.h"
 #include "platform/services/Haptics.h"
 #include "platform/services/PrefStore.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "ui/UiManager.h"
 
@@ -64,6 +67,8 @@ EM_JS(void, webInstallPageHooks, (), {
     if (e.persisted) location.reload();
   });
 });
+
+EM_JS(void, webReportLocation, (float x, float y, float w, float h), { Module.located = {x: x, y: y, width: w, height: h}; });
 
 EM_JS(double, webSinceNavigation, (), { return performance.now(); });
 
@@ -235,6 +240,21 @@ EMSCRIPTEN_KEEPALIVE void web_pagehide() {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_audio(int on) { webSetAudioRunning(on); }
+
+// Where a UI object is on the page (its centre and size in CSS pixels, in Module.located), so a test can
+// touch a control as a player would. Returns 0 when there is no such object on screen.
+EMSCRIPTEN_KEEPALIVE int web_locate(const char* path) {
+  if (!gGame || !path) return 0;
+  eng::Engine& e = gGame->session->engine();
+  eng::SceneObject* o = e.scene().find(path);
+  eng::UiRect* r = o && !o->destroyed() && o->activeInScene() ? o->get<eng::UiRect>() : nullptr;
+  if (!r) return 0;
+  eng::PixelRect px = r->screenRect();
+  eng::Vec2 lo = gGame->window->toCss(px.min), hi = gGame->window->toCss(px.max);
+  eng::Vec2 c = (lo + hi) * 0.5f;
+  webReportLocation(c.x, c.y, std::abs(hi.x - lo.x), std::abs(hi.y - lo.y));
+  return 1;
+}
 
 }  // extern "C"
 

@@ -90,6 +90,7 @@ EM_JS(void, webMountProfile, (const char* pathPtr), {
         });
         f.dropCopy = true;
         f.flush();
+        console.log('web: the profile came back from the copy the last visit left');
       } catch (e) {
         console.warn('web: the profile left by the last visit could not be read back: ' + e);
       }

@@ -167,6 +167,11 @@ Vec4 WebWindow::safeArea() const {
   return {x, y, w, h};
 }
 
+Vec2 WebWindow::toCss(Vec2 point) const {
+  Vec2 space{float(spaceW_ > 0 ? spaceW_ : drawableW_), float(spaceH_ > 0 ? spaceH_ : drawableH_)};
+  return spaceToCss(point, {float(cssW_), float(cssH_)}, space);
+}
+
 bool WebWindow::poll(Input& input) {
   // Sizes are read every frame: a rotation, the address bar or fullscreen change them without telling.
   bool changed = updateMetrics();

@@ -29,9 +29,11 @@ Options:
   --screen WxH        screen size in pixels (default 720x1560)
   --safe-area X,Y,W,H safe area in pixels (default: the whole screen)
   --clock ISO         start the local clock at this moment, e.g. 2026-12-23T10:00:00+01:00
+                      with an optional zone: [Europe/Paris] or a POSIX rule [CET-1CEST,M3.5.0,M10.5.0/3]
   --autopilot MODE    steer the character by itself: win or lose
   --levels N          with --autopilot: play N levels (default 1)
   --screenshot FILE   render offscreen and write a PNG when the run ends
+  --ui-report FILE    with --screenshot: write where each UI label landed, as JSON
   --pref KEY=VALUE    write a value into the profile before the scene loads (repeatable), e.g.
                       --pref totalGems=112.5 --pref currentLevel=3
   --help              show this text
@@ -153,6 +155,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!v) return false;
       if (!toLong(v, n) || n < 1 || n > 100000) return error = "--levels needs a whole number from 1 to 100000", false;
       o.levels = int(n);
+    } else if (a == "--ui-report") {
+      const char* v = value("a file");
+      if (!v) return false;
+      o.uiReport = v;
     } else if (a == "--screenshot") {
       const char* v = value("a file");
       if (!v) return false;

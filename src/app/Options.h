@@ -29,6 +29,7 @@ struct Options {
   std::string autopilot;  // "win" or "lose"
   std::optional<int> levels;
   std::string screenshot;
+  std::string uiReport;  // with a screenshot: the drawn labels' boxes and colours
   std::vector<std::string> prefs;  // KEY=VALUE, written into the profile before the scene loads
 };
 

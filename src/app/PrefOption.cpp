@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "app/Options.h"
 #include "core/Profile.h"
 #include "platform/services/PrefStore.h"
 
@@ -62,7 +63,7 @@ bool writePrefOption(eng::PrefStore& store, const std::string& keyValue, std::st
   for (const auto& k : kKeys)
     if (key == k.key) found = &k;
   if (!found) {
-    error = "--pref: unknown key '" + key + "' (keys: ";
+    error = "--pref: unknown key " + shownInput(key) + " (keys: ";
     for (size_t i = 0; i < std::size(kKeys); ++i) error += std::string(i ? ", " : "") + kKeys[i].key;
     error += ")";
     return false;
@@ -72,13 +73,13 @@ bool writePrefOption(eng::PrefStore& store, const std::string& keyValue, std::st
     case Kind::Int: {
       int32_t v = 0;
       if (toInt32(value, v)) ok = store.setInt(key, v);
-      else return error = "--pref " + key + " needs " + found->what + " in the 32-bit range, not '" + value + "'", false;
+      else return error = "--pref " + key + " needs " + found->what + " in the 32-bit range, not " + shownInput(value), false;
       break;
     }
     case Kind::Float: {
       float v = 0.f;
       if (toFloat(value, v)) ok = store.setFloat(key, v);
-      else return error = "--pref " + key + " needs " + found->what + ", not '" + value + "'", false;
+      else return error = "--pref " + key + " needs " + found->what + ", not " + shownInput(value), false;
       break;
     }
     case Kind::Text: ok = store.setText(key, value); break;

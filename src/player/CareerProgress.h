@@ -19,7 +19,7 @@ class CareerProgress : public eng::Component {
   void onStart() override;
   void onFrame(float dt) override;
 
-  // The stage a run that started at `start` has reached at `score`.
+  // The stage a run of this level has reached at `score`.
   int32_t stageFor(float score) const;
   void EndHappy();
 

@@ -138,6 +138,15 @@ TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded
   frames(2, Time::kFixedStep);
   EXPECT_TRUE(crate.destroyed() || !engine->scene().find("Levels/Level4/Props/Crate1"));
 
+  // What another component refers to: the cage, named by its holder. Releasing it later reads it as absent
+  // and stops that one call with one error line.
+  comp<Destroyer>("Levels/Level4/Props/CleanupL").onTriggerEnter(at("Levels/Level4/Cage/Holder/Cage"));
+  frames(1, Time::kFixedStep);
+  EXPECT_TRUE(comp<CageUpper>("Levels/Level4/Cage/Holder").Obstacle.absent());
+  size_t faults = errors();
+  putPlayerAt(at("Levels/Level4/Cage/Release").placement().position());
+  EXPECT_EQ(errors(), faults + 1);
+
   // The character, after its level has ended: nothing dangles, nothing crashes.
   Ref<SceneObject> camera(&at("Main Camera"));
   gm().isGameOver = true;

@@ -29,7 +29,8 @@ TEST(EconomyScenario, PrefValuesAreTypedByTheirKey) {
     const char* pref;
     const char* says;
   } bad[] = {
-      {"nosuchkey=1", "unknown key 'nosuchkey'"},
+      {"nosuchkey=1", "unknown key \"nosuchkey\""},
+      {"bad\x01key=1", "unknown key \"bad\\x01key\""},
       {"currentLevel=1.5", "currentLevel needs a whole number"},
       {"currentLevel=99999999999", "currentLevel needs a whole number"},
       {"totalGems=lots", "totalGems needs a number"},

@@ -1,5 +1,6 @@
 // The chest screen: keys, the continue control, prizes paid in batches of 5 at their times, one opening
 // per chest, and a continue that waits for the last batch.
+#include <cmath>
 #include <string>
 
 #include "../core/TraceCount.h"
@@ -11,12 +12,15 @@
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
 #include "ui/BestPrizes.h"
+#include "ui/GemsCollectionControll.h"
+#include "ui/UiManager.h"
 
 using namespace eng;
 
 struct BestPrizesTest : GameFixture {
   GameManager& gm() { return comp<GameManager>("GameManager"); }
   BestPrizes& prizes() { return comp<BestPrizes>("Canvas/Chests"); }
+  UiManager& ui() { return comp<UiManager>("Canvas"); }
   std::string chest(int i) { return "Canvas/Chests/Chest" + std::to_string(i); }
   bool keyShown(int i) { return at("Canvas/Chests/Keys/Slot" + std::to_string(i) + "/Key").activeSelf(); }
   bool continueShown() { return at("Canvas/Chests/Continue").activeSelf(); }
@@ -77,6 +81,15 @@ TEST_F(BestPrizesTest, APrizeOfCPaysCBatchesOfFiveWithCountingAtTheirTimes) {
     until(0.3 + 0.1 * (batch - 1) + 0.02, now);
     EXPECT_FLOAT_EQ(gm().totalGems(), 5.f * float(batch)) << "batch " << batch << " of " << c;
     EXPECT_EQ(counting(), size_t(batch));
+    // Each batch's gem image starts within -50..49 pixels of the chest on both axes.
+    SceneObject& pool = at("Canvas/HUD/GemsPool");
+    SceneObject& launched = pool.child((ui().gemsImageIndex + int(pool.childCount()) - 1) % int(pool.childCount()));
+    Vec3 offset = launched.get<GemsMove>()->startingPosition - at(chest(0)).placement().position();
+    for (float d : {offset.x, offset.y}) {
+      EXPECT_GE(d, -50.f);
+      EXPECT_LE(d, 49.f);
+      EXPECT_EQ(d, std::floor(d));
+    }
   }
   until(0.3 + 0.1 * c + 0.5, now);
   EXPECT_FLOAT_EQ(gm().totalGems(), 5.f * float(c));

@@ -166,6 +166,20 @@ def animator(states, triggers, initial="Idle"):
                 transitions=[{"from": "*", "trigger": t, "to": t} for t in triggers])
 
 
+def limbs():
+    """Arms and legs hung from shoulder and hip pivots so they swing in the run cycle, opposite pairs in step."""
+    def limb(name, x, y, length, width, material, phase, degrees, shoe=False):
+        kids = [obj("Mesh", mesh("Capsule", material), pos=(0, -length / 2, 0), scale=(width, length / 2, width))]
+        if shoe:
+            kids.append(obj("Shoe", mesh("RoundedBox", "Materials/Outfit4"), pos=(0, -length - 0.02, 0.05), scale=(0.17, 0.1, 0.27)))
+        return obj(name, comp("LimbSwing", degrees=degrees, phase=phase, stepsPerSecond=1.6), pos=(x, y, 0), children=kids)
+    return [limb("LegL", -0.12, 0.62, 0.5, 0.16, "Materials/Outfit7", 0.0, 30.0, shoe=True),
+            limb("LegR", 0.12, 0.62, 0.5, 0.16, "Materials/Outfit7", 0.5, 30.0, shoe=True),
+            limb("ArmL", -0.33, 1.3, 0.46, 0.12, "Materials/Skin", 0.5, 40.0),
+            limb("ArmR", 0.33, 1.3, 0.46, 0.12, "Materials/Skin", 0.0, 40.0),
+            shadow(1.0)]
+
+
 def player():
     outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
                    active=(i == 0)) for i in range(9)]
@@ -174,10 +188,7 @@ def player():
         obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
         obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.62, 0), scale=(0.36, 0.38, 0.36)),
         obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 1.72, -0.03), scale=(0.38, 0.24, 0.38)),
-        obj("LegL", mesh("Capsule", "Materials/Outfit7"), pos=(-0.12, 0.38, 0), scale=(0.15, 0.2, 0.15)),
-        obj("LegR", mesh("Capsule", "Materials/Outfit7"), pos=(0.12, 0.38, 0), scale=(0.15, 0.2, 0.15)),
-        obj("ArmL", mesh("Capsule", "Materials/Skin"), pos=(-0.31, 1.08, 0), scale=(0.11, 0.2, 0.11)),
-        obj("ArmR", mesh("Capsule", "Materials/Skin"), pos=(0.31, 1.08, 0), scale=(0.11, 0.2, 0.11)),
+        *limbs(),
         obj("Outfits", children=outfits),
         obj("Cap", mesh("Box", "Materials/Outfit4"), pos=(0, 1.84, 0), scale=(0.5, 0.05, 0.5), active=False),
     ])
@@ -392,7 +403,7 @@ def question_pictures():
 
 
 def gem_icon(name, layout):
-    return obj(name, layout, comp("UiImage", color="#33e0c8ff", sprite="disc"))
+    return obj(name, layout, comp("UiImage", color=GEM, sprite="disc"))
 
 
 def shop():
@@ -400,25 +411,26 @@ def shop():
 
     def card(name, y, title, op):
         path = "%s/%s" % (base, name)
-        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color="#ffb43cff"), comp("Button"),
+        return obj(name, box(0.5, y, 600, 200), comp("UiImage", color=REWARD, sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
-                       text("Title", box(0.3, 0.7, 320, 70), title, 44, "#202020ff"),
-                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", 36, "#202020ff", kind="RichText"),
+                       text("Title", box(0.3, 0.7, 340, 70), title, TYPE["body"], INK, bold=True),
+                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", TYPE["caption"], INK, kind="RichText"),
                        gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
-                       text("Price", box(0.84, 0.5, 150, 64), "100", 44, "#202020ff", kind="RichText"),
-                       text("Bought", box(0.5, 1.2, 240, 60), "+1", 48, "#4cd964ff", active=False),
+                       text("Price", box(0.84, 0.5, 150, 64), "100", TYPE["body"], INK, kind="RichText", bold=True),
+                       text("Bought", box(0.5, 1.2, 240, 60), "+1", TYPE["heading"], GOOD, active=False),
                    ]), (path + "/Level", path + "/Price", path, path + "/Bought")
 
     power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
     offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
-    return obj("Shop", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+    return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
                comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
                     txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
                     powerEffect=p_fx, offlineEffect=o_fx),
                active=False, children=[
-                   text("Title", box(0.5, 0.86, 640, 110), "Shop", 72, "#ffd24aff"),
+                   card_panel(layout=box(0.5, 0.5, 680, 1240)),
+                   text("Title", box(0.5, 0.84, 640, 110), "Shop", TYPE["title"], REWARD),
                    gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
-                   text("Gems", box(0.56, 0.76, 200, 70), "", 48, kind="RichText"),
+                   text("Gems", box(0.56, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
                    power, offline,
                    button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
                ])
@@ -427,16 +439,17 @@ def shop():
 def welcome_back():
     base = "Canvas/WelcomeBack"
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
-                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(10)]
-    return obj("WelcomeBack", full(), comp("UiImage", color="#1d2b4cff"), comp("SafeArea"),
+                       comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(10)]
+    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
                # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
                comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
                     gemsCollectionControll=base + "/RewardFlight", delay=2.0),
                active=False, children=[
-                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", 68, "#ffd24aff"),
-                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", 36, "#ffffffd0"),
-                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color="#33e0c8ff", sprite="disc"), children=[obj("Target")]),
-                   text("Amount", box(0.6, 0.6, 260, 100), "0", 72, kind="RichText"),
+                   card_panel(layout=box(0.5, 0.5, 660, 1100)),
+                   text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", TYPE["title"], REWARD),
+                   text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", TYPE["body"]),
+                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+                   text("Amount", box(0.6, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
                    # Inert after one press: the control hides itself.
                    button("Collect", box(0.5, 0.2, 420, 130), "Collect",
                           [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),
@@ -507,7 +520,8 @@ def managers(levels):
 
 
 def camera():
-    return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bcd9f0ff"),
+    return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
+                               skyTop="#3d9cf0ff"),
                comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
@@ -520,6 +534,7 @@ def course():
         obj("Target", pos=(0, 0, COURSE_END)),
         obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, 60), scale=(60, 1, 200)),
         obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, 60), scale=(8, 0.1, 170)),
+        road_marks(),
     ])
 
 
@@ -549,8 +564,10 @@ def gate_pair(name, z, good, bad, good_left=True):
             *gate_amount(score),
             # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
             # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
-            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality)],
+            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality),
+                                                                         call("../Flash", activate=True)],
                     center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
+            gate_flash(),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
@@ -562,8 +579,9 @@ def pickup(name, x, z, score, renderer=True, effect=True):
     comps = [comp("SphereCollider", radius=0.6, center=[0, 0.8, 0], isTrigger=True)]
     settings = {"Score": float(score), "matTransparent": "Materials/Fade", "ExtraRender": "./Extra"}
     if renderer:
-        kids.append(obj("Mesh", mesh("RoundedBox", "Materials/" + ("Pickup" if score > 0 else "BadPickup")), pos=(0, 0.7, 0),
-                        scale=(0.6, 0.6, 0.6)))
+        shape, material, size, tilt, parts = pickup_model(name, score > 0)
+        kids.append(obj("Mesh", mesh(shape, "Materials/" + material), comp("Spin", degreesPerSecond=60.0, bobHeight=0.12, bobPerSecond=0.7),
+                        pos=(0, 0.9, 0), rot=tilt, scale=size, children=parts))
         settings["rendererItem"] = "./Mesh"
     if effect:
         settings["effect"] = "templates/sparkle.json"
@@ -571,7 +589,8 @@ def pickup(name, x, z, score, renderer=True, effect=True):
 
 
 def gem(name, x, z):
-    return obj(name, comp("Gems", ExplosionEffect="templates/sparkle.json"), mesh("Sphere", "Materials/Gem"),
+    return obj(name, comp("Gems", ExplosionEffect="templates/sparkle.json"), mesh("Gem", "Materials/Gem"),
+               comp("Spin", degreesPerSecond=120.0, bobHeight=0.15, bobPerSecond=0.8),
                comp("SphereCollider", radius=0.5, center=[0, 0.9, 0], isTrigger=True),
                comp("TriggerBinding", calls=[call(".", "Gems", "collectStar")]), pos=(x, 0.6, z), scale=(0.5, 0.5, 0.5))
 
@@ -634,7 +653,7 @@ def finish(level):
             children=[obj("Stamp", mesh("Sphere", "Materials/Stamp"), pos=(0.2, 1.0, 0.1), scale=(0.3, 1, 0.3), active=False)]),
         obj("Events", comp("GameEvents", Effects=base + "/Events/Win", animOfficer=base + "/Officer"), children=[
             obj("Win", active=False, children=[
-                obj("Confetti", mesh("Sphere", "Materials/Confetti"), pos=(0, 3, 12), scale=(0.4, 0.4, 0.4)),
+                *win_confetti(),
                 # The certificate sequence follows a win: started when the win effects appear.
                 obj("StartCertificate", comp("ActivationBinding", calls=[
                     call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", base + "/Officer")])),
@@ -646,7 +665,8 @@ def finish(level):
 def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
-    return obj(name, comp("ChangeEnvironment", FogColor=fog, FogNearFar=[28.0, 95.0]), active=False, children=[bank] + elements)
+    return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
+               children=[bank] + elements + [scenery(name)])
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -769,6 +789,173 @@ def level3(l3):
     ], "#d9f0bcff")
 
 
+def level_fog(name, fog):
+    """The fog matches the level's horizon so far things melt into the sky."""
+    theme = THEMES.get(name)
+    return theme["sky"][1] if theme else fog
+
+
+# ---- the world's look: sky, road marks, shadows, scenery, pickups, gems, effects (docs/art.md) ----------
+
+import random
+
+MATERIALS.update({
+    "Shadow": "#0b0d1e55", "RoadEdge": "#ffffffff", "LaneMark": "#e6d5a8ff", "Flash": "#ffffffb0",
+    "Trunk": "#8b5a2bff", "Leaf": "#3fb34fff", "LeafDark": "#2e8b3eff", "LeafAutumn": "#f39c34ff", "LeafRed": "#e0503cff",
+    "Pine": "#2f7d4fff", "WallA": "#fff3d6ff", "WallB": "#ffd2a8ff", "WallC": "#c9e8ffff", "Brick": "#c8553dff",
+    "RoofA": "#e84a5fff", "RoofB": "#3d6cb9ff", "RoofC": "#5c4b8aff", "Window": "#7fd3ffff", "Fence": "#ffffffff",
+    "Lawn1": "#58c44aff", "Lawn2": "#d9a54aff", "Lawn3": "#7ccf5aff", "Column": "#f4f1e8ff",
+    "BookCover": "#e84a5fff", "BookPages": "#fffbefff", "PhoneBody": "#2d3142ff", "PhoneScreen": "#5ee1ffff",
+    "LampShade": "#ffd23fff", "LampPole": "#5c5f73ff", "ColaCan": "#d62828ff", "ColaTop": "#d9d9d9ff",
+    "TrophyGold": "#ffc629ff", "JunkBrown": "#7a5c3eff", "GlowGood": "#2fd46380", "GlowBad": "#ff475780",
+    "Snooze": "#9b8cffff", "Coffee": "#6f4e37ff", "CoffeeCup": "#ffffffff", "NotesPaper": "#fff6c2ff",
+})
+
+# Per level: the sky (top, horizon = fog colour), the lawn beside the road and what stands along it.
+THEMES = {
+    "Level1": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "lawn": "Lawn1", "props": ["tree", "house", "tree", "fence"]},
+    "Level2": {"sky": ("#f08a5dff", "#ffe2b8ff"), "lawn": "Lawn2", "props": ["autumn", "school", "autumn", "fence"]},
+    "Level3": {"sky": ("#52b7ffff", "#d9f5e6ff"), "lawn": "Lawn3", "props": ["pine", "campus", "pine", "lamp"]},
+}
+THEME_CYCLE = ["Level1", "Level2", "Level3"]
+
+
+def shadow(size=1.0, y=0.02):
+    """A soft dark blob on the ground under a mover."""
+    return obj("Shadow", mesh("Cylinder", "Materials/Shadow"), pos=(0, y, 0), scale=(size, 0.005, size * 0.8))
+
+
+def road_marks():
+    """White road edges and dashed lane marks along the whole course."""
+    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, 60), scale=(0.18, 0.02, 170)),
+            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, 60), scale=(0.18, 0.02, 170))]
+    z, i = -20.0, 0
+    while z < 140:
+        for lane, x in (("L", -1.35), ("R", 1.35)):
+            kids.append(obj("Lane%s%d" % (lane, i), mesh("Box", "Materials/LaneMark"), pos=(x, 0.015, z), scale=(0.14, 0.02, 2.2)))
+        z += 5.0
+        i += 1
+    return obj("RoadMarks", children=kids)
+
+
+def prop(kind, name, x, z, rng):
+    side = -1 if x < 0 else 1
+    if kind in ("tree", "autumn"):
+        leaf = rng.choice(["Leaf", "LeafDark"] if kind == "tree" else ["LeafAutumn", "LeafRed", "LeafAutumn"])
+        h = rng.uniform(0.9, 1.3)
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", "Materials/Trunk"), pos=(0, 0.7, 0), scale=(0.35, 0.7, 0.35)),
+            obj("Crown", mesh("Sphere", "Materials/" + leaf), pos=(0, 2.1, 0), scale=(1.9, 1.7, 1.9)),
+            obj("Crown2", mesh("Sphere", "Materials/" + leaf), pos=(0.35 * side, 2.7, 0.2), scale=(1.2, 1.1, 1.2)),
+            shadow(2.0)])
+    if kind == "pine":
+        h = rng.uniform(0.9, 1.4)
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", "Materials/Trunk"), pos=(0, 0.4, 0), scale=(0.3, 0.4, 0.3)),
+            obj("Cone", mesh("Cone", "Materials/Pine"), pos=(0, 2.0, 0), scale=(1.8, 1.3, 1.8)),
+            obj("Top", mesh("Cone", "Materials/Pine"), pos=(0, 3.0, 0), scale=(1.2, 0.8, 1.2)),
+            shadow(1.8)])
+    if kind == "house":
+        wall, roof = rng.choice(["WallA", "WallB", "WallC"]), rng.choice(["RoofA", "RoofB", "RoofC"])
+        return obj(name, pos=(x + side * 1.5, 0, z), children=[
+            obj("Walls", mesh("Box", "Materials/" + wall), pos=(0, 1.5, 0), scale=(4, 3, 4)),
+            obj("Roof", mesh("Pyramid", "Materials/" + roof), pos=(0, 4.0, 0), scale=(4.6, 2.0, 4.6)),
+            obj("Door", mesh("Box", "Materials/RoofC"), pos=(-side * 2.01, 0.8, 0), scale=(0.05, 1.6, 0.9)),
+            obj("Window1", mesh("Box", "Materials/Window"), pos=(-side * 2.01, 2.0, 1.2), scale=(0.05, 0.8, 0.8)),
+            obj("Window2", mesh("Box", "Materials/Window"), pos=(-side * 2.01, 2.0, -1.2), scale=(0.05, 0.8, 0.8))])
+    if kind == "school":
+        kids = [obj("Block", mesh("Box", "Materials/Brick"), pos=(0, 2.5, 0), scale=(5, 5, 8)),
+                obj("Roof", mesh("Box", "Materials/WallA"), pos=(0, 5.1, 0), scale=(5.3, 0.25, 8.3)),
+                obj("Clock", mesh("Cylinder", "Materials/WallA"), pos=(-side * 2.55, 4.0, 0), rot=(0, 0, 90), scale=(1.1, 0.05, 1.1))]
+        for row in range(2):
+            for col in range(3):
+                kids.append(obj("Window%d%d" % (row, col), mesh("Box", "Materials/Window"),
+                                pos=(-side * 2.52, 1.3 + row * 1.6, -2.5 + col * 2.5), scale=(0.05, 0.9, 1.2)))
+        return obj(name, pos=(x + side * 2.5, 0, z), children=kids)
+    if kind == "campus":
+        kids = [obj("Hall", mesh("Box", "Materials/WallA"), pos=(0, 2.2, 0), scale=(5, 4.4, 9)),
+                obj("Roof", mesh("Pyramid", "Materials/RoofB"), pos=(0, 5.2, 0), scale=(5.4, 1.6, 9.4))]
+        for c in range(4):
+            kids.append(obj("Column%d" % c, mesh("Cylinder", "Materials/Column"), pos=(-side * 2.8, 1.8, -3 + c * 2), scale=(0.45, 1.8, 0.45)))
+        return obj(name, pos=(x + side * 2.5, 0, z), children=kids)
+    if kind == "fence":
+        kids = [obj("Rail%d" % r, mesh("Box", "Materials/Fence"), pos=(0, 0.35 + r * 0.35, 0), scale=(0.08, 0.1, 6.0)) for r in range(2)]
+        kids += [obj("Post%d" % p, mesh("Box", "Materials/Fence"), pos=(0, 0.45, -2.8 + p * 1.4), scale=(0.14, 0.9, 0.14)) for p in range(5)]
+        return obj(name, pos=(x * 0.7, 0, z), children=kids)
+    if kind == "lamp":
+        return obj(name, pos=(x * 0.65, 0, z), children=[
+            obj("Pole", mesh("Cylinder", "Materials/LampPole"), pos=(0, 1.6, 0), scale=(0.15, 1.6, 0.15)),
+            obj("Light", mesh("Sphere", "Materials/LampShade"), pos=(0, 3.3, 0), scale=(0.5, 0.5, 0.5))])
+    return obj(name, pos=(x, 0, z))
+
+
+def scenery(level_name):
+    """Lawns on both sides and the level theme's props along the course, the same every run (seeded)."""
+    theme = THEMES.get(level_name) or THEMES[THEME_CYCLE[sum(map(ord, level_name)) % len(THEME_CYCLE)]]
+    rng = random.Random(level_name)
+    kids = [obj("SkyColors", comp("SkyColors", top=theme["sky"][0], horizon=theme["sky"][1])),
+            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, 60), scale=(50, 0.1, 200)),
+            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, 60), scale=(50, 0.1, 200))]
+    i = 0
+    for side in (-1, 1):
+        z = rng.uniform(-12, -6)
+        while z < 150:
+            kind = rng.choice(theme["props"])
+            x = side * rng.uniform(7.5, 10.0)
+            kids.append(prop(kind, "Prop%d" % i, x, z, rng))
+            i += 1
+            z += rng.uniform(7.0, 11.0) if kind in ("house", "school", "campus") else rng.uniform(4.5, 7.0)
+    return obj("Scenery", children=kids)
+
+
+def pickup_model(name, good):
+    """What a pickup looks like: shaped like the thing it is, over a glow ring in good or bad colour."""
+    glow = obj("Glow", mesh("Cylinder", "Materials/" + ("GlowGood" if good else "GlowBad")), pos=(0, -0.66, 0), scale=(1.4, 0.01, 1.4))
+    n = name.lower()
+    if n in ("book", "notes", "diploma"):
+        cover = "NotesPaper" if n == "notes" else "BookCover"
+        return ("Box", cover, (0.8, 0.22, 0.6), (0, 0, 0), [
+            obj("Pages", mesh("Box", "Materials/BookPages"), pos=(0.04, 0, 0), scale=(0.9, 0.7, 0.92)), glow])
+    if n == "phone":
+        return ("RoundedBox", "PhoneBody", (0.45, 0.85, 0.1), (0, 0, 0), [
+            obj("Screen", mesh("Box", "Materials/PhoneScreen"), pos=(0, 0.03, -0.55), scale=(0.85, 0.82, 0.2)), glow])
+    if n == "lamp":
+        return ("Cone", "LampShade", (0.6, 0.25, 0.6), (0, 0, 0), [
+            obj("Pole", mesh("Cylinder", "Materials/LampPole"), pos=(0, -1.4, 0), scale=(0.15, 1.2, 0.15)), glow])
+    if n in ("cola", "coffee"):
+        body = "ColaCan" if n == "cola" else "CoffeeCup"
+        return ("Cylinder", body, (0.4, 0.35, 0.4), (0, 0, 0), [
+            obj("Top", mesh("Cylinder", "Materials/" + ("ColaTop" if n == "cola" else "Coffee")), pos=(0, 1.0, 0), scale=(0.9, 0.05, 0.9)),
+            glow])
+    if n == "trophy":
+        return ("Cylinder", "TrophyGold", (0.5, 0.3, 0.5), (0, 0, 0), [
+            obj("Base", mesh("Box", "Materials/TrophyGold"), pos=(0, -1.3, 0), scale=(0.9, 0.4, 0.9)),
+            obj("HandleL", mesh("Sphere", "Materials/TrophyGold"), pos=(-0.6, 0.2, 0), scale=(0.35, 0.8, 0.2)),
+            obj("HandleR", mesh("Sphere", "Materials/TrophyGold"), pos=(0.6, 0.2, 0), scale=(0.35, 0.8, 0.2)), glow])
+    if n == "snooze":
+        return ("Sphere", "Snooze", (0.6, 0.6, 0.6), (0, 0, 0), [glow])
+    if n == "junk":
+        return ("Box", "JunkBrown", (0.6, 0.5, 0.6), (0, 20, 8), [glow])
+    return ("RoundedBox", "Pickup" if good else "BadPickup", (0.6, 0.6, 0.6), (0, 0, 0), [glow])
+
+
+def sparkle_template():
+    """Spawned where a pickup or gem is taken: a burst of gold sparkles."""
+    return obj("Sparkle", comp("TimeToLive", LifeTime=0.6), comp("ParticleBurst", color=REWARD, count=28, speed=4.5, lifetime=0.6, size=0.22,
+                                                             gravity=4.0, offset=[0, 1.0, 0]))
+
+
+def win_confetti():
+    """Confetti in the three accents over the finish."""
+    return [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=60, speed=7.0, lifetime=1.6, size=0.3, gravity=5.0),
+                pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
+
+
+def gate_flash():
+    """A white flash over a gate's panel when it is passed."""
+    return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25), pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05),
+               active=False)
+
 # ---- hazards and set pieces ------------------------------------------------------------------------
 # Obstacles, walls, the cage, props and clean-up volumes; the bridge; the water section with its swimmers.
 # Clean-up volumes sit only where the character can arrive after its level has ended (below the bridge's
@@ -877,7 +1064,7 @@ def swimmer(name, male, base_z, z, path, flee):
     world = [[px, 0.0, base_z + z + pz] for px, pz in path]
     figure = obj("Figure", animator(["Swim", "Flee"], ["Flee"], initial="Swim"),
                  comp("SceneTweenSet", tweens=[{"kind": "path", "points": world, "duration": 3.0, "loops": -1,
-                                                "loopType": "yoyo", "ease": "linear"}]),
+                                                "loopType": "yoyo", "ease": "linear", "autoPlay": True}]),
                  pos=(path[0][0] - hold_x, 0, path[0][1]), children=[
                      obj("Body", mesh("Capsule", suit), pos=(0, 0.15, 0), rot=(90, 0, 0), scale=(0.32, 0.45, 0.3)),
                      obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 0.3, 0.55), scale=(0.3, 0.3, 0.3)),
@@ -1014,8 +1201,7 @@ def main():
     write("levels/level2.json", level2)
     l3 = "Level3"
     write("levels/level3.json", level3(l3))
-    write("templates/sparkle.json", obj("Sparkle", comp("TimeToLive", LifeTime=0.6), children=[
-        obj("Burst", mesh("Sphere", "Materials/Gold"), scale=(0.35, 0.35, 0.35))]))
+    write("templates/sparkle.json", sparkle_template())
     hazards = hazard_levels()
     for _, rel, layout in hazards:
         write(rel, layout)

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Session.h"
 #include "core/GameManager.h"
 #include "ui/UiManager.h"
 #include "platform/backend/desktop/DesktopWindow.h"
 #include "platform/backend/desktop/SdlHaptics.h"
-#include "platform/backend/desktop/UiTaps.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneReader.h"
@@ -117,7 +119,6 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   if (auto rumble = eng::openSdlHaptics(e.log())) e.haptics().setDevice(std::move(rumble));
   eng::SceneReader reader;
   eng::SceneFrame frame;
-  eng::UiTaps taps;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
@@ -134,7 +135,6 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
       if (ui && ui->SettingShow) ui->SettingHideShow();
       else break;
     }
-    taps.update(e);
     // 2-7. The engine's frame, on the real clock (the engine caps a long one).
     auto now = Clock::now();
     e.runFrame(fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count());
@@ -142,7 +142,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
     last = now;
     // 8. Render: the host's job, outside the engine's frame.
     renderer->particles().update(e.time().frameDelta);
-    reader.read(e, frame, renderer->ui(), taps.pressed());
+    reader.read(e, frame, renderer->ui(), e.ui().pressedControl());
     eng::RenderTarget target = window->target();
     target.viewportWidth = target.width;
     target.viewportHeight = target.height;
@@ -155,6 +155,58 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   }
   e.quit();
   status = 0;
+  return true;
+}
+
+// The review check's input: the screen and safe area in layout pixels, how varied the picture is, and each
+// label's ink box with its colours and the colour just around it in the picture.
+static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Image& picture, const std::vector<eng::DrawnText>& texts,
+                          std::string& error) {
+  const float lw = float(e.ui().screenWidth()), lh = float(e.ui().screenHeight());
+  const float sx = picture.width / lw, sy = picture.height / lh;
+  auto sample = [&](float x, float y, double* sum, int& n) {
+    int px = int(x * sx), py = picture.height - 1 - int(y * sy);
+    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) return;
+    const uint8_t* p = picture.at(px, py);
+    for (int k = 0; k < 3; ++k) sum[k] += p[k];
+    ++n;
+  };
+  double mean = 0, sq = 0;
+  const size_t pixels = size_t(picture.width) * picture.height;
+  for (size_t i = 0; i < pixels; ++i) {
+    double g = (picture.rgba[i * 4] + picture.rgba[i * 4 + 1] + picture.rgba[i * 4 + 2]) / 3.0;
+    mean += g;
+    sq += g * g;
+  }
+  mean /= double(std::max<size_t>(pixels, 1));
+  double spread = std::sqrt(std::max(0.0, sq / double(std::max<size_t>(pixels, 1)) - mean * mean));
+  nlohmann::json out;
+  eng::Vec4 safe = e.ui().safeArea();
+  out["screen"] = {picture.width, picture.height};
+  out["layout"] = {lw, lh};
+  out["safeArea"] = {safe.x, safe.y, safe.z, safe.w};
+  out["spread"] = spread;
+  out["texts"] = nlohmann::json::array();
+  auto colour = [](const eng::Color& c) { return nlohmann::json{c.r, c.g, c.b, c.a}; };
+  for (const eng::DrawnText& t : texts) {
+    // A ring a little outside the ink: past the outline, what the label sits on.
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    const float m = 10.f;
+    for (int k = 0; k <= 16; ++k) {
+      float fx = t.ink.x - m + (t.ink.w + 2 * m) * float(k) / 16.f, fy = t.ink.y - m + (t.ink.h + 2 * m) * float(k) / 16.f;
+      sample(fx, t.ink.y - m, sum, n);
+      sample(fx, t.ink.y + t.ink.h + m, sum, n);
+      sample(t.ink.x - m, fy, sum, n);
+      sample(t.ink.x + t.ink.w + m, fy, sum, n);
+    }
+    nlohmann::json behind = n ? nlohmann::json{sum[0] / n / 255.0, sum[1] / n / 255.0, sum[2] / n / 255.0} : nlohmann::json(nullptr);
+    out["texts"].push_back({{"path", t.path}, {"text", t.text}, {"ink", {t.ink.x, t.ink.y, t.ink.w, t.ink.h}}, {"color", colour(t.color)},
+                            {"outline", colour(t.outline)}, {"behind", behind}});
+  }
+  std::ofstream f(path);
+  f << out.dump(1) << "\n";
+  if (!f) return error = "cannot write '" + path + "'", false;
   return true;
 }
 
@@ -194,6 +246,8 @@ int renderScreenshot(const Options& options, const Script* script) {
   status = session->runHeadless(script);
   eng::SceneReader reader;
   eng::SceneFrame frame;
+  std::vector<eng::DrawnText> texts;
+  if (!options.uiReport.empty()) reader.drawnTexts = &texts;
   reader.read(e, frame, renderer->ui());
   eng::RenderTarget drawTo = target.target();
   drawTo.viewportWidth = w;
@@ -201,7 +255,12 @@ int renderScreenshot(const Options& options, const Script* script) {
   drawTo.width = e.ui().screenWidth();
   drawTo.height = e.ui().screenHeight();
   renderer->render(frame, drawTo);
-  if (!eng::writePng(options.screenshot, eng::readPixels(target.target()), error)) {
+  eng::Image picture = eng::readPixels(target.target());
+  if (!eng::writePng(options.screenshot, picture, error)) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return 1;
+  }
+  if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
   }

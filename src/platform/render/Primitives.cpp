@@ -117,6 +117,41 @@ MeshData cylinder() {
   return m;
 }
 
+// A flat-shaded solid of revolution: rings from top to bottom as (y, radius), `sides` facets around, a cap
+// on a top or bottom ring that has a radius. Every facet has its own vertices so it catches light as a face.
+MeshData faceted(const std::vector<std::pair<float, float>>& rings, int sides, float turn = 0.f) {
+  MeshData m;
+  auto at = [&](size_t ring, int side) {
+    float th = turn + 2 * kPi * float(side) / float(sides);
+    return Vec3(rings[ring].second * std::cos(th), rings[ring].first, rings[ring].second * std::sin(th));
+  };
+  auto tri = [&](Vec3 a, Vec3 b, Vec3 c) {
+    Vec3 n = glm::cross(b - a, c - a);
+    float len = glm::length(n);
+    if (len < 1e-8f) return;
+    n /= len;
+    auto base = uint16_t(m.vertices.size());
+    m.vertices.insert(m.vertices.end(), {MeshVertex{a, n}, MeshVertex{b, n}, MeshVertex{c, n}});
+    m.indices.insert(m.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2)});
+  };
+  for (size_t r = 0; r + 1 < rings.size(); ++r)
+    for (int i = 0; i < sides; ++i) {
+      Vec3 a = at(r, i), b = at(r, i + 1), c = at(r + 1, i + 1), d = at(r + 1, i);
+      tri(a, b, c);  // counter-clockwise seen from outside, as the other shapes
+      tri(a, c, d);
+    }
+  if (rings.front().second > 0.f) {
+    Vec3 centre(0, rings.front().first, 0);
+    for (int i = 0; i < sides; ++i) tri(centre, at(0, i + 1), at(0, i));
+  }
+  if (rings.back().second > 0.f) {
+    Vec3 centre(0, rings.back().first, 0);
+    size_t last = rings.size() - 1;
+    for (int i = 0; i < sides; ++i) tri(centre, at(last, i), at(last, i + 1));
+  }
+  return m;
+}
+
 }  // namespace
 
 MeshData buildShape(Shape shape, float roundness) {
@@ -127,6 +162,9 @@ MeshData buildShape(Shape shape, float roundness) {
     case Shape::Capsule: return capsule();
     case Shape::Cylinder: return cylinder();
     case Shape::Plane: return plane();
+    case Shape::Gem: return faceted({{0.3f, 0.3f}, {0.12f, 0.5f}, {-0.5f, 0.f}}, 8);
+    case Shape::Cone: return faceted({{1.f, 0.f}, {-1.f, 0.5f}}, 16);
+    case Shape::Pyramid: return faceted({{0.5f, 0.f}, {-0.5f, 0.70710678f}}, 4, kPi / 4);
   }
   return box(0.f);
 }

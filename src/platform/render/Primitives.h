@@ -8,9 +8,10 @@
 namespace eng {
 
 // Box and rounded box: 1 x 1 x 1. Sphere: diameter 1. Capsule and cylinder: diameter 1, height 2 along Y.
-// Plane: 1 x 1 on XZ, facing +Y. All centred on the origin.
-enum class Shape : uint8_t { Box, RoundedBox, Sphere, Capsule, Cylinder, Plane };
-inline constexpr int kShapeCount = 6;
+// Plane: 1 x 1 on XZ, facing +Y. Gem: a faceted, flat-shaded cut stone 1 across and 1 tall. Cone: diameter 1,
+// height 2 along Y, point up. Pyramid: a 1 x 1 square base, 1 tall, point up (a roof). All centred on the origin.
+enum class Shape : uint8_t { Box, RoundedBox, Sphere, Capsule, Cylinder, Plane, Gem, Cone, Pyramid };
+inline constexpr int kShapeCount = 9;
 
 struct MeshVertex {
   Vec3 position;

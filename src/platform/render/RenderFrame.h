@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/render/FontAtlas.h"
+#include "platform/render/Particles.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/TextLayout.h"
 #include "platform/view/ViewSystem.h"
@@ -16,6 +17,7 @@ struct CameraView {
   Mat4 projection{1.f};
   Vec3 position{0.f};
   Color background{0.55f, 0.75f, 0.95f, 1.f};
+  Color skyTop{0.f, 0.f, 0.f, 0.f};  // transparent: a plain background
 };
 
 // The scene's axes are x right, y up, z forward; a camera looks along its own +Z. The same matrices as the
@@ -55,9 +57,11 @@ struct SceneFrame {
   FogSettings fog;  // the scene's: linear, exponential or squared, by distance from the eye
   std::vector<MeshItem> meshes;
   std::vector<WorldTextItem> texts;
+  std::vector<BurstSettings> bursts;  // started by this frame's render
   void clearItems() {
     meshes.clear();
     texts.clear();
+    bursts.clear();
   }
 };
 

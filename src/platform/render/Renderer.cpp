@@ -358,6 +358,7 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
 
 FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
   FrameStats stats;
+  for (const BurstSettings& b : scene.bursts) particles_.burst(b);
   prepare(scene);
 
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -375,10 +376,32 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   // Destination alpha stays opaque so screenshots come out solid.
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  upload(instanceBuffer_, instances_);
-  upload(spriteBuffer_, sprites_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+  if (scene.camera.skyTop.a > 0.f) {
+    // The sky: one screen quad shading from the top colour down to the background, under everything.
+    Vec2 w = atlas_.whiteUv();
+    uint32_t top = packColor(Color(Vec3(scene.camera.skyTop), 1.f)), bottom = packColor(Color(Vec3(bg), 1.f));
+    float sw = float(target.width), sh = float(target.height);
+    UiVertex a{0, 0, w.x, w.y, bottom}, b{sw, 0, w.x, w.y, bottom}, c{sw, sh, w.x, w.y, top}, d{0, sh, w.x, w.y, top};
+    const UiVertex sky[6] = {a, b, c, a, c, d};
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(uiProgram_.id());
+    glUniform2f(uiU_.screen, sw, sh);
+    glUniform1i(uiU_.atlas, 0);
+    glUniform1i(uiU_.distance, atlas_.distanceField() ? 1 : 0);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(sky), sky, GL_STREAM_DRAW);
+    glBindVertexArray(uiVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats.drawCalls;
+    stats.triangles += 2;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+  }
+  upload(instanceBuffer_, instances_);
+  upload(spriteBuffer_, sprites_);
 
   const Mat4 viewProjection = scene.camera.projection * scene.camera.view;
   const FogSettings& fog = scene.fog;

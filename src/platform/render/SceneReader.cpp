@@ -31,6 +31,9 @@ Shape shapeOf(MeshKind k) {
     case MeshKind::Capsule: return Shape::Capsule;
     case MeshKind::Cylinder: return Shape::Cylinder;
     case MeshKind::Plane: return Shape::Plane;
+    case MeshKind::Gem: return Shape::Gem;
+    case MeshKind::Cone: return Shape::Cone;
+    case MeshKind::Pyramid: return Shape::Pyramid;
   }
   return Shape::Box;
 }
@@ -75,6 +78,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   pressed_ = pressed;
   time_ = float(engine.time().gameTime);
   frame.clearItems();
+  if (drawnTexts) drawnTexts->clear();
   frame.fog = ViewSystem::of(engine).fog;
   Camera* cam = Camera::main(engine);
   // Without a camera there is no world to see; the overlay still draws.
@@ -84,13 +88,18 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera.projection = cam->projectionMatrix();
     frame.camera.position = cam->placement().position();
     frame.camera.background = cam->background;
+    frame.camera.skyTop = cam->skyTop;
   } else {
     frame.camera = CameraView{};
   }
   for (SceneObject* root : engine.scene().roots()) visit(*root, Mat4(1.f));
+  bursts_.clear();
+  BurstQueue::of(engine).take(bursts_);
+  for (const BurstRequest& b : bursts_)
+    if (world_) frame.bursts.push_back({b.position, b.color, b.count, b.speed, b.lifetime, b.size, b.gravity, b.seed});
 }
 
-void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
   if (!o.activeInScene() || o.destroyed()) return;
   Mat4 world = parentWorld * o.placement().localMatrix();
   bool ui = false;
@@ -98,6 +107,11 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
     if (!c->enabled()) continue;
     if (auto* a = dynamic_cast<Animator*>(c.get())) {
       world = world * animatorPose(a->state(), time_);
+      walking = startsWith(a->state(), "Walk");
+    } else if (auto* spin = dynamic_cast<Spin*>(c.get())) {
+      world = world * spin->pose(time_);
+    } else if (auto* swing = dynamic_cast<LimbSwing*>(c.get())) {
+      if (walking) world = world * swing->pose(time_);
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
@@ -112,7 +126,12 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld) {
     }
   }
   if (ui) drawUi(o);
-  for (SceneObject* child : o.children()) visit(*child, world);
+  for (SceneObject* child : o.children()) visit(*child, world, walking);
+}
+
+void SceneReader::noteText(const SceneObject& o, const std::string& text, const UiText& label) {
+  if (!drawnTexts || ui_->lastInk().w <= 0.f) return;
+  drawnTexts->push_back({o.path(), text, ui_->lastInk(), label.color, label.outline});
 }
 
 void SceneReader::drawUi(SceneObject& o) {
@@ -162,10 +181,12 @@ void SceneReader::drawUi(SceneObject& o) {
         runs_.push_back({r.text, col, r.size ? *r.size / base : 1.f, (r.bold || rt->bold) ? FontFace::Bold : FontFace::Regular, r.italic});
       }
       ui_->text(rect, runs_, labelStyle(*rt, rt->fontSize * textScale));
+      noteText(o, rt->plainText(), *rt);
     } else if (auto* t = dynamic_cast<UiText*>(c.get())) {
       if (!t->hasText()) continue;
       LayoutRun run{t->text(), t->color, 1.f, t->bold ? FontFace::Bold : FontFace::Regular};
       ui_->text(rect, std::span<const LayoutRun>(&run, 1), labelStyle(*t, t->fontSize * textScale));
+      noteText(o, t->text(), *t);
     }
   }
   // A slider or toggle the scene gave no images to still needs to be seen.

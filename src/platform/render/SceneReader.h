@@ -8,20 +8,34 @@
 #include "platform/core/Math.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/UiBatch.h"
+#include "platform/view/Motion.h"
 
 namespace eng {
 
 class Engine;
 class SceneObject;
+class UiText;
+
+// A UI label as drawn, for checks of where text lands (review screenshots).
+struct DrawnText {
+  std::string path, text;
+  Rect ink;  // screen pixels of the layout
+  Color color, outline;
+};
 
 class SceneReader {
  public:
+  // When set, every UI label drawn by read() is listed here (cleared at each read).
+  std::vector<DrawnText>* drawnTexts = nullptr;
+
   // `pressed` is the control the pointer holds down (drawn pressed), or null.
   void read(Engine& engine, SceneFrame& frame, UiBatch& ui, const SceneObject* pressed = nullptr);
 
  private:
-  void visit(SceneObject& o, const Mat4& parentWorld);
+  // `walking`: the nearest animator above is in a walking state (limbs swing).
+  void visit(SceneObject& o, const Mat4& parentWorld, bool walking = false);
   void drawUi(SceneObject& o);
+  void noteText(const SceneObject& o, const std::string& text, const UiText& label);
 
   Engine* engine_ = nullptr;
   SceneFrame* frame_ = nullptr;
@@ -31,6 +45,7 @@ class SceneReader {
   bool world_ = false;  // a camera sees the scene
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log
+  std::vector<BurstRequest> bursts_;
 };
 
 // The small motion the renderer gives an animator's object for its state (a walk bobs, a happy hop...),

@@ -116,6 +116,15 @@ void UiBatch::glyph(const GlyphQuad& g, Vec2 shift, uint32_t rgba, float edge, f
 Vec2 UiBatch::text(const Rect& box, std::span<const LayoutRun> runs, const TextStyle& style) {
   glyphs_.clear();
   Vec2 size = layout_.layout(*atlas_, runs, box, style, glyphs_);
+  lastInk_ = {};
+  if (!glyphs_.empty()) {
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (const GlyphQuad& g : glyphs_) {
+      lo = glm::min(lo, g.p0);
+      hi = glm::max(hi, g.p1);
+    }
+    lastInk_ = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
   if (atlas_->distanceField()) {
     // Shadow first, then the outline, then the letters, each a pass over all glyphs so no letter's outline
     // covers its neighbour.

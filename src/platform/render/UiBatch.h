@@ -45,6 +45,8 @@ class UiBatch {
   void fillRadial(const Rect& r, float fill, const Color& c, float startDeg = 90.f, bool clockwise = true);
   Vec2 text(const Rect& box, std::span<const LayoutRun> runs, const TextStyle& style);
   Vec2 text(const Rect& box, std::string_view text, const Color& c, const TextStyle& style);
+  // The ink of the last text drawn (glyph boxes, without outline and shadow); w = 0 when it had no glyphs.
+  Rect lastInk() const { return lastInk_; }
 
  private:
   void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, uint32_t rgba);
@@ -55,6 +57,7 @@ class UiBatch {
   std::vector<UiVertex> vertices_;
   TextLayout layout_;
   std::vector<GlyphQuad> glyphs_;
+  Rect lastInk_;
 };
 
 }  // namespace eng

@@ -444,11 +444,11 @@ struct SceneLoader::Impl {
         if (v.is_string()) {
           for (size_t i = 0; i < names->size(); ++i)
             if ((*names)[i] == v.get<std::string>()) {
-              *static_cast<int*>(dst) = int(i);
+              t.enumSet(dst, int(i));  // at the enum's width: a one-byte enum must not overwrite its neighbours
               return true;
             }
         } else if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < int64_t(names->size())) {
-          *static_cast<int*>(dst) = int(v.get<int64_t>());
+          t.enumSet(dst, int(v.get<int64_t>()));
           return true;
         }
         std::string all;

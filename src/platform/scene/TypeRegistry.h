@@ -38,6 +38,7 @@ struct ValueType {
   void* (*listAt)(void*, size_t) = nullptr;
   const RecordDesc* (*record)() = nullptr;  // Record
   const std::vector<std::string>* (*enumNames)() = nullptr;  // Enum: names by value
+  void (*enumSet)(void*, int) = nullptr;                      // Enum: stores a value at the enum's own width
 };
 
 struct FieldDesc {
@@ -109,8 +110,9 @@ struct ValueTraits<std::vector<E>> {
 template <class E>
 struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static const std::vector<std::string>* names() { return &enumNames(static_cast<E*>(nullptr)); }
+  static void set(void* p, int v) { *static_cast<E*>(p) = static_cast<E>(v); }
   static const ValueType& type() {
-    static const ValueType t{ValueKind::Enum, "an enumeration name or number", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &names};
+    static const ValueType t{ValueKind::Enum, "an enumeration name or number", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &names, &set};
     return t;
   }
 };

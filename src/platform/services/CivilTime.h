@@ -42,7 +42,8 @@ DateTime fromTicks(Ticks ticks);     // floors, so ticks before year 1 still giv
 
 // "2026-12-23T10:00:00+01:00": four-digit year 0001..9999, two-digit fields, seconds required, an
 // optional fraction of 1..7 digits, then "Z" or an offset within ±18:00. An optional trailing
-// "[rule]" names a POSIX TZ rule for the zone (e.g. "[CET-1CEST,M3.5.0,M10.5.0/3]").
+// "[rule]" names the zone: a POSIX TZ rule (e.g. "[CET-1CEST,M3.5.0,M10.5.0/3]") or a zone name
+// ("[Europe/Paris]"); the text is kept as it stands and read by the clock.
 struct IsoTime {
   DateTime local;
   int32_t offsetSeconds = 0;  // east of UTC

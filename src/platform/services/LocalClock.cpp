@@ -17,6 +17,13 @@ LocalClock::LocalClock(Engine& engine) : engine_(engine), zone_(makeSystemZone()
   std::unique_ptr<TimeZone> zone;
   if (iso && !iso->zoneRule.empty()) {
     zone = makeRuleZone(iso->zoneRule, &why);
+    if (!zone) {
+      // Else a zone of the system's database, as in "2026-10-25T01:30:00+02:00[Europe/Paris]" ("!" marks it critical).
+      std::string name = iso->zoneRule[0] == '!' ? iso->zoneRule.substr(1) : iso->zoneRule;
+      std::string nameWhy;
+      zone = makeNamedZone(name, &nameWhy);
+      if (!zone) why = "[" + iso->zoneRule + "] is neither a POSIX zone rule (" + why + ") nor a zone name (" + nameWhy + ")";
+    }
     if (zone && zone->utcOffsetAt(iso->utc()) != iso->offsetSeconds) {
       why = fmt::format("the offset disagrees with the zone rule, which gives {} s there", zone->utcOffsetAt(iso->utc()));
       zone.reset();

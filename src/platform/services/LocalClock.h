@@ -15,9 +15,10 @@ class LocalClock : public EngineModule {
  public:
   enum class Source { System, Fixed, GameTime };
 
-  // With EngineConfig::clock set ("2026-12-23T10:00:00+01:00", optionally "[POSIX rule]"), the run
-  // starts at that moment and the clock advances with the run's unscaled time; the zone is the rule, else the text's
-  // fixed offset, so a run does not depend on the machine. Otherwise: the system clock and zone.
+  // With EngineConfig::clock set ("2026-12-23T10:00:00+01:00", optionally "[POSIX rule]" or a zone name
+  // "[Europe/Paris]"), the run starts at that moment and the clock advances with the run's unscaled time; the
+  // zone is the bracketed one, else the text's fixed offset, so a run does not depend on the machine's zone.
+  // Otherwise: the system clock and zone.
   explicit LocalClock(Engine& engine);
   ~LocalClock() override;
 

@@ -32,5 +32,9 @@ std::unique_ptr<TimeZone> makeSystemZone();
 // of UTC, then optionally a daylight name, offset and the two change rules Jn, n or Mm.w.d with /time).
 // Returns null with a message when the text is not such a rule.
 std::unique_ptr<TimeZone> makeRuleZone(std::string_view rule, std::string* error = nullptr);
+// A zone of the system's zone database by its name ("Europe/Paris", "UTC"), read from $TZDIR or
+// /usr/share/zoneinfo: its recorded changes, then its closing rule for later moments. Returns null with a
+// message for a name that is not a zone name or has no readable zone file.
+std::unique_ptr<TimeZone> makeNamedZone(std::string_view name, std::string* error = nullptr);
 
 }  // namespace eng

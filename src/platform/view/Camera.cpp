@@ -24,7 +24,8 @@ void Camera::describe(TypeBuilder<Camera>& t) {
       .setting("nearClip", &Camera::nearClip)
       .setting("farClip", &Camera::farClip)
       .setting("main", &Camera::isMain)
-      .setting("background", &Camera::background);
+      .setting("background", &Camera::background)
+      .setting("skyTop", &Camera::skyTop);
 }
 
 Camera* Camera::main(Engine& engine) { return ViewSystem::of(engine).mainCamera(); }

@@ -16,6 +16,9 @@ class Camera : public Component {
   float farClip = 1000.f;
   bool isMain = false;       // the main camera even without the "MainCamera" tag
   Color background{0.f, 0.f, 0.f, 1.f};
+  // When not transparent, the sky is drawn as a gradient from this at the top of the screen down to the
+  // background colour (which the fog should match, so the far ground melts into the horizon).
+  Color skyTop{0.f, 0.f, 0.f, 0.f};
 
   static void describe(TypeBuilder<Camera>& t);
   // The first live camera tagged "MainCamera" or marked main, or null.

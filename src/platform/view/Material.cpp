@@ -11,7 +11,7 @@ void Material::describe(TypeBuilder<Material>& t) {
 const std::string& Material::name() const { return object().name(); }
 
 const std::vector<std::string>& enumNames(MeshKind*) {
-  static const std::vector<std::string> n{"Box", "RoundedBox", "Sphere", "Capsule", "Cylinder", "Plane"};
+  static const std::vector<std::string> n{"Box", "RoundedBox", "Sphere", "Capsule", "Cylinder", "Plane", "Gem", "Cone", "Pyramid"};
   return n;
 }
 

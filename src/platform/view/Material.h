@@ -25,7 +25,7 @@ class Material : public Component, public MaterialProps {
   const std::string& name() const;
 };
 
-enum class MeshKind { Box, RoundedBox, Sphere, Capsule, Cylinder, Plane };
+enum class MeshKind { Box, RoundedBox, Sphere, Capsule, Cylinder, Plane, Gem, Cone, Pyramid };
 const std::vector<std::string>& enumNames(MeshKind*);
 
 // A visible mesh of its object. Disabled (the component's enabled flag), it is not drawn.

@@ -3,6 +3,7 @@
 #include "platform/view/Animator.h"
 #include "platform/view/Camera.h"
 #include "platform/view/Material.h"
+#include "platform/view/Motion.h"
 #include "platform/view/ViewSystem.h"
 
 namespace eng {
@@ -13,6 +14,10 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<MeshRenderer>("MeshRenderer");
   r.add<SceneSettings>("SceneSettings");
   r.add<Animator>("Animator");
+  r.add<Spin>("Spin");
+  r.add<LimbSwing>("LimbSwing");
+  r.add<ParticleBurst>("ParticleBurst");
+  r.add<SkyColors>("SkyColors");
 }
 
 }  // namespace eng

@@ -90,3 +90,33 @@ TEST(GameScreens, MenuHudQuizAndLevelCompleteAreDrawnAndDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameScreens, UiReportPlacesLabelsInLayoutSpaceInsideTheSafeArea) {
+  fs::path dir = fs::temp_directory_path() / ("uireport-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path png = dir / "menu.png", report = dir / "menu.json";
+  // A landscape screen with a notch at the left: the layout fits 720 x 1560 and grows along the width.
+  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen '") + RUNNER_PATH + "' --screenshot '" + png.string() + "' --ui-report '" +
+                    report.string() + "' --seconds 0.5 --screen 960x540 --safe-area 66,0,894,540 --profile '" + (dir / "p").string() +
+                    "' > '" + (dir / "log.txt").string() + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  if (rc != 0) {
+    std::ifstream log(dir / "log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    if (text.find("GL") != std::string::npos || text.find("display") != std::string::npos) GTEST_SKIP() << text;
+    FAIL() << "runner failed: " << text;
+  }
+  std::ifstream in(report);
+  std::string json((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(json.find("\"layout\": [\n  2773.0,\n  1560.0\n ]"), std::string::npos) << json.substr(0, 200);
+  EXPECT_NE(json.find("\"screen\": [\n  960,\n  540\n ]"), std::string::npos);
+  // The safe area comes in scaled to the layout and rounded inwards: 66 / (540 / 1560) = 190.7 -> 191.
+  EXPECT_NE(json.find("\"safeArea\": [\n  191.0,"), std::string::npos) << json.substr(0, 400);
+  EXPECT_NE(json.find("\"path\": \"Canvas/Menu/Title\""), std::string::npos);
+  EXPECT_NE(json.find("\"text\": \"Career Run\""), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -22,6 +22,23 @@ const std::vector<std::string>& enumNames(Mood*) {
   return n;
 }
 
+enum class Small : uint8_t { Zero, One, Two };
+const std::vector<std::string>& enumNames(Small*) {
+  static const std::vector<std::string> n{"Zero", "One", "Two"};
+  return n;
+}
+
+// A one-byte enum packed between bools, as a tween record packs its loop type.
+struct Packed {
+  bool before = true;
+  Small small = Small::Zero;
+  bool after = true;
+  bool last = true;
+  static void describe(RecordBuilder<Packed>& r) {
+    r.field("before", &Packed::before).field("small", &Packed::small).field("after", &Packed::after).field("last", &Packed::last);
+  }
+};
+
 struct Slot {
   std::string label;
   float weight = 0;
@@ -41,6 +58,7 @@ struct Holder : Component {
   Ref<Holder> peer;
   std::vector<Ref<SceneObject>> list;
   std::vector<Slot> slots;
+  std::vector<Packed> packed;
   std::shared_ptr<const ObjectTemplate> spawnable;
   std::vector<std::string> calls;
   static void describe(TypeBuilder<Holder>& t) {
@@ -56,6 +74,7 @@ struct Holder : Component {
         .setting("peer", &Holder::peer)
         .setting("list", &Holder::list)
         .setting("slots", &Holder::slots)
+        .setting("packed", &Holder::packed)
         .setting("spawnable", &Holder::spawnable);
     t.op("Pass", &Holder::Pass).op("Named", &Holder::Named).op("Hit", &Holder::Hit);
   }
@@ -138,6 +157,28 @@ TEST_F(SceneLoaderTest, BuildsObjectsSettingsReferencesIncludesAndTemplates) {
   EXPECT_EQ(coin->get<Holder>()->target.get(), coin->findChild("Shine"));
   SceneObject* coin2 = engine.scene().spawn(*h->spawnable, {0, 0, 0}, kQuatIdentity);
   EXPECT_NE(coin2->get<Holder>()->target.get(), coin->get<Holder>()->target.get());
+}
+
+TEST_F(SceneLoaderTest, ANarrowEnumIsStoredAtItsOwnWidthAndLeavesItsNeighboursAlone) {
+  // Fields are read in name order: "after" and "last" are stored before "small", which a wide store would overwrite.
+  write("scene.json", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "packed": [
+    {"after": true, "last": true, "small": "Two"}, {"after": true, "last": true, "small": 1}]}]}]})");
+  Engine engine;
+  SceneLoader loader(dir.string());
+  std::vector<SceneObject*> roots;
+  engine.scene().beginStaging();
+  ASSERT_TRUE(loader.load(engine.scene(), "scene.json", roots));
+  engine.scene().endStaging();
+  engine.scene().integrate(roots);
+  auto& packed = engine.scene().find("P")->get<Holder>()->packed;
+  ASSERT_EQ(packed.size(), 2u);
+  EXPECT_EQ(packed[0].small, Small::Two);
+  EXPECT_EQ(packed[1].small, Small::One);
+  for (auto& p : packed) {
+    EXPECT_TRUE(p.before);
+    EXPECT_TRUE(p.after);
+    EXPECT_TRUE(p.last);
+  }
 }
 
 TEST_F(SceneLoaderTest, AnIncludedElementTakesSettingsFromBesideTheInclude) {

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Renders the review set: every screen a player meets, at five screen sizes, into one folder.
+#   scripts/review-set.sh [OUT]        (default review/; RUNNER=path overrides build/ci/runner)
+# Writes OUT/<screen>-<size>.png and, beside each, the labels' boxes (.json) that scripts/review_check.py
+# reads: every picture drawn, no label outside the screen or the safe area, every label readable.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+OUT=${1:-review}
+RUNNER=${RUNNER:-build/ci/runner}
+JOBS=${JOBS:-4}
+mkdir -p "$OUT"
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+
+# size and safe area (x,y,w,h from the bottom-left): a plain phone, two with a notch and a home bar, a tablet,
+# and a phone on its side with the notch at one end.
+SIZES=(
+  "720x1560 0,0,720,1560"
+  "1080x2400 0,0,1080,2320"
+  "1170x2532 0,102,1170,2289"
+  "1536x2048 0,0,1536,2048"
+  "1920x1080 132,63,1656,1017"
+)
+# screen name, then the runner's extra options; each screen's script is scripts/review/<name>.txt
+SCREENS=(
+  "menu"
+  "hud"
+  "quiz"
+  "block --pref currentLevel=2"
+  "bridge --pref currentLevel=4"
+  "water --pref currentLevel=5"
+  "shop --pref totalGems=340"
+  "chests --pref chestPercentage=90"
+  "welcome --pref HealthPlayer=3 --pref OfflineTimer=639336096000000000 --clock 2026-12-23T12:00:00+00:00"
+  "complete"
+  "failed"
+)
+
+jobs_file=$(mktemp)
+trap 'rm -f "$jobs_file"' EXIT
+for size in "${SIZES[@]}"; do
+  read -r wh safe <<<"$size"
+  for screen in "${SCREENS[@]}"; do
+    read -r name extra <<<"$screen"
+    echo "$name $wh $safe${extra:+ $extra}" >>"$jobs_file"  # no trailing blank: xargs -L would join lines
+  done
+done
+
+render() {
+  local name=$1 wh=$2 safe=$3
+  shift 3
+  local base="$OUT/$name-$wh" profile
+  profile=$(mktemp -d)
+  if ! "$RUNNER" --seed 3 --profile "$profile" --screen "$wh" --safe-area "$safe" --script "scripts/review/$name.txt" \
+      --screenshot "$base.png" --ui-report "$base.json" "$@" >"$base.log" 2>&1; then
+    echo "review-set: $name at $wh failed (see $base.log)" >&2
+    rm -rf "$profile"
+    return 1
+  fi
+  rm -rf "$profile" "$base.log"
+}
+export -f render
+export OUT RUNNER
+# shellcheck disable=SC2016
+xargs -P "$JOBS" -L 1 bash -c 'render "$@"' _ <"$jobs_file"
+echo "review-set: $(ls "$OUT"/*.png | wc -l) pictures in $OUT"

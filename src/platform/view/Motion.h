@@ -1,0 +1,86 @@
+// Looks that move without touching game state: a spin and bob, a limb's swing while its character walks,
+// and a burst of particles when an object comes into play. The renderer reads them; a headless run has
+// nothing to draw and they cost nothing there beyond the queued bursts.
+#pragma once
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/engine/Engine.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/TypeRegistry.h"
+
+namespace eng {
+
+// Turns its object about its up axis and bobs it, as drawn (its placement stays where the game put it).
+class Spin : public Component {
+ public:
+  float degreesPerSecond = 90.f;
+  float bobHeight = 0.f;   // metres, up and down about the placed height
+  float bobPerSecond = 1.f;
+
+  static void describe(TypeBuilder<Spin>& t);
+  // The drawn offset at this game time.
+  Mat4 pose(float time) const;
+};
+
+// Swings its object about its local X axis while the nearest animator above it is in a walking state.
+class LimbSwing : public Component {
+ public:
+  float degrees = 35.f;  // each way
+  float phase = 0.f;     // turns: 0.5 for the opposite limb
+  float stepsPerSecond = 1.6f;
+
+  static void describe(TypeBuilder<LimbSwing>& t);
+  Mat4 pose(float time) const;
+};
+
+// A level's sky: puts these colours on the main camera when its object comes into play.
+class SkyColors : public Component {
+ public:
+  Color top{0.24f, 0.61f, 0.94f, 1.f};
+  Color horizon{0.75f, 0.9f, 1.f, 1.f};
+
+  static void describe(TypeBuilder<SkyColors>& t);
+  void onActivate() override;
+};
+
+struct BurstRequest {
+  Vec3 position{0.f};
+  Color color{1.f};
+  int count = 24;
+  float speed = 4.f, lifetime = 0.8f, size = 0.25f, gravity = 9.8f;
+  uint64_t seed = 1;
+};
+
+// Throws one burst of particles at its object each time the object becomes active in the scene.
+class ParticleBurst : public Component {
+ public:
+  Color color{1.f};
+  int count = 24;
+  float speed = 4.f;
+  float lifetime = 0.8f;
+  float size = 0.25f;
+  float gravity = 9.8f;
+  Vec3 offset{0.f};
+
+  static void describe(TypeBuilder<ParticleBurst>& t);
+  void onActivate() override;
+};
+
+// Bursts asked for since the renderer last took them (capped, so a headless run does not grow without end).
+class BurstQueue : public EngineModule {
+ public:
+  static constexpr size_t kMax = 256;
+  explicit BurstQueue(Engine&) {}
+  static BurstQueue& of(Engine& engine) { return engine.module<BurstQueue>(); }
+  void push(const BurstRequest& r);
+  // Hands the waiting bursts over and empties the queue.
+  void take(std::vector<BurstRequest>& out);
+  void sceneCleared() override { pending_.clear(); }
+
+ private:
+  std::vector<BurstRequest> pending_;
+  uint64_t next_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,86 @@
+// Drawn-only motion and effects: spin and bob, limb swing, particle bursts on activation, a level's sky.
+#include <gtest/gtest.h>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineTypes.h"
+#include "platform/scene/Scene.h"
+#include "platform/view/Camera.h"
+#include "platform/view/Motion.h"
+
+using namespace eng;
+
+namespace {
+
+Engine makeEngine() {
+  registerEngineTypes();
+  EngineConfig cfg;
+  cfg.memoryStore = true;
+  return Engine(cfg);
+}
+
+Vec3 apply(const Mat4& m, Vec3 p) { return Vec3(m * Vec4(p, 1.f)); }
+
+}  // namespace
+
+TEST(Motion, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
+  Spin s;
+  s.degreesPerSecond = 90.f;
+  s.bobHeight = 0.2f;
+  s.bobPerSecond = 1.f;
+  EXPECT_NEAR(glm::distance(apply(s.pose(0.f), {1, 0, 0}), Vec3(1, 0, 0)), 0.f, 1e-5f);
+  // A quarter turn in a second, and the bob back at its middle after a whole period.
+  Vec3 p = apply(s.pose(1.f), {1, 0, 0});
+  EXPECT_NEAR(p.x, 0.f, 1e-4f);
+  EXPECT_NEAR(std::abs(p.z), 1.f, 1e-4f);
+  EXPECT_NEAR(apply(s.pose(0.25f), {0, 0, 0}).y, 0.2f, 1e-4f);
+  // Hours into a run the pose is as exact as at the start.
+  EXPECT_NEAR(glm::distance(apply(s.pose(36000.f), {1, 0, 0}), Vec3(1, 0, 0)), 0.f, 1e-3f);
+  LimbSwing a, b;
+  b.phase = 0.5f;
+  float t = 0.1f;
+  Vec3 fa = apply(a.pose(t), {0, -1, 0}), fb = apply(b.pose(t), {0, -1, 0});
+  EXPECT_GT(std::abs(fa.z), 0.1f);
+  EXPECT_NEAR(fa.z, -fb.z, 1e-4f) << "opposite limbs swing opposite ways";
+}
+
+TEST(Motion, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
+  Engine e = makeEngine();
+  SceneObject& o = e.scene().create("Sparkle");
+  o.placement().setPosition({1, 2, 3});
+  auto& b = o.add<ParticleBurst>();
+  b.color = {1, 0, 0, 1};
+  b.offset = {0, 1, 0};
+  e.runFrame(1.0 / 60);
+  o.setActive(false);
+  o.setActive(true);
+  std::vector<BurstRequest> got;
+  BurstQueue::of(e).take(got);
+  ASSERT_EQ(got.size(), 2u) << "one as it came into play, one as it came back";
+  EXPECT_EQ(got[1].position, Vec3(1, 3, 3));
+  EXPECT_EQ(got[1].color, Color(1, 0, 0, 1));
+  EXPECT_NE(got[0].seed, got[1].seed);
+  got.clear();
+  BurstQueue::of(e).take(got);
+  EXPECT_TRUE(got.empty()) << "taking empties the queue";
+  for (size_t i = 0; i < BurstQueue::kMax + 10; ++i) BurstQueue::of(e).push(BurstRequest{});
+  BurstQueue::of(e).take(got);
+  EXPECT_EQ(got.size(), BurstQueue::kMax) << "a run nobody draws does not grow the queue without end";
+}
+
+TEST(Motion, SkyColorsPaintTheMainCameraAndNeedNone) {
+  Engine e = makeEngine();
+  SceneObject& lonely = e.scene().create("Sky");
+  lonely.add<SkyColors>();  // no camera: nothing happens
+  e.runFrame(1.0 / 60);
+  SceneObject& cam = e.scene().create("Camera");
+  cam.setTag("MainCamera");
+  auto& c = cam.add<Camera>();
+  SceneObject& sky = e.scene().create("Sky2");
+  auto& s = sky.add<SkyColors>();
+  s.top = {0, 0, 1, 1};
+  s.horizon = {1, 1, 1, 1};
+  sky.setActive(false);
+  sky.setActive(true);
+  EXPECT_EQ(c.skyTop, Color(0, 0, 1, 1));
+  EXPECT_EQ(c.background, Color(1, 1, 1, 1));
+}

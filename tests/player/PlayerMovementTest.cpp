@@ -3,6 +3,7 @@
 #include "platform/path/CoursePath.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "platform/view/Camera.h"
 
 using namespace eng;
 
@@ -172,6 +173,33 @@ TEST_F(PlayerMovementTest, APressOrReleaseInAFrameWithoutAPhysicsStepIsSeenByThe
   EXPECT_EQ(player().position().x, x);
 }
 
+// The camera follows the character sideways; the drag maps through the camera as it stood at the press,
+// so a finger nudged and then held still holds the character still where the nudge put it (mapping through
+// the moving camera carried a 10 px nudge to x 1.07, a 20 px one a whole lane), running or standing.
+TEST_F(PlayerMovementTest, AFingerHeldStillHoldsTheCharacterStill) {
+  for (bool running : {false, true}) {
+    for (float nudge : {10.f, 20.f, -40.f}) {
+      SCOPED_TRACE(testing::Message() << "running " << running << ", nudge " << nudge);
+      ASSERT_TRUE(engine->loadScene());
+      startInPlace();
+      pc().CanMoveForword = running;
+      press(360.f);
+      steps(1);
+      const Vec3 at = player().position();
+      eng::Camera& cam = *eng::Camera::main(*engine);
+      const float ppu = cam.worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam.worldToScreen(at).x;
+      move(360.f + nudge);
+      steps(150);  // 3 s: the smoothing has long settled, the camera too
+      const float settled = player().position().x;
+      steps(150);
+      EXPECT_NEAR(settled, nudge / ppu, 0.02f);
+      EXPECT_NEAR(player().position().x, settled, 1e-4f);
+      release();
+      steps(1);
+    }
+  }
+}
+
 TEST_F(PlayerMovementTest, ForwardSpeedAdvancesAlongTheOwnAxisEachStep) {
   struct Row {
     float forwardSpeed, perStep;
@@ -216,15 +244,17 @@ struct PathFollowerTest : PlayerMovementTest {
 };
 
 TEST_F(PathFollowerTest, EndRulesMapTheDistanceOnTheCourse) {
-  ASSERT_NEAR(path().length(), 107.f, 1e-3f);
+  // The course path runs straight along z from 0, so a distance on it is its z.
+  const float L = path().length();
+  ASSERT_GT(L, 50.f);
   struct Row {
     EndOfPath rule;
     float distance, z;
     bool backward;
   } rows[] = {
-      {EndOfPath::Loop, 119.f, 12.f, false},   {EndOfPath::Loop, 30.f, 30.f, false},
-      {EndOfPath::Reverse, 119.f, 95.f, true}, {EndOfPath::Reverse, 218.f, 4.f, false},
-      {EndOfPath::Stop, 130.f, 107.f, false},  {EndOfPath::Stop, -5.f, 0.f, false},
+      {EndOfPath::Loop, L + 12.f, 12.f, false},        {EndOfPath::Loop, 30.f, 30.f, false},
+      {EndOfPath::Reverse, L + 12.f, L - 12.f, true},  {EndOfPath::Reverse, 2.f * L + 4.f, 4.f, false},
+      {EndOfPath::Stop, L + 23.f, L, false},           {EndOfPath::Stop, -5.f, 0.f, false},
   };
   gm().TaptoPlay();
   pc().CanMoveForword = false;

@@ -41,8 +41,6 @@ target_compile_options(web_bullet PRIVATE -w)
 # The game: every source but the desktop's window, its entry point and the command-line runner's main.
 file(GLOB_RECURSE WEB_GAME_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER WEB_GAME_SRC EXCLUDE REGEX "/src/platform/backend/desktop/|/src/app/desktop/|/src/app/main\\.cpp$")
-# The tap path is plain engine code (no SDL) that the desktop folder holds.
-list(APPEND WEB_GAME_SRC ${CMAKE_SOURCE_DIR}/src/platform/backend/desktop/UiTaps.cpp)
 add_executable(runner ${WEB_GAME_SRC})
 target_include_directories(runner PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(runner PRIVATE GAME_ASSET_DIR="/assets" HAVE_ENGINE_OPENAL=1 HAVE_ENGINE_WINDOW=1)

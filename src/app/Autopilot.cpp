@@ -17,6 +17,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/ui/ControlBinding.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
@@ -46,25 +47,25 @@ SceneObject* controlCalling(Engine& e, const char* component, const char* operat
 }
 
 // The chest screen after a third win: one unopened chest a call, then its continue control (which waits
-// for the last batch itself). True when it pressed something.
-bool playChests(Engine& e) {
+// for the last batch itself). The control to tap, or null.
+SceneObject* chestControl(Engine& e) {
   for (Component* c : e.scene().components()) {
     auto* binding = dynamic_cast<ControlBinding*>(c);
     if (!binding || !liveObject(&binding->object())) continue;
     Button* button = binding->object().get<Button>();
     if (!button || !button->interactable) continue;
     for (auto& call : binding->calls)
-      if (call.component == "BestPrizes" && call.operation == "GetReward") return clickControl(e, binding->object());
+      if (call.component == "BestPrizes" && call.operation == "GetReward") return &binding->object();
   }
   for (Component* c : e.scene().components()) {
     auto* binding = dynamic_cast<ControlBinding*>(c);
     if (!binding || !liveObject(&binding->object())) continue;
     for (auto& call : binding->calls) {
       auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
-      if (prizes && call.operation == "Continue" && !prizes->continuing()) return clickControl(e, binding->object());
+      if (prizes && call.operation == "Continue" && !prizes->continuing()) return &binding->object();
     }
   }
-  return false;
+  return nullptr;
 }
 
 // Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
@@ -97,6 +98,22 @@ void Autopilot::press(Vec2 at) {
 void Autopilot::release() {
   if (down_) engine_.input().pointerUp();
   down_ = false;
+}
+
+// A tap as a finger makes it: down over the control's centre now, up in the next frame, hit-tested by the
+// platform's UI like any other tap. A control no tap can reach (covered, or without a rectangle) is
+// reported and clicked directly, so the run goes on and the log shows the fault.
+void Autopilot::tap(SceneObject& control) {
+  release();
+  const UiRect* rect = control.get<UiRect>();
+  const Vec2 at = rect ? rect->screenRect().center() : Vec2(0.f);
+  if (!rect || engine_.ui().hitTest(at) != &control) {
+    engine_.log().warning("autopilot: no tap reaches '" + control.path() + "'; clicking it directly");
+    clickControl(engine_, control);
+    return;
+  }
+  press(at);
+  tapping_ = true;
 }
 
 bool Autopilot::wanted(float& targetX) {
@@ -165,6 +182,11 @@ void Autopilot::beforeFrame() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm || gm->object().destroyed()) return;
   UiManager* ui = gm->uiManager.get();
+  if (tapping_) {  // the finger comes up a frame after it went down
+    tapping_ = false;
+    release();
+    return;
+  }
   if (waitFrames_ > 0) {
     --waitFrames_;
     return;
@@ -177,14 +199,12 @@ void Autopilot::beforeFrame() {
         break;
       }
       // The welcome-back reward first, then the tap that starts the run.
+      // The run counts as started once the tap has landed (the next pass through here).
       if (SceneObject* collect = controlCalling(engine_, "OfflineReward", "CollectOfflineReward")) {
-        clickControl(engine_, *collect);
+        tap(*collect);
         waitFrames_ = kSettleFrames;
       } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
-        clickControl(engine_, *play);
-        phase_ = Phase::Running;
-        runStart_ = engine_.time().gameTime;
-        waitFrames_ = 2;
+        tap(*play);
       }
       break;
     }
@@ -221,13 +241,14 @@ void Autopilot::beforeFrame() {
       SceneObject* chosen = results_.back().complete ? next : replay;
       if (!chosen) chosen = next ? next : replay;
       if (chosen) {
-        clickControl(engine_, *chosen);
+        tap(*chosen);
         phase_ = Phase::Between;
       }
       break;
     }
     case Phase::Between:
-      if (playChests(engine_)) {
+      if (SceneObject* chest = chestControl(engine_)) {
+        tap(*chest);
         waitFrames_ = kSettleFrames / 3;
         break;
       }

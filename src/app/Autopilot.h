@@ -38,12 +38,14 @@ class Autopilot {
   bool hazardTarget(float& targetX);
   void press(eng::Vec2 at);
   void release();
+  void tap(eng::SceneObject& control);
 
   eng::Engine& engine_;
   Mode mode_;
   std::FILE* report_;
   Phase phase_ = Phase::Menu;
   bool down_ = false;
+  bool tapping_ = false;  // a tap went down this frame; it comes up in the next
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;

@@ -15,7 +15,6 @@
 #include "ui/UiManager.h"
 #include "platform/backend/desktop/DesktopWindow.h"
 #include "platform/backend/desktop/SdlHaptics.h"
-#include "platform/backend/desktop/UiTaps.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneReader.h"
@@ -120,7 +119,6 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   if (auto rumble = eng::openSdlHaptics(e.log())) e.haptics().setDevice(std::move(rumble));
   eng::SceneReader reader;
   eng::SceneFrame frame;
-  eng::UiTaps taps;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
@@ -137,7 +135,6 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
       if (ui && ui->SettingShow) ui->SettingHideShow();
       else break;
     }
-    taps.update(e);
     // 2-7. The engine's frame, on the real clock (the engine caps a long one).
     auto now = Clock::now();
     e.runFrame(fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count());
@@ -145,7 +142,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
     last = now;
     // 8. Render: the host's job, outside the engine's frame.
     renderer->particles().update(e.time().frameDelta);
-    reader.read(e, frame, renderer->ui(), taps.pressed());
+    reader.read(e, frame, renderer->ui(), e.ui().pressedControl());
     eng::RenderTarget target = window->target();
     target.viewportWidth = target.width;
     target.viewportHeight = target.height;

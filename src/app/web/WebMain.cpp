@@ -16,7 +16,6 @@
 #include "core/GameManager.h"
 #include "core/Profile.h"
 #include "platform/audio/openal/OpenAlDevice.h"
-#include "platform/backend/desktop/UiTaps.h"
 #include "platform/backend/web/WebServices.h"
 #include "platform/backend/web/WebWindow.h"
 #include "platform/engine/Engine.h"
@@ -74,7 +73,6 @@ struct WebGame {
   std::optional<app::Autopilot> pilot;
   eng::SceneReader reader;
   eng::SceneFrame frame;
-  eng::UiTaps taps;
   double last = 0;
   int storeChanges = 0;
   bool firstFrame = true;
@@ -128,7 +126,6 @@ void runFrame(void*) {
     if (ui && ui->SettingShow) ui->SettingHideShow();
   }
   if (g.pilot) g.pilot->beforeFrame();
-  g.taps.update(e);
   // 2-7. The engine's frame on the browser's clock (the engine caps a long one, such as after a hidden tab).
   double now = emscripten_get_now() / 1000.0;
   double delta = g.firstFrame ? 1.0 / 60.0 : now - g.last;
@@ -137,7 +134,7 @@ void runFrame(void*) {
   flushStoreIfChanged(g);
   // 8. Render.
   g.renderer->particles().update(e.time().frameDelta);
-  g.reader.read(e, g.frame, g.renderer->ui(), g.taps.pressed());
+  g.reader.read(e, g.frame, g.renderer->ui(), e.ui().pressedControl());
   eng::RenderTarget target = g.window->target();
   target.viewportWidth = target.width;
   target.viewportHeight = target.height;

@@ -56,7 +56,8 @@ void Engine::runFrame(double realDelta) {
   time_.gameTime += time_.frameDelta;
   time_.sceneTime += time_.frameDelta;
 
-  // 1. Input was fed by the backend or script before this call.
+  // 1. Input was fed by the backend or script before this call; taps reach the UI's controls here.
+  eachModule(moduleOrder_, [](EngineModule& m) { m.inputPolled(); });
   // 2. Fixed steps of scaled time; capped so a slow frame cannot snowball.
   time_.accumulator += time_.frameDelta;
   int steps = 0;

@@ -48,6 +48,7 @@ class EngineModule {
  public:
   virtual ~EngineModule() = default;
   virtual int order() const { return 0; }          // lower runs first within a phase
+  virtual void inputPolled() {}                    // the frame's input is in, before the fixed steps
   virtual void fixedStep(float /*dt*/) {}          // after the components' physics-step hooks
   virtual void afterFrame(float /*dt*/) {}         // after tweens, before destruction
   virtual void sceneCleared() {}                   // every object is gone (reload, shutdown)

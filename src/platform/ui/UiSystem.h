@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/engine/Engine.h"
+#include "platform/ui/UiTaps.h"
 
 namespace eng {
 
@@ -35,6 +36,8 @@ class UiSystem : public EngineModule {
   // is missing, not live or not interactable.
   SceneObject* hitTest(Vec2 point) const;
   bool tap(Vec2 point);
+  // The control the pointer holds down, drawn pressed; null when none.
+  const SceneObject* pressedControl() const { return taps_.pressed(); }
 
   // Lays out every UiRect that has not been laid out yet (scene load; the first UI element created).
   void layoutScene();
@@ -42,6 +45,7 @@ class UiSystem : public EngineModule {
   // Runs `change` between folding moves into offsets and placing again, over every UiRect in the scene.
   void relayoutAll(const std::function<void()>& change);
 
+  void inputPolled() override { taps_.update(*engine_); }
   void sceneCleared() override { sceneLaidOut_ = false; }
   void sceneLoaded() override { layoutScene(); }
 
@@ -51,6 +55,7 @@ class UiSystem : public EngineModule {
   int height_ = 1;
   std::optional<Vec4> safeArea_;
   bool sceneLaidOut_ = false;
+  UiTaps taps_;
 };
 
 // Every UiRect in this subtree, parents before children, active or not.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,45 @@ TEST_F(UiControlTest, HitTestFindsTheTopmostTargetAndTheControlAboveIt) {
   modal.setActive(false);
   EXPECT_TRUE(engine.ui().tap({850, 850}));
   EXPECT_TRUE(below.get<Toggle>()->isOn());
+}
+
+// Taps are the engine's, not a backend's: pointer input fed before a frame (as a headless script or the
+// autopilot feeds it) reaches the controls through the same hit-testing a window's touches take.
+TEST_F(UiControlTest, PointerTapsReachControlsInTheFrameWithNoBackend) {
+  SceneObject& play = element("Play", {100, 100}, {300, 200});
+  play.add<Button>().addClickHandler([&] { log.push_back("play"); });
+  SceneObject& other = element("Other", {500, 100}, {700, 200});
+  other.add<Button>().addClickHandler([&] { log.push_back("other"); });
+  struct Row {
+    const char* what;
+    std::vector<std::string> steps;  // d X Y: down; m X Y: move; u: up; f: a frame
+    std::vector<std::string> effect;
+    bool pressedShown;  // the control drawn pressed after the first frame
+  } rows[] = {
+      {"down and up over it in one frame", {"d 200 150", "u", "f"}, {"play"}, false},
+      {"down, a frame, up", {"d 200 150", "f", "u", "f"}, {"play"}, true},
+      {"down on it, up over another", {"d 200 150", "f", "m 600 150", "u", "f"}, {}, true},
+      {"down on it, out and back in", {"d 200 150", "f", "m 600 150", "f", "m 250 120", "u", "f"}, {"play"}, true},
+      {"down on nothing, up over it", {"d 400 150", "f", "m 200 150", "u", "f"}, {}, false},
+  };
+  for (auto& r : rows) {
+    log.clear();
+    bool first = true, shown = false;
+    for (const std::string& step : r.steps) {
+      float x = 0, y = 0;
+      if (std::sscanf(step.c_str(), "d %f %f", &x, &y) == 2) engine.input().pointerDown({x, y});
+      if (std::sscanf(step.c_str(), "m %f %f", &x, &y) == 2) engine.input().pointerMove({x, y});
+      if (step == "u") engine.input().pointerUp();
+      if (step == "f") {
+        engine.runFrame(1.0 / 60);
+        if (first) shown = engine.ui().pressedControl() == &play;
+        first = false;
+      }
+    }
+    EXPECT_EQ(log, r.effect) << r.what;
+    EXPECT_EQ(shown, r.pressedShown) << r.what;
+    EXPECT_EQ(engine.ui().pressedControl(), nullptr) << r.what;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/backend/desktop/UiTaps.h"
+#include "platform/ui/UiTaps.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/UiSystem.h"

@@ -75,6 +75,8 @@ TEST(Options, RejectsBadValuesWithAMessage) {
       {{"runner", "--screen", "720by1560"}, "--screen needs WxH"},
       {{"runner", "--autopilot", "maybe"}, "--autopilot needs win or lose"},
       {{"runner", "--frobnicate"}, "unknown option"},
+      {{"runner", "--pref", "totalGems"}, "--pref needs KEY=VALUE"},
+      {{"runner", "--pref"}, "--pref needs"},
       {{"runner", "--validate"}, "--validate needs"},
       {{"runner", "--screen", "8x8"}, "each side from 16 to 16384"},
       {{"runner", "--levels", "0"}, "--levels needs a whole number from 1 to 100000"},

@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a short time (default 20 s).
+# Builds the fuzz targets with clang (the libraries under test instrumented too) and runs each for a short
+# time (default 20 s) from its seed corpus: tests/fuzz/corpus-<target>/, else tests/fuzz/corpus/.
+# Ends with one line per target and exits non-zero when any target found a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 bash scripts/install-deps.sh fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)"
+launch=()
+if command -v ccache >/dev/null; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake --preset fuzz "${launch[@]}" >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" >/dev/null
+results=()
+failed=0
 for target in build/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
+  seeds=tests/fuzz/corpus-$name
+  [ -d "$seeds" ] || seeds=tests/fuzz/corpus
   corpus=$(mktemp -d)
-  cp tests/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
-  echo "fuzz: $name for ${seconds}s"
+  cp "$seeds"/* "$corpus"/ 2>/dev/null || true
   log=$(mktemp)
-  if ! "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 "$corpus" >"$log" 2>&1; then
+  echo "fuzz: $name for ${seconds}s"
+  if "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 "$corpus" >"$log" 2>&1; then
+    # libFuzzer's last line: "Done N runs in S second(s)"; the coverage figure is on the line before.
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
+    results+=("fuzz: $name passed ($(tail -n 1 "$log" | sed 's/^Done //'), ${cov:-cov: ?})")
+  else
     tail -n 40 "$log"
-    rm -rf "$corpus" "$log"
-    exit 1
+    results+=("fuzz: $name FAILED (see the output above)")
+    failed=1
   fi
-  tail -n 1 "$log"
   rm -rf "$corpus" "$log"
 done
+printf '%s\n' "${results[@]}"
+exit $failed

@@ -100,7 +100,7 @@ void Block::DetectBlock(int32_t number) {
       .id(kMoveId)
       .owner(*this)
       .onUpdate([this, state] { countDownStep(*state); })
-      .onComplete([this, state] {
+      .onComplete([state] {
         if (state->stalled) return;
         PlayerController& player = PlayerController::Instance.req("PlayerController");
         player.PlayerScore -= static_cast<float>(state->currentBlockScore);

@@ -46,6 +46,6 @@ class PathFollower : public eng::Component {
   void OnPathChanged();
 
  private:
-  float tempspeed = 0.f;
+  [[maybe_unused]] float tempspeed = 0.f;  // a setting of the component that no operation reads
   eng::PathSubscription subscription_;
 };

@@ -30,7 +30,7 @@ struct FogSettings {
 
 class ViewSystem : public EngineModule {
  public:
-  explicit ViewSystem(Engine& engine) : engine_(&engine) {}
+  explicit ViewSystem(Engine&) {}
   static ViewSystem& of(Engine& engine) { return engine.module<ViewSystem>(); }
 
   FogSettings fog;
@@ -43,7 +43,6 @@ class ViewSystem : public EngineModule {
   void sceneCleared() override;
 
  private:
-  Engine* engine_;
   std::vector<Ref<Camera>> cameras_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/services/PrefStore.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -129,15 +130,17 @@ TEST(PrefStore, FloatsReadBackBitExactThroughTheFile) {
       0x7fc12345u,  // a quiet NaN with a payload
       0xff800001u,  // a signalling NaN, negative
   };
+  // Keys built with fmt: "f" + std::to_string draws a false -Wrestrict from gcc 12 at -O3.
+  auto key = [](size_t i) { return fmt::format("f{}", i); };
   TempDir dir;
   {
     Engine engine(fileConfig(dir));
     for (size_t i = 0; i < patterns.size(); ++i)
-      ASSERT_TRUE(engine.prefs().setFloat("f" + std::to_string(i), std::bit_cast<float>(patterns[i])));
+      ASSERT_TRUE(engine.prefs().setFloat(key(i), std::bit_cast<float>(patterns[i])));
   }
   Engine engine(fileConfig(dir));
   for (size_t i = 0; i < patterns.size(); ++i)
-    EXPECT_EQ(std::bit_cast<uint32_t>(engine.prefs().getFloat("f" + std::to_string(i))), patterns[i]) << "pattern " << i;
+    EXPECT_EQ(std::bit_cast<uint32_t>(engine.prefs().getFloat(key(i))), patterns[i]) << "pattern " << i;
 }
 
 TEST(PrefStore, FileStorePersistsAcrossReopenInWalMode) {

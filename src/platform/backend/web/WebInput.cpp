@@ -59,7 +59,8 @@ std::string webKeyName(const std::string& key) {
     if (key == browser) return engine;
   // Function keys keep their number ("F11" -> "f11"); single characters go to lower case.
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && std::isdigit(static_cast<unsigned char>(key[1]))) {
-    std::string name = "f" + key.substr(1);
+    std::string name = "f";
+    name.append(key, 1, std::string::npos);  // not "f" + substr: gcc 12 sees a false overlap there at -O3
     return std::all_of(name.begin() + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ? name : "";
   }
   if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))

@@ -64,16 +64,17 @@ void PlayerMovement::MouseDown() {
   canDrag = true;
   IsSharkAttacked = false;
   Camera& cam = mainCamera(engine());
+  pressView_ = cam.pose();
   Vec3 pos = placement().position();
-  screenPoint = cam.worldToScreen(pos);
+  screenPoint = cam.worldToScreen(pos, pressView_);
   Vec2 pointer = engine().input().pointerPosition();
-  offset = pos - cam.screenToWorld({pointer.x, pointer.y, screenPoint.z});
+  offset = pos - cam.screenToWorld({pointer.x, pointer.y, screenPoint.z}, pressView_);
 }
 
 void PlayerMovement::HMovementSelf(float dt) {
   Camera& cam = mainCamera(engine());
   Vec2 pointer = engine().input().pointerPosition();
-  cursorPosition = cam.screenToWorld({pointer.x, pointer.y, screenPoint.z}) + offset;
+  cursorPosition = cam.screenToWorld({pointer.x, pointer.y, screenPoint.z}, pressView_) + offset;
   cursorPosition.x = clamp(cursorPosition.x, minX, maxX);
   if (!GameManager::Instance->IsCollidedWithWall) tempxPosition = lerp(tempxPosition, cursorPosition.x, sidespeed * dt);
 }

@@ -5,6 +5,7 @@
 #include "platform/path/CoursePath.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/view/Camera.h"
 
 class PlayerMovement : public eng::Component {
  public:
@@ -32,6 +33,9 @@ class PlayerMovement : public eng::Component {
   void HMovementSelf(float dt);
   void SmoothLook(const eng::Vec3& targetPositon, float dt);
   bool IsSharkAttacked = false;
+  // The main camera as it stood at the press: the drag maps through it, so a finger held still holds the
+  // character still while the camera follows it.
+  eng::Camera::Pose pressView_;
 };
 
 class PathFollower : public eng::Component {

@@ -123,7 +123,10 @@ TEST_F(BridgeTest, CrossingOnTheDeckHandsTheCharacterBackToTheRoad) {
   dragTo(719.f);
   for (int i = 0; i < 900 && player().placement().position().z < second.z + 7.f; ++i) steps(1);
   EXPECT_FALSE(gm().isGameOver);
-  EXPECT_NEAR(player().placement().position().x, 3.f, 0.1f);  // back on the road, the lane is wide again
+  // Back on the road the lane is wide again: the character goes on to the finger's point, the screen's edge
+  // (about 2.5 to the side of where the drag began), beyond the deck's limit of 1.
+  EXPECT_GT(player().placement().position().x, 2.f);
+  EXPECT_NEAR(player().placement().position().x, pm().cursorPosition.x, 0.1f);
   EXPECT_NEAR(player().placement().position().y, 0.f, 0.1f);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/path/CoursePath.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "platform/view/Camera.h"
 
 using namespace eng;
 
@@ -170,6 +171,33 @@ TEST_F(PlayerMovementTest, APressOrReleaseInAFrameWithoutAPhysicsStepIsSeenByThe
   steps(10);
   EXPECT_LT(turn(), 0.1f);  // back to straight ahead
   EXPECT_EQ(player().position().x, x);
+}
+
+// The camera follows the character sideways; the drag maps through the camera as it stood at the press,
+// so a finger nudged and then held still holds the character still where the nudge put it (mapping through
+// the moving camera carried a 10 px nudge to x 1.07, a 20 px one a whole lane), running or standing.
+TEST_F(PlayerMovementTest, AFingerHeldStillHoldsTheCharacterStill) {
+  for (bool running : {false, true}) {
+    for (float nudge : {10.f, 20.f, -40.f}) {
+      SCOPED_TRACE(testing::Message() << "running " << running << ", nudge " << nudge);
+      ASSERT_TRUE(engine->loadScene());
+      startInPlace();
+      pc().CanMoveForword = running;
+      press(360.f);
+      steps(1);
+      const Vec3 at = player().position();
+      eng::Camera& cam = *eng::Camera::main(*engine);
+      const float ppu = cam.worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam.worldToScreen(at).x;
+      move(360.f + nudge);
+      steps(150);  // 3 s: the smoothing has long settled, the camera too
+      const float settled = player().position().x;
+      steps(150);
+      EXPECT_NEAR(settled, nudge / ppu, 0.02f);
+      EXPECT_NEAR(player().position().x, settled, 1e-4f);
+      release();
+      steps(1);
+    }
+  }
 }
 
 TEST_F(PlayerMovementTest, ForwardSpeedAdvancesAlongTheOwnAxisEachStep) {

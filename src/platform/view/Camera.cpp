@@ -42,18 +42,24 @@ float Camera::focalPixels() const {
   return 0.5f * engine().ui().screenSize().y / std::tan(glm::radians(fov) * 0.5f);
 }
 
-Vec3 Camera::worldToScreen(const Vec3& world) const {
-  Vec3 local = glm::inverse(placement().rotation()) * (world - placement().position());
+Camera::Pose Camera::pose() const { return {placement().position(), placement().rotation()}; }
+
+Vec3 Camera::worldToScreen(const Vec3& world) const { return worldToScreen(world, pose()); }
+
+Vec3 Camera::screenToWorld(const Vec3& screen) const { return screenToWorld(screen, pose()); }
+
+Vec3 Camera::worldToScreen(const Vec3& world, const Pose& pose) const {
+  Vec3 local = glm::inverse(pose.rotation) * (world - pose.position);
   Vec2 half = engine().ui().screenSize() * 0.5f;
   float f = focalPixels() / safeDepth(local.z);
   return {half.x + local.x * f, half.y + local.y * f, local.z};
 }
 
-Vec3 Camera::screenToWorld(const Vec3& screen) const {
+Vec3 Camera::screenToWorld(const Vec3& screen, const Pose& pose) const {
   Vec2 half = engine().ui().screenSize() * 0.5f;
   float k = screen.z / focalPixels();
   Vec3 local{(screen.x - half.x) * k, (screen.y - half.y) * k, screen.z};
-  return placement().position() + placement().rotation() * local;
+  return pose.position + pose.rotation * local;
 }
 
 Mat4 Camera::viewMatrix() const {

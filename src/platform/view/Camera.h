@@ -28,6 +28,16 @@ class Camera : public Component {
   // The world point at this pixel and depth; the exact inverse of worldToScreen for a depth other than 0.
   Vec3 screenToWorld(const Vec3& screen) const;
 
+  // Where the camera stands and looks, kept so a gesture can map through the camera as it was when it began
+  // (a camera that follows the character would otherwise carry a finger held still along with it).
+  struct Pose {
+    Vec3 position{0.f};
+    Quat rotation{1.f, 0.f, 0.f, 0.f};
+  };
+  Pose pose() const;
+  Vec3 worldToScreen(const Vec3& world, const Pose& pose) const;
+  Vec3 screenToWorld(const Vec3& screen, const Pose& pose) const;
+
   // For drawing: world to camera space, and camera space to GL clip space.
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix() const;

@@ -4,6 +4,7 @@
 #include "core/AudioManager.h"
 #include "core/GameEvents.h"
 #include "course/Gates.h"
+#include "course/GateAmounts.h"
 #include "course/QuestionBank.h"
 #include "course/QuestionGates.h"
 #include "course/Block.h"
@@ -62,6 +63,7 @@ void registerTypes() {
   r.add<Gems>("Gems");
   r.add<QuestionGates>("QuestionGates");
   r.add<QuestionBank>("QuestionBank");
+  r.add<GateAmounts>("GateAmounts");
   r.add<SelectSubject>("SelectSubject");
   r.add<Block>("Block");
   r.add<CareerProgress>("CareerProgress");

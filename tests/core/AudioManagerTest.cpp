@@ -1,7 +1,11 @@
 #include "GameFixture.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
+#include "platform/audio/Clip.h"
 #include "platform/audio/SoundSource.h"
+#include "platform/core/DiagLog.h"
+
+#include <filesystem>
 
 using namespace eng;
 
@@ -93,4 +97,46 @@ TEST_F(AudioManagerTest, FlatAndPositionedSourcesTakeTheEntrysSettings) {
   EXPECT_EQ(a.music->object().parent(), nullptr);
   EXPECT_TRUE(a.music->loop);
   EXPECT_TRUE(a.music->isPlaying());
+}
+
+// The scene starts its own music loop on the music source; the music setting mutes it, also across a reload.
+TEST_F(AudioManagerTest, TheSceneStartsItsMusicLoopAndTheSettingMutesIt) {
+  seconds(0.3);
+  ASSERT_TRUE(audio().music);
+  SoundSource& m = *audio().music;
+  EXPECT_TRUE(m.loop);
+  EXPECT_TRUE(m.isPlaying());
+  EXPECT_FALSE(m.mute);
+  ASSERT_TRUE(m.clip());
+  EXPECT_GE(m.clip()->length(), 30.f);
+  comp<GameManager>("GameManager").set_music(false);
+  EXPECT_TRUE(audio().music->mute);
+  engine->requestReload();
+  frames(1);
+  seconds(0.3);
+  ASSERT_TRUE(audio().music);
+  EXPECT_TRUE(audio().music->mute) << "the new scene's music starts muted";
+}
+
+TEST(SoundFiles, EveryEffectIsAt44100HzAndStartsAndEndsAtRest) {
+  // (The music loop is at 22.05 kHz: nothing in it needs more.)
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(GAME_ASSET_DIR) + "/sounds")) {
+    if (entry.path().extension() != ".wav") continue;
+    DiagLog log;
+    auto clip = Clip::loadWav(entry.path().string(), log);
+    ASSERT_TRUE(clip) << entry.path();
+    if (entry.path().stem() != "Music") {
+      EXPECT_EQ(clip->sampleRate(), 44100) << entry.path();
+    }
+    const auto& s = clip->samples();
+    ASSERT_FALSE(s.empty());
+    const std::string name = entry.path().stem().string();
+    if (name == "Water" || name == "Music") {
+      // A loop: the seam is no bigger a step than the sound takes anyway.
+      EXPECT_LT(std::abs(int(s.front()) - int(s.back())), 3000) << name;
+    } else {
+      EXPECT_LT(std::abs(int(s.front())), 200) << name << ": fades in";
+      EXPECT_LT(std::abs(int(s.back())), 200) << name << ": fades out";
+    }
+  }
 }

@@ -244,15 +244,17 @@ struct PathFollowerTest : PlayerMovementTest {
 };
 
 TEST_F(PathFollowerTest, EndRulesMapTheDistanceOnTheCourse) {
-  ASSERT_NEAR(path().length(), 107.f, 1e-3f);
+  // The course path runs straight along z from 0, so a distance on it is its z.
+  const float L = path().length();
+  ASSERT_GT(L, 50.f);
   struct Row {
     EndOfPath rule;
     float distance, z;
     bool backward;
   } rows[] = {
-      {EndOfPath::Loop, 119.f, 12.f, false},   {EndOfPath::Loop, 30.f, 30.f, false},
-      {EndOfPath::Reverse, 119.f, 95.f, true}, {EndOfPath::Reverse, 218.f, 4.f, false},
-      {EndOfPath::Stop, 130.f, 107.f, false},  {EndOfPath::Stop, -5.f, 0.f, false},
+      {EndOfPath::Loop, L + 12.f, 12.f, false},        {EndOfPath::Loop, 30.f, 30.f, false},
+      {EndOfPath::Reverse, L + 12.f, L - 12.f, true},  {EndOfPath::Reverse, 2.f * L + 4.f, 4.f, false},
+      {EndOfPath::Stop, L + 23.f, L, false},           {EndOfPath::Stop, -5.f, 0.f, false},
   };
   gm().TaptoPlay();
   pc().CanMoveForword = false;

@@ -9,8 +9,12 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
-COURSE_END = 118.0
+COURSE_END = 160.0  # about 30 s of running at the character's speed
 PATH_END = COURSE_END - 11.0
+# The road and the ground run from behind the start to past the finish, whatever the course's length.
+ROAD_MID = (COURSE_END + 2.0) / 2
+ROAD_LEN = COURSE_END + 52.0
+GROUND_LEN = COURSE_END + 82.0
 HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
 
 # ---- style (docs/art.md) ---------------------------------------------------------------------------
@@ -504,8 +508,17 @@ SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange"
           "Captured", "Dotch", "Counting"]
 
 
+# The music loop (tools/soundgen): started on the music source once the scene is up; its setting mutes it.
+MUSIC = {"name": "Music", "clip": ["Music.wav"], "volume": 0.45, "pitch": 1.0, "loop": True}
+
+
+def music_start():
+    return obj("MusicStart", comp("ActivationBinding", delay=0.1, calls=[call("Audio", "AudioManager", "PlayMusic", "Music")]))
+
+
 def managers(levels):
     sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds.append(MUSIC)
     return [
         obj("GameManager",
             comp("GameManager", uiManager="Canvas", AllLevels=["Levels/" + l for l in levels], targetPoint="Course/Target",
@@ -514,7 +527,7 @@ def managers(levels):
                  QuestionGreenMark="Canvas/QuestionPanel/GreenMark", PraiseText="Canvas/Praise",
                  PraiseMessage=["Great!", "Well done!", "Brilliant!", "Top of the class!", "Genius!"],
                  emojiHappy="Canvas/EmojiHappy", EmojiAngry="Canvas/EmojiAngry", audioManager="Audio")),
-        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30)),
+        obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30), children=[music_start()]),
         obj("Environment", comp("SceneSettings", fog={"enabled": True, "color": "#bcd9f0ff", "mode": "Linear", "start": 30.0, "end": 90.0})),
     ]
 
@@ -532,8 +545,8 @@ def course():
         # The run stops just past the finish's zoom volume; the finish carries the character on to the target.
         obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, PATH_END / 2], [0, 0, PATH_END]])),
         obj("Target", pos=(0, 0, COURSE_END)),
-        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, 60), scale=(60, 1, 200)),
-        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, 60), scale=(8, 0.1, 170)),
+        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, ROAD_MID), scale=(60, 1, GROUND_LEN)),
+        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, ROAD_MID), scale=(8, 0.1, ROAD_LEN)),
         road_marks(),
     ])
 
@@ -571,6 +584,7 @@ def gate_pair(name, z, good, bad, good_left=True):
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
+               comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
                pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
@@ -599,7 +613,7 @@ def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
     volume_size = (LANE_HALF + 0.4, 2.5, 0.6) if n == 2 else (2.2, 2.5, 0.6)
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the gate, so the gate can stand anywhere (and be an element file)
     windows = []
     for i, x in enumerate(xs):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
@@ -634,7 +648,6 @@ def quiz(name, level, z, question, answers, picture=None):
 
 
 def finish(level):
-    base = "Levels/%s/Finish" % level
     return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
         obj("Target", pos=(0, 0, 12)),
@@ -651,13 +664,13 @@ def finish(level):
                                            "autoPlay": False}]),
             mesh("Box", "Materials/Paper"), pos=(1.6, 1.05, 13.2), scale=(0.6, 0.02, 0.45),
             children=[obj("Stamp", mesh("Sphere", "Materials/Stamp"), pos=(0.2, 1.0, 0.1), scale=(0.3, 1, 0.3), active=False)]),
-        obj("Events", comp("GameEvents", Effects=base + "/Events/Win", animOfficer=base + "/Officer"), children=[
+        obj("Events", comp("GameEvents", Effects="./Win", animOfficer="../Officer"), children=[
             obj("Win", active=False, children=[
                 *win_confetti(),
                 # The certificate sequence follows a win: started when the win effects appear.
                 obj("StartCertificate", comp("ActivationBinding", calls=[
-                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", base + "/Officer")])),
-                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call(base + "/Certificate", "StampActivation", "ActivateStamp")])),
+                    call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", "../../../Officer")])),
+                obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call("../../../Certificate", "StampActivation", "ActivateStamp")])),
             ])]),
     ])
 
@@ -666,7 +679,7 @@ def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
-               children=[bank] + elements + [scenery(name)])
+               children=[bank] + elements + second_stretch(name) + [scenery(name)])
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -687,7 +700,7 @@ def career(start):
 
 def subject_gate(name, level, z, right, left, other="Left"):
     """A gate with two subjects: passing a side swivels the platform towards it and fades that side's panel."""
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the gate
 
     def side(side_name, x, material, subject):
         return obj(side_name, pos=(x, 0, 0), children=[
@@ -713,7 +726,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
                           materialObjects=["Materials/SubjectFade", "Materials/SubjectFade"]),
                pos=(0, 0, z), children=[
                    platform, banner,
-                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", base + "/Banner")]),
+                   trigger("Approach", (0, 0, -6), (8, 3, 0.6), [call("..", "SelectSubject", "CurrentWindow", "../Banner")]),
                    trigger("RightVolume", (1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", "Right")],
                            center=(0, 1.2, 0)),
                    trigger("LeftVolume", (-1.5, 0, 0), (3.0, 2.5, 0.6), [call("..", "SelectSubject", "TurnPlateForm", other)],
@@ -723,7 +736,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
 
 def block_set(name, level, z, bases):
     """A row of 1 to 4 numbered blocks across the road; the character pushes the one it meets."""
-    base = "Levels/%s/%s" % (level, name)
+    base = "."  # references relative to the set
     n = len(bases)
     width = 6.0 / n
     blocks, effects = [], []
@@ -827,10 +840,10 @@ def shadow(size=1.0, y=0.02):
 
 def road_marks():
     """White road edges and dashed lane marks along the whole course."""
-    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, 60), scale=(0.18, 0.02, 170)),
-            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, 60), scale=(0.18, 0.02, 170))]
+    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN)),
+            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN))]
     z, i = -20.0, 0
-    while z < 140:
+    while z < COURSE_END + 22:
         for lane, x in (("L", -1.35), ("R", 1.35)):
             kids.append(obj("Lane%s%d" % (lane, i), mesh("Box", "Materials/LaneMark"), pos=(x, 0.015, z), scale=(0.14, 0.02, 2.2)))
         z += 5.0
@@ -894,12 +907,12 @@ def scenery(level_name):
     theme = THEMES.get(level_name) or THEMES[THEME_CYCLE[sum(map(ord, level_name)) % len(THEME_CYCLE)]]
     rng = random.Random(level_name)
     kids = [obj("SkyColors", comp("SkyColors", top=theme["sky"][0], horizon=theme["sky"][1])),
-            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, 60), scale=(50, 0.1, 200)),
-            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, 60), scale=(50, 0.1, 200))]
+            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN)),
+            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN))]
     i = 0
     for side in (-1, 1):
         z = rng.uniform(-12, -6)
-        while z < 150:
+        while z < COURSE_END + 32:
             kind = rng.choice(theme["props"])
             x = side * rng.uniform(7.5, 10.0)
             kids.append(prop(kind, "Prop%d" % i, x, z, rng))
@@ -1161,6 +1174,105 @@ def hazard_levels():
     return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
 
 
+# ---- the levels' second stretch and the mixed levels -------------------------------------------------
+# Each level's own elements stand before z 106; past them, up to the finish at COURSE_END - 12, each level gets
+# a second stretch that brings back an element of another level, so every element is met in two levels or more.
+
+
+def second_stretch(name):
+    make = {
+        # The first level forgives a mistake: its best run reaches well past 100 before the clamp.
+        "Level1": lambda: [
+            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -10), good_left=False),
+            pickup("Pencil", 1.6, 121, 10),
+            gem("GemE", -1.6, 124), gem("GemF", -1.6, 126),
+            quiz("Quiz3", name, 136, "", ["", "", ""])],
+        "Level2": lambda: [
+            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -20), good_left=True),
+            gem("GemC", 1.6, 117),
+            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle")],
+        "Level3": lambda: [
+            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -20), good_left=False),
+            pickup("Laptop", -1.6, 124, 10),
+            gem("GemD", 1.6, 130), gem("GemE", 1.6, 132)],
+        "Level4": lambda: [
+            obstacle("Barrier4", -1.4, 110, effect=False),
+            gate_pair("Gates4", 118, ("Train", 20), ("Skip gym", -20), good_left=False),
+            quiz("Quiz1", name, 134, "", ["", ""])],
+        "Level5": lambda: [
+            gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
+            pickup("Compass", 1.6, 113, 10, renderer=False),
+            water_section("Water", 118, 24, [
+                swimmer("Swimmer1", True, 118, 10, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0))])],
+        "Level6": lambda: [
+            gem("GemA", -1.6, 108), gem("GemB", 1.6, 112),
+            subject_gate("Subject", name, 122, "Biology", "Drama"),
+            pickup("Towel", -1.6, 134, 10)],
+    }.get(name)
+    return make() if make else []
+
+
+def mixed_levels():
+    """Level 7: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates). Level 8
+    is written by hand from element files (levels/level8.json), as any author can."""
+    l7 = "Level7"
+    level7 = level(l7, [
+        career("Professor"),
+        classmate("Classmate", -3.6, 2),
+        gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
+        obstacle("Barrier1", 1.6, 16, effect=True),
+        obstacle("Barrier2", -1.2, 22, width=2.6, effect=False),
+        pickup("Textbook", 1.6, 28, 10),
+        cage("Cage", -1.4, 38),
+        props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
+        wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        bridge("Bridge", 82, length=14.0, tilt=4.0),
+        gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
+        block_set("Blocks", l7, 112, [0, 5, 15, 25]),
+        globe("Globe", 3.9, 118),
+        pickup("Award", -1.6, 122, 15),
+        gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
+        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        finish(l7),
+    ], "#e0e6f0ff")
+    return [(l7, "levels/level7.json", level7)]
+
+
+HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+
+
+def write_elements():
+    """The element files levels place by name (docs/content.md): one course element each, standing at its own
+    origin with every reference relative to itself, so a level sets what differs with `with` beside the include."""
+    elements = {
+        "gate_pair_good_left": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=True),
+        "gate_pair_good_right": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=False),
+        "pickup_good": pickup("Pickup", 0, 0, 10),
+        "pickup_bad": pickup("Pickup", 0, 0, -10),
+        "pickup_unseen": pickup("Pickup", 0, 0, 10, renderer=False),
+        "gem": gem("Gem", 0, 0),
+        "quiz_two_windows": quiz("Quiz", "", 0, "", ["", ""]),
+        "quiz_three_windows": quiz("Quiz", "", 0, "", ["", "", ""]),
+        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        "obstacle": obstacle("Obstacle", 0, 0, effect=True),
+        "obstacle_plain": obstacle("Obstacle", 0, 0, effect=False),
+        "obstacle_wide": obstacle("Obstacle", 0, 0, width=2.6, effect=False),
+        "subject_gate": subject_gate("Subject", "", 0, "Maths", "Art"),
+        "blocks_two": block_set("Blocks", "", 0, [0, 10]),
+        "blocks_three": block_set("Blocks", "", 0, [0, 10, 20]),
+        "blocks_four": block_set("Blocks", "", 0, [0, 5, 10, 20]),
+        "career": career("Student"),
+        "finish": finish(""),
+    }
+    for theme, look in zip(THEME_CYCLE, ("town", "autumn", "campus")):
+        elements["scenery_" + look] = scenery(theme)
+    for name, element in elements.items():
+        if name != "finish":  # the finish stands at the course's end; the level places every other element
+            element.pop("position", None)
+        write("templates/elements/%s.json" % name, element)
+    return sorted(elements)
+
+
 # ---- write -----------------------------------------------------------------------------------------
 
 
@@ -1203,14 +1315,17 @@ def main():
     l3 = "Level3"
     write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", sparkle_template())
-    hazards = hazard_levels()
+    hazards = hazard_levels() + mixed_levels()
+    write_elements()
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards]), course(), player(),
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+                                         course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
-                                             [{"include": rel} for _, rel, _ in hazards]),
+                                             [{"include": rel} for _, rel, _ in hazards] +
+                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -140,20 +140,18 @@ std::vector<Effect> effects() {
   std::vector<Effect> list;
 
   // A falling sting: three notes down, the last sliding away.
-  list.push_back({"Lose", 22050, 1.1, false, 0.85, [osc = Osc{}](double t, double rate) mutable {
-                    double f, env;
-                    if (t < 0.16) f = 392.0, env = attackDecay(t, 0.005, 0.3);
-                    else if (t < 0.32) f = 329.6, env = attackDecay(t - 0.16, 0.005, 0.3);
-                    else {
-                      double u = t - 0.32;
-                      f = glide(261.6, 150.0, u, 0.7) * (1.0 + 0.012 * std::sin(kTau * 6.0 * u));
-                      env = attackDecay(u, 0.005, 0.45);
-                    }
-                    return osc.buzz(f, rate, 4) * env;
+  list.push_back({"Lose", 44100, 1.1, false, 0.85, [o1 = Osc{}, o2 = Osc{}, o3 = Osc{}](double t, double rate) mutable {
+                    // Each note rings on under the next and fades by itself: cutting one off where the next
+                    // starts would click.
+                    double u = t - 0.32;
+                    double f3 = glide(261.6, 150.0, u, 0.7) * (1.0 + 0.012 * std::sin(kTau * 6.0 * std::fmax(u, 0.0)));
+                    double v = o1.buzz(392.0, rate, 4) * attackDecay(t, 0.005, 0.12) +
+                               o2.buzz(329.6, rate, 4) * attackDecay(t - 0.16, 0.005, 0.12);
+                    return v + o3.buzz(f3, rate, 4) * attackDecay(u, 0.005, 0.45);
                   }});
 
   // A short rising jingle: C E G C, ringing over one another.
-  list.push_back({"Win", 22050, 1.0, false, 0.85, [](double t, double) {
+  list.push_back({"Win", 44100, 1.0, false, 0.85, [](double t, double) {
                     static const double notes[] = {523.25, 659.25, 783.99, 1046.5};
                     double v = 0;
                     for (int i = 0; i < 4; ++i) {
@@ -171,13 +169,13 @@ std::vector<Effect> effects() {
                   }});
 
   // A whoosh: band-passed noise sweeping up and back down.
-  list.push_back({"DoorPass", 22050, 0.6, false, 0.8, [noise = Noise(0xD0025u), bp = BandPass{}](double t, double rate) mutable {
+  list.push_back({"DoorPass", 44100, 0.6, false, 0.8, [noise = Noise(0xD0025u), bp = BandPass{}](double t, double rate) mutable {
                     double centre = t < 0.3 ? glide(300.0, 2400.0, t, 0.3) : glide(2400.0, 700.0, t - 0.3, 0.3);
                     return bp.run(noise.white(), centre, 1.4, rate) * hump(t, 0.6, 0.5) * 3.0;
                   }});
 
   // An explosion: a noise burst darkening as it fades, a falling sub thump and early crackle.
-  list.push_back({"Explosion", 22050, 1.4, false, 0.9,
+  list.push_back({"Explosion", 44100, 1.4, false, 0.9,
                   [noise = Noise(0xB00Du), lp = LowPass{}, lp2 = LowPass{}, grit = LowPass{}, osc = Osc{}](double t, double rate) mutable {
                     double cutoff = 150.0 + 2800.0 * std::exp(-t / 0.18);
                     double rumble = lp2.run(lp.run(noise.white(), cutoff, rate), cutoff, rate) * attackDecay(t, 0.003, 0.38) * 3.0;
@@ -188,10 +186,10 @@ std::vector<Effect> effects() {
                   }});
 
   // A chime: two bell strikes, the second a fifth higher.
-  list.push_back({"StageChange", 22050, 1.3, false, 0.8, [](double t, double) { return bell(t, 1046.5, 0.5) + 0.8 * bell(t - 0.12, 1568.0, 0.55); }});
+  list.push_back({"StageChange", 44100, 1.3, false, 0.8, [](double t, double) { return bell(t, 1046.5, 0.5) + 0.8 * bell(t - 0.12, 1568.0, 0.55); }});
 
   // A bite: a snap of the jaws over a short growl.
-  list.push_back({"Attack", 22050, 0.45, false, 0.85, [noise = Noise(0xA77Au), bp = BandPass{}, osc = Osc{}](double t, double rate) mutable {
+  list.push_back({"Attack", 44100, 0.45, false, 0.85, [noise = Noise(0xA77Au), bp = BandPass{}, osc = Osc{}](double t, double rate) mutable {
                     double snap = bp.run(noise.white(), 1300.0, 1.2, rate) * (decay(t, 0.015) + 0.8 * decay(t - 0.12, 0.012)) * 3.0;
                     double f = glide(95.0, 55.0, t, 0.45);
                     double growl = osc.buzz(f, rate, 12) * (0.6 + 0.4 * std::sin(kTau * 28.0 * t)) * attackDecay(t, 0.01, 0.18);
@@ -200,7 +198,7 @@ std::vector<Effect> effects() {
 
   // Screams: a buzzing voice through the formants of an open "ah", pitch rising, wavering, falling.
   auto scream = [](const char* name, uint64_t seed, double low, double high, double f1, double f2, double f3) {
-    return Effect{name, 22050, 0.9, false, 0.85,
+    return Effect{name, 44100, 0.9, false, 0.85,
                   [noise = Noise(seed), osc = Osc{}, b1 = BandPass{}, b2 = BandPass{}, b3 = BandPass{}, low, high, f1, f2, f3](double t,
                                                                                                                             double rate) mutable {
                     double f0 = t < 0.15 ? glide(low, high, t, 0.15) : glide(high, low * 1.05, t - 0.55, 0.35);
@@ -216,7 +214,7 @@ std::vector<Effect> effects() {
   list.push_back(scream("FemaleScream", 0xFE3Au, 340.0, 520.0, 900.0, 1450.0, 3000.0));
 
   // A crunch: four bites of crackling, band-passed noise.
-  list.push_back({"Eat", 22050, 0.45, false, 0.85, [noise = Noise(0xEA7u), lo = BandPass{}, hi = BandPass{}](double t, double rate) mutable {
+  list.push_back({"Eat", 44100, 0.45, false, 0.85, [noise = Noise(0xEA7u), lo = BandPass{}, hi = BandPass{}](double t, double rate) mutable {
                     static const double at[] = {0.0, 0.1, 0.2, 0.31};
                     static const double level[] = {1.0, 0.8, 0.9, 0.6};
                     double env = 0;
@@ -226,14 +224,14 @@ std::vector<Effect> effects() {
                   }});
 
   // A thud: a low knock with a dull click on top.
-  list.push_back({"Captured", 22050, 0.4, false, 0.9, [noise = Noise(0xCA97u), lp = LowPass{}, osc = Osc{}](double t, double rate) mutable {
+  list.push_back({"Captured", 44100, 0.4, false, 0.9, [noise = Noise(0xCA97u), lp = LowPass{}, osc = Osc{}](double t, double rate) mutable {
                     double body = osc.sine(glide(95.0, 40.0, t, 0.25), rate) * attackDecay(t, 0.002, 0.09);
                     double click = lp.run(noise.white(), 400.0, rate) * decay(t, 0.012) * 4.0;
                     return softClip(1.4 * (body + click));
                   }});
 
   // A dodge bump: a short rounded knock.
-  list.push_back({"Dotch", 22050, 0.22, false, 0.8, [osc = Osc{}](double t, double rate) mutable {
+  list.push_back({"Dotch", 44100, 0.22, false, 0.8, [osc = Osc{}](double t, double rate) mutable {
                     double f = glide(210.0, 130.0, t, 0.12);
                     return (osc.sine(f, rate) + 0.3 * std::sin(kTau * 2.3 * f * t) * decay(t, 0.015)) * attackDecay(t, 0.003, 0.045);
                   }});
@@ -262,6 +260,88 @@ std::vector<int16_t> finish(Buffer b, const Effect& e) {
   return s;
 }
 
+// The music: a bright 32 s loop at 120 beats a minute (16 bars of C, G, Am, F) with bass, plucked chords,
+// a pentatonic tune, kick, snare and hats. Every note is written at its time round the loop, so a tail
+// that runs past the end sounds at the start: the loop has no seam.
+Buffer music(int rate, double seconds) {
+  const size_t n = size_t(rate * seconds);
+  Buffer out(n, 0.0);
+  const double beat = 0.5;
+  auto add = [&](double start, double length, const std::function<double(double)>& voice) {
+    const auto first = size_t(std::llround(start * rate));
+    const auto count = size_t(length * rate);
+    for (size_t i = 0; i < count; ++i) out[(first + i) % n] += voice(double(i) / rate);
+  };
+  auto note = [](int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); };
+  // Chord roots from A4 (C4 = -9) and the triads over them.
+  const int roots[4] = {-9, -2, 0, -4};  // C G A F
+  const int thirds[4] = {4, 4, 3, 4};
+  Noise noise(0x5EEDu);
+  const int bars = int(seconds / (4 * beat) + 0.5);
+  // A tune of the C major pentatonic, fixed: the same loop every build.
+  const int scale[] = {-9, -7, -5, -2, 0, 3, 5, 7};
+  const int tune[16] = {4, 5, 6, 5, 4, 3, 2, 3, 4, 6, 7, 6, 5, 4, 3, 1};
+  for (int bar = 0; bar < bars; ++bar) {
+    const int c = bar % 4;
+    const double t0 = bar * 4 * beat;
+    const double fRoot = note(roots[c] - 24), fThird = note(roots[c] + thirds[c]), fFifth = note(roots[c] + 7), fTop = note(roots[c] + 12);
+    // Bass on the beats, a fifth on the off-beats of 2 and 4.
+    for (int b = 0; b < 4; ++b) {
+      double f = b % 2 ? fRoot * 1.5 : fRoot;
+      add(t0 + b * beat, 0.45, [f](double u) {
+        return (std::sin(kTau * f * u) + 0.35 * std::sin(kTau * 2 * f * u)) * attackDecay(u, 0.004, 0.16) * 0.5;
+      });
+    }
+    // Plucked chord arpeggio in eighths.
+    const double arp[4] = {fThird, fFifth, fTop, fFifth};
+    for (int e = 0; e < 8; ++e) {
+      double f = arp[e % 4];
+      add(t0 + e * beat / 2, 0.4, [f](double u) {
+        double v = std::sin(kTau * f * u) + 0.3 * std::sin(kTau * 2 * f * u) + 0.12 * std::sin(kTau * 3 * f * u);
+        return v * attackDecay(u, 0.003, 0.09) * 0.16;
+      });
+    }
+    // The tune: two notes a beat for half the loop, then held notes, so it breathes.
+    for (int k = 0; k < 4; ++k) {
+      const int idx = tune[(bar % 4) * 4 + k];
+      const double f = note(scale[idx] + 12);
+      const bool busy = (bar / 4) % 2 == 0;
+      const double len = busy ? beat * 0.9 : beat * 1.8;
+      if (!busy && k % 2) continue;
+      add(t0 + k * beat, len + 0.3, [f, len](double u) {
+        double vib = 1.0 + 0.004 * std::sin(kTau * 5.5 * u);
+        double env = attackDecay(u, 0.01, len * 0.8) * (u < len ? 1.0 : std::exp(-(u - len) / 0.06));
+        return (std::sin(kTau * f * vib * u) + 0.2 * std::sin(kTau * 2 * f * u)) * env * 0.22;
+      });
+    }
+    // Drums: kick on 1 and 3, snare on 2 and 4, hats on the eighths.
+    for (int b = 0; b < 4; ++b) {
+      const double at = t0 + b * beat;
+      if (b % 2 == 0) add(at, 0.3, [](double u) { return std::sin(kTau * glide(120.0, 45.0, u, 0.12) * u) * attackDecay(u, 0.002, 0.09) * 0.7; });
+      Buffer snare(size_t(0.2 * rate)), hat(size_t(0.06 * rate));
+      for (auto& v : snare) v = noise.white();
+      for (auto& v : hat) v = noise.white();
+      if (b % 2 == 1) {
+        LowPass lp;
+        add(at, 0.2, [&, rate](double u) {
+          size_t i = std::min(snare.size() - 1, size_t(u * rate));
+          return (lp.run(snare[i], 5000.0, rate) * 0.8 + 0.3 * std::sin(kTau * 190.0 * u)) * attackDecay(u, 0.001, 0.05) * 0.35;
+        });
+      }
+      for (int h = 0; h < 2; ++h) {
+        LowPass lp;
+        add(at + h * beat / 2, 0.06, [&, rate](double u) {
+          size_t i = std::min(hat.size() - 1, size_t(u * rate));
+          double x = hat[i];
+          return (x - lp.run(x, 6000.0, rate)) * attackDecay(u, 0.0005, 0.012) * 0.18;
+        });
+      }
+    }
+  }
+  for (auto& v : out) v = softClip(v * 1.2);
+  return out;
+}
+
 bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -278,7 +358,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   std::vector<std::string> wanted(argv + 2, argv + argc);
   std::vector<Effect> list = effects();
-  list.insert(list.begin(), Effect{"Water", 22050, 2.0, true, 0.6, nullptr});
+  list.insert(list.begin(), Effect{"Water", 44100, 2.0, true, 0.6, nullptr});
+  list.push_back(Effect{"Music", 22050, 32.0, true, 0.7, nullptr});  // bass, pads and hats need no more; half the download
   int made = 0;
   for (auto& e : list) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), e.name) == wanted.end()) continue;
@@ -287,7 +368,7 @@ int main(int argc, char** argv) {
       b.resize(size_t(e.rate * e.seconds));
       for (size_t i = 0; i < b.size(); ++i) b[i] = e.sample(double(i) / e.rate, e.rate);
     } else {
-      b = water(e.rate, e.seconds);
+      b = std::string(e.name) == "Music" ? music(e.rate, e.seconds) : water(e.rate, e.seconds);
     }
     auto clip = eng::Clip::fromSamples(finish(std::move(b), e), 1, e.rate, e.name);
     std::vector<uint8_t> bytes = clip->encodeWav();

@@ -213,7 +213,8 @@ TEST_F(ClipFiles, ClipsResolveUnderSoundsAndAreCachedByPath) {
 }
 
 TEST(ClipAssets, EveryShippedSoundIsASmallMonoClip) {
-  // Positioned sounds need mono clips, and the download stays small.
+  // Positioned sounds need mono clips, and the download stays small: effects under 200 KB each, the music
+  // loop (32 s) under 1.5 MB, all of it under 2.5 MB.
   Engine engine(config(GAME_ASSET_DIR));
   const fs::path dir = fs::path(GAME_ASSET_DIR) / "sounds";
   if (!fs::exists(dir)) GTEST_SKIP() << "no sounds folder";
@@ -224,14 +225,14 @@ TEST(ClipAssets, EveryShippedSoundIsASmallMonoClip) {
     SCOPED_TRACE(entry.path().filename().string());
     ++count;
     total += entry.file_size();
-    EXPECT_LT(entry.file_size(), 100u * 1024u);
+    EXPECT_LT(entry.file_size(), (entry.path().stem() == "Music" ? 1536u : 200u) * 1024u);
     ClipPtr clip = engine.audio().clip(entry.path().filename().string());
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels(), 1);
     EXPECT_TRUE(clip->sampleRate() == 22050 || clip->sampleRate() == 44100);
     EXPECT_GT(clip->length(), 0.02f);
   }
-  EXPECT_LT(total, 1024u * 1024u);
+  EXPECT_LT(total, 2560u * 1024u);
   EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
   EXPECT_GT(count, 0);
 }

@@ -71,3 +71,27 @@ TEST_F(SelectSubjectTest, RunningThroughTheRightVolumeChoosesRight) {
   EXPECT_TRUE(gate().isPassoutFromGate);
   EXPECT_EQ(gate().direction, "Right");
 }
+
+TEST_F(SelectSubjectTest, TheOtherOperationsActInAnyStateAndTouchOnlyWhatTheyName) {
+  gate().TurnPlateForm("Right");
+  // The banner's bounce restarts from its beginning, choice or no choice.
+  SceneObject& banner = at(base + "/Banner");
+  Vec3 rest = banner.placement().localScale();
+  gate().CurrentWindow(&comp<SceneTweenSet>(base + "/Banner"));
+  seconds(0.1);
+  EXPECT_GT(banner.placement().localScale().x, rest.x);
+  seconds(0.5);
+  EXPECT_NEAR(banner.placement().localScale().x, rest.x, 1e-4f);
+  GameManager& gm = comp<GameManager>("GameManager");
+  bool panelShown = gm.questionPanel->activeSelf();
+  gate().ShowQuestionMarkLarge();
+  EXPECT_TRUE(gm.QuestionLargeMark->activeSelf());
+  EXPECT_EQ(gm.questionPanel->activeSelf(), panelShown);
+  // The full fade pairs panel i with material i and fades every set panel.
+  gate().EffectControll();
+  seconds(1.1);
+  for (const char* side : {"Right", "Left"}) {
+    EXPECT_EQ(panel(side).sharedMaterial(), &comp<Material>("Materials/SubjectFade")) << side;
+    EXPECT_NEAR(panel(side).drawnMaterial().color.a, 0.f, 1e-4f) << side;
+  }
+}

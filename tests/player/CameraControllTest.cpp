@@ -1,6 +1,12 @@
 #include "GameFixture.h"
 #include "player/CameraControll.h"
 
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "platform/view/Camera.h"
+#include "platform/view/StepInterpolation.h"
+
 using namespace eng;
 
 struct CameraControllTest : GameFixture {
@@ -58,4 +64,39 @@ TEST_F(CameraControllTest, ApproachesAStoppedTargetWithoutOvershooting) {
     last = now;
   }
   EXPECT_NEAR(distance(last, goal), 0.f, 1e-4f);
+}
+
+// The camera moves in fixed steps while the character runs every frame: drawn where the camera stands, the
+// running character jumps on screen from frame to frame (-3 to +8 px at 60 fps); drawn between the camera's
+// last two steps, as the renderer draws it, it glides.
+// (Measured: -3.0 to +8.4 px a frame where the camera stands, -0.7 to +0.8 px drawn.)
+TEST_F(CameraControllTest, TheDrawnCameraKeepsTheRunningCharacterSteadyOnScreen) {
+  comp<GameManager>("GameManager").TaptoPlay();
+  Camera& lens = *Camera::main(*engine);
+  auto& interp = StepInterpolation::of(*engine);
+  Vec3 eye;
+  Quat look;
+  interp.drawPose(lens.object(), eye, look);
+  frames(120);  // up to speed, the camera settled behind
+  float rawLo = 1e9f, rawHi = -1e9f, drawnLo = 1e9f, drawnHi = -1e9f;
+  float lastRaw = 0.f, lastDrawn = 0.f;
+  for (int f = 0; f < 120; ++f) {
+    frames(1);
+    interp.drawPose(lens.object(), eye, look);
+    const Vec3 body = player().position();
+    const float raw = lens.worldToScreen(body).y;
+    const float drawn = lens.worldToScreen(body, Camera::Pose{eye, look}).y;
+    if (f > 0) {
+      rawLo = std::min(rawLo, raw - lastRaw);
+      rawHi = std::max(rawHi, raw - lastRaw);
+      drawnLo = std::min(drawnLo, drawn - lastDrawn);
+      drawnHi = std::max(drawnHi, drawn - lastDrawn);
+    }
+    lastRaw = raw;
+    lastDrawn = drawn;
+  }
+  EXPECT_GT(rawHi - rawLo, 3.f);     // the fault, as the camera's own placement shows it
+  // Within a pixel either way from frame to frame (what is left: the camera's steps sample a target that
+  // itself moves per frame).
+  EXPECT_LT(std::max(-drawnLo, drawnHi), 1.f);
 }

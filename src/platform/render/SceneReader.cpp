@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/UiPainter.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Controls.h"
@@ -15,6 +16,7 @@
 #include "platform/view/Animator.h"
 #include "platform/view/Camera.h"
 #include "platform/view/Material.h"
+#include "platform/view/StepInterpolation.h"
 #include "platform/view/ViewSystem.h"
 
 namespace eng {
@@ -84,9 +86,13 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   // Without a camera there is no world to see; the overlay still draws.
   world_ = cam != nullptr;
   if (cam) {
-    frame.camera.view = cam->viewMatrix();
+    // The camera follows in fixed steps: drawn between its last two, so the view glides at any frame rate.
+    Vec3 eye;
+    Quat look;
+    StepInterpolation::of(engine).drawPose(cam->object(), eye, look);
+    frame.camera.view = glm::inverse(glm::translate(Mat4(1.f), eye) * glm::mat4_cast(look));
     frame.camera.projection = cam->projectionMatrix();
-    frame.camera.position = cam->placement().position();
+    frame.camera.position = eye;
     frame.camera.background = cam->background;
     frame.camera.skyTop = cam->skyTop;
   } else {
@@ -102,6 +108,17 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
 void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
   if (!o.activeInScene() || o.destroyed()) return;
   Mat4 world = parentWorld * o.placement().localMatrix();
+  if (world_)
+    if (auto* body = o.get<RigidBody>(); body && body->enabled() && !body->isKinematic && body->inWorld()) {
+      // A dynamic body moves in fixed steps: drawn between its last two, its children with it.
+      Vec3 at;
+      Quat turn;
+      StepInterpolation::of(*engine_).drawPose(o, at, turn);
+      const Vec3 now = o.placement().position();
+      const Quat nowTurn = o.placement().rotation();
+      if (at != now || turn != nowTurn)
+        world = glm::translate(Mat4(1.f), at) * glm::mat4_cast(turn * glm::inverse(nowTurn)) * glm::translate(Mat4(1.f), -now) * world;
+    }
   bool ui = false;
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;

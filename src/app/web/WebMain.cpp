@@ -167,6 +167,7 @@ void start() {
   }
   eng::RendererConfig rc;
   rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
+  rc.iconDir = app::defaultAssetDir() + "/icons";
   g->renderer = eng::Renderer::create(rc, error);
   if (!g->renderer) {
     std::fprintf(stderr, "web: cannot draw: %s\n", error.c_str());

@@ -188,6 +188,7 @@ void start() {
   g->atWindow = webSinceNavigation();
   eng::RendererConfig rc;
   rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
+  rc.iconDir = app::defaultAssetDir() + "/icons";
   g->renderer = eng::Renderer::create(rc, error);
   if (!g->renderer) {
     std::fprintf(stderr, "web: cannot draw: %s\n", error.c_str());

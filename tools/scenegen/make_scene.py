@@ -1091,7 +1091,8 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
         trigger("After", (0, 0, half - 0.3), (8, 3, 0.6), leave),
         trigger("Death", (0, -3.5, 0), (14, 2, length + 2), [call("..", "Bridge", "DeathTrigger")], center=(0, 0, 0)),
-        obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[30, 4, length + 30], isTrigger=True), pos=(0, -16, 4)),
+        # Deep enough that a thrown-off character reaches it only once the failed screen is up.
+        obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[40, 10, length + 60], isTrigger=True), pos=(0, -110, 10)),
     ])
 
 

@@ -458,15 +458,9 @@ def shop():
 
 def welcome_back():
     base = "Canvas/WelcomeBack"
-<<<<<<< HEAD
     flight_gems = [obj("Gem%d" % i, centred(108 * ((i % 5) - 2), 0.42 + 0.06 * (i // 5), 52, 52),
-                       comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(10)]
-    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"),
-=======
-    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
                        comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(10)]
-    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
->>>>>>> main
+    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"),
                # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
                comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
                     gemsCollectionControll=base + "/RewardFlight", delay=2.0),
@@ -474,13 +468,8 @@ def welcome_back():
                    card_panel(layout=box(0.5, 0.5, 660, 1100)),
                    text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", TYPE["title"], REWARD),
                    text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", TYPE["body"]),
-<<<<<<< HEAD
-                   obj("GemsIcon", centred(-86, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+                   obj("GemsIcon", centred(-86, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
                    text("Amount", centred(72, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
-=======
-                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
-                   text("Amount", box(0.6, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
->>>>>>> main
                    # Inert after one press: the control hides itself.
                    button("Collect", box(0.5, 0.2, 420, 130), "Collect",
                           [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),

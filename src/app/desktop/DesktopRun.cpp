@@ -66,7 +66,9 @@ static Options inLayoutSpace(const Options& options, int realWidth, int realHeig
 // The UI font: the distance atlas baked into the assets, the system's fonts if it cannot be read.
 static eng::RendererConfig rendererConfig(const Options& options) {
   eng::RendererConfig rc;
-  rc.distanceAtlas = (options.assets.empty() ? defaultAssetDir() : options.assets) + "/fonts/ui-font.png";
+  const std::string assets = options.assets.empty() ? defaultAssetDir() : options.assets;
+  rc.distanceAtlas = assets + "/fonts/ui-font.png";
+  rc.iconDir = assets + "/icons";
   return rc;
 }
 

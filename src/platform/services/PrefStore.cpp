@@ -476,7 +476,8 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
   }
   // The writes of a frame go in one transaction, committed at its end: one log frame per page, not one
   // per write. Writes outside a frame (start-up, tools) commit at once.
-  bool coalesce = walMode_ && engine_.time().frame != committedFrame_;
+  // While space is short they commit one by one, so that only a stored write is traced.
+  bool coalesce = walMode_ && engine_.time().frame != committedFrame_ && !fullWarned_;
   if (coalesce && !inTransaction_) {
     inTransaction_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
@@ -484,11 +485,15 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
   if (step(key, v)) {
     if (inTransaction_) keep(key, kind, number, text, false);  // until the commit holds it
     else if (auto it = kept_.find(key); it != kept_.end()) kept_.erase(it);
+    traceWrite(key, v);
     return true;
   }
   int rc = sqlite3_extended_errcode(db_);
   std::string why = sqlite3_errmsg(db_);
-  if (inTransaction_ && sqlite3_get_autocommit(db_)) inTransaction_ = false;  // SQLite rolled it back
+  if (inTransaction_ && sqlite3_get_autocommit(db_)) {
+    // SQLite rolled the frame's transaction back: its earlier writes are kept, to be retried.
+    inTransaction_ = false;
+  }
   if (isSpace(rc)) {
     keep(key, kind, number, text, true);
     spaceLost(why.c_str());
@@ -508,7 +513,8 @@ void PrefStore::commitFrame() {
   }
   std::string why = sqlite3_errmsg(db_);
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  // The frame's writes were reported as stored; they stay kept and are retried like any failed write.
+  // The frame's writes stay kept and are retried like any failed write (they were traced when taken: the
+  // one frame in which a shortage shows; from then on writes commit one by one until it is over).
   spaceLost(why.c_str());
   retryIn_ = 30;
 }
@@ -539,23 +545,11 @@ void PrefStore::traceWrite(std::string_view key, const Kept& v) {
   else engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", v.text}});
 }
 
-// Only a write that was stored is traced: the trace is what the profile holds.
-bool PrefStore::setInt(std::string_view key, int32_t value) {
-  bool ok = write(key, kInt, value, {});
-  if (ok && engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", value}});
-  return ok;
-}
+// Only a write that was stored is traced (write() does it): the trace is what the profile holds.
+bool PrefStore::setInt(std::string_view key, int32_t value) { return write(key, kInt, value, {}); }
 
-bool PrefStore::setFloat(std::string_view key, float value) {
-  bool ok = write(key, kFloat, std::bit_cast<uint32_t>(value), {});
-  if (ok && engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", traceFloat(value)}});
-  return ok;
-}
+bool PrefStore::setFloat(std::string_view key, float value) { return write(key, kFloat, std::bit_cast<uint32_t>(value), {}); }
 
-bool PrefStore::setText(std::string_view key, std::string_view value) {
-  bool ok = write(key, kText, 0, value);
-  if (ok && engine_.trace().on()) engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", value}});
-  return ok;
-}
+bool PrefStore::setText(std::string_view key, std::string_view value) { return write(key, kText, 0, value); }
 
 }  // namespace eng

@@ -65,6 +65,16 @@ std::string integrity(sqlite3* db) {
   return out;
 }
 
+// Writes from inside the frame, before the store's end-of-frame commit, as the game's components write.
+struct FrameWriter : EngineModule {
+  explicit FrameWriter(Engine&) {}
+  int order() const override { return -100; }
+  void afterFrame(float) override {
+    if (write) write();
+  }
+  std::function<void()> write;
+};
+
 }  // namespace
 
 // The running game owns its profile from the moment the store opens (not from its first write): a second
@@ -150,9 +160,9 @@ TEST(PrefStoreFaults, ReadOnlyStoreShowsTheSavedProgressAndLeavesNothingBehind) 
   }
 }
 
-// No room to grow any file (a size limit stands in for a full disk): the saved values still read, the
-// frame's writes are kept and seen, one warning stands for all of them, and once there is room they are
-// saved and traced.
+// No room to grow any file (a size limit stands in for a full disk): the saved values still read, writes
+// in and out of frames are kept and seen, one warning stands for all of them, and once there is room they
+// are saved and traced.
 TEST(PrefStoreFaults, FullDiskReadsTheProfileKeepsWritesAndSavesThemWhenThereIsRoom) {
   TempDir dir;
   EngineConfig config = fileConfig(dir);
@@ -173,16 +183,23 @@ TEST(PrefStoreFaults, FullDiskReadsTheProfileKeepsWritesAndSavesThemWhenThereIsR
       EXPECT_EQ(s.getInt("currentLevel"), 5);
       EXPECT_EQ(s.getFloat("totalGems"), 12.5f);
       size_t before = engine.log().count(LogLevel::Warning);
+      int level = 5;
+      engine.module<FrameWriter>().write = [&] { s.setInt("currentLevel", ++level); };  // the frame's commit fails
       for (int i = 0; i < 40; ++i) {
         engine.runFrame(0.02);
         s.setFloat("totalGems", 13.f + float(i));  // outside a frame: fails at once
       }
+      engine.module<FrameWriter>().write = nullptr;
       EXPECT_EQ(s.getFloat("totalGems"), 52.f);
+      EXPECT_EQ(s.getInt("currentLevel"), 45);
       EXPECT_GT(s.unsaved(), 0u);
       EXPECT_EQ(engine.log().count(LogLevel::Warning) - before, 1u) << "one warning for the condition";
       EXPECT_TRUE(engine.log().contains("saved once there is room", LogLevel::Warning));
       EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
-      EXPECT_EQ(engine.trace().text().find("\"pref\""), std::string::npos);
+      // Only stored writes are traced; the one exception is the frame whose commit first meets the shortage.
+      const std::string& trace = engine.trace().text();
+      EXPECT_EQ(trace.find("\"key\":\"totalGems\""), std::string::npos) << trace;
+      EXPECT_EQ(trace.find("\"key\":\"currentLevel\",\"value\":7"), std::string::npos) << trace;
 
       rlimit room{RLIM_INFINITY, RLIM_INFINITY};
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
@@ -192,7 +209,7 @@ TEST(PrefStoreFaults, FullDiskReadsTheProfileKeepsWritesAndSavesThemWhenThereIsR
     }
     Engine engine(config);
     EXPECT_EQ(engine.prefs().getFloat("totalGems"), 52.f);
-    EXPECT_EQ(engine.prefs().getInt("currentLevel"), 5);
+    EXPECT_EQ(engine.prefs().getInt("currentLevel"), 45);
   });
   EXPECT_EQ(status, 0);
 }
@@ -238,9 +255,15 @@ TEST(PrefStoreFaults, KilledWriterLosesNothingCommitted) {
       close(out[0]);
       Engine engine(config);
       PrefStore& s = engine.prefs();
-      for (int32_t n = s.getInt("counter") + 1;; ++n) {
+      int32_t n = s.getInt("counter");
+      // Each frame writes a few values; the frame's end commits them together.
+      engine.module<FrameWriter>().write = [&] {
+        ++n;
         s.setInt("counter", n);
         s.setText("note" + std::to_string(n % 50), std::string(size_t(200 + n % 700), char('a' + n % 26)));
+        s.setFloat("totalGems", float(n) * 0.5f);
+      };
+      for (;;) {
         engine.runFrame(0.02);
         if (write(out[1], &n, sizeof n) != sizeof n) _exit(3);
       }
@@ -257,8 +280,36 @@ TEST(PrefStoreFaults, KilledWriterLosesNothingCommitted) {
     Engine engine(config);
     PrefStore& s = engine.prefs();
     ASSERT_FALSE(s.inMemory()) << "round " << round;
-    EXPECT_GE(s.getInt("counter"), committed) << "round " << round;
+    int32_t stored = s.getInt("counter");
+    EXPECT_GE(stored, committed) << "round " << round;
+    EXPECT_EQ(s.getFloat("totalGems"), float(stored) * 0.5f) << "a frame's writes stand or fall together";
     EXPECT_EQ(integrity(s.connection()), "ok") << "round " << round;
   }
   EXPECT_GT(committed, 40) << "the child wrote in most rounds";
+}
+
+// The writes of one frame go into the log as one commit: a frame that writes a hundred values grows the
+// log by about the pages they touch, not by a hundred commits' worth.
+TEST(PrefStoreFaults, AFramesWritesShareOneCommit) {
+  auto logGrowth = [](bool inFrame) {
+    TempDir dir;
+    Engine engine(fileConfig(dir));
+    PrefStore& s = engine.prefs();
+    std::string wal = dir.file("profile/profile.db-wal");
+    engine.runFrame(0.02);
+    s.checkpoint();
+    auto before = fs::file_size(wal);
+    auto writeAll = [&] {
+      for (int i = 0; i < 100; ++i) s.setInt("k" + std::to_string(i % 10), i);
+    };
+    if (inFrame) engine.module<FrameWriter>().write = writeAll;
+    else writeAll();
+    engine.runFrame(0.02);
+    EXPECT_EQ(s.getInt("k9"), 99);
+    EXPECT_EQ(s.unsaved(), 0u);
+    return fs::file_size(wal) - before;
+  };
+  auto coalesced = logGrowth(true);
+  auto oneByOne = logGrowth(false);
+  EXPECT_LE(coalesced * 20, oneByOne) << coalesced << " bytes against " << oneByOne;
 }

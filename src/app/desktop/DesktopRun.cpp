@@ -245,7 +245,9 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: cannot render a screenshot: %s\n", error.c_str());
     return 1;
   }
-  status = session->runHeadless(script);
+  // The shot is of the run's last frame: scripted or bounded, or the autopilot's (ended by its levels, or by
+  // --frames or --seconds).
+  status = session->options().autopilot.empty() ? session->runHeadless(script) : session->runAutopilot(stdout);
   eng::SceneReader reader;
   eng::SceneFrame frame;
   std::vector<eng::DrawnText> texts;

@@ -443,8 +443,10 @@ bool Autopilot::hazardTarget(float& targetX) {
     if (!liveObject(&sw->object())) continue;
     SceneObject* fig = sw->SwimmerCharacter.get();
     if (!fig) continue;
+    // Keeping clear also minds a swimmer just passed: crossing behind it can still come within reach.
     float z = fig->placement().position().z;
-    if (z > me.z - 1.f && z < me.z + kLookAhead && z < preyZ) {
+    const float behind = win ? 1.f : pc->AttackRange + 1.5f;
+    if (z > me.z - behind && z < me.z + kLookAhead && z < preyZ) {
       prey = sw;
       preyZ = z;
     }

@@ -346,7 +346,7 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
         text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
         obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
     ]

@@ -415,8 +415,9 @@ def question_pictures():
             for n, spots in rows.items()]
     for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
         pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
-    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
-    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="circle"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="square"), active=False))
+    pics.append(obj("Triangle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="triangle"), active=False))
     return pics
 
 

@@ -224,6 +224,9 @@ def player():
                            obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
+                           # Worn in the water, where the character is the shark (the shark volumes show and hide it).
+                           obj("SharkFin", mesh("Box", "Materials/Fin"), pos=(0, 1.75, -0.28), rot=(45, 0, 0),
+                               scale=(0.14, 0.42, 0.42), active=False),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -346,7 +349,7 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
         text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
         obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
     ]
@@ -994,7 +997,7 @@ def gate_flash():
 HAZARD_MATERIALS = {
     "Barrier": "#e8532bff", "Stripe": "#f5f5f5ff", "Wall": "#8a8f99ff", "Cage": "#4a4a4aff", "Crate": "#b07a3cff",
     "Wood": "#8b5a2bff", "Chasm": "#141a24ff", "Swimsuit": "#ff4f8bff", "SwimsuitM": "#2b6cffff", "Blood": "#b0101aff",
-    "Flee": "#ffffff00",
+    "Flee": "#ffffff00", "Fin": "#5b6b7aff",
 }
 
 
@@ -1108,11 +1111,12 @@ def swimmer(name, male, base_z, z, path, flee):
 def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
+    fin = "PlayerRoot/Player/SharkFin"
     return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
         obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
-        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark),
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
     ] + swimmers)
 
 

@@ -39,8 +39,10 @@ class Component : public Handled {
   virtual void onActivate() {}
   virtual void onDeactivate() {}
   virtual void onStart() {}
-  virtual void onFrame(float /*dt*/) {}
-  virtual void onPhysicsStep(float /*dt*/) {}
+  // The base versions do nothing and note that this component has no such hook, so the scene stops calling
+  // it (most components have neither). An override must not call them.
+  virtual void onFrame(float /*dt*/) { noFrameHook_ = true; }
+  virtual void onPhysicsStep(float /*dt*/) { noStepHook_ = true; }
   virtual void onContact(SceneObject& /*other*/) {}
   virtual void onTriggerEnter(SceneObject& /*other*/) {}
   virtual void onQuit() {}
@@ -69,6 +71,8 @@ class Component : public Handled {
   bool started_ = false;
   bool activeHooked_ = false;  // onActivate ran since the last deactivation
   bool pendingStart_ = false;
+  bool noFrameHook_ = false;  // the type does not override onFrame
+  bool noStepHook_ = false;   // nor onPhysicsStep
 };
 
 }  // namespace eng

@@ -59,6 +59,8 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   components_.push_back(&ref);
+  noHooks_.push_back(0);
+  hookListsStale_ = true;
   bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
   return ref;
@@ -202,20 +204,47 @@ bool Scene::runStarts() {
   return started;
 }
 
+void Scene::refreshHookLists() {
+  if (!hookListsStale_) return;
+  hookListsStale_ = false;
+  frameHooks_.clear();
+  stepHooks_.clear();
+  for (size_t i = 0; i < noHooks_.size(); ++i) {
+    if (!(noHooks_[i] & kNoFrameHook)) frameHooks_.push_back(static_cast<uint32_t>(i));
+    if (!(noHooks_[i] & kNoStepHook)) stepHooks_.push_back(static_cast<uint32_t>(i));
+  }
+}
+
 void Scene::runFrame(float dt) {
   DiagLog& log = engine_->log();
+  refreshHookLists();
   const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t k = 0; k < frameHooks_.size(); ++k) {
+    const uint32_t i = frameHooks_[k];
+    if (i >= n) break;
     Component* c = components_[i];
+    if (c->noFrameHook_) {
+      noHooks_[i] |= kNoFrameHook;
+      hookListsStale_ = true;
+      continue;
+    }
     if (c->started_ && c->live()) guarded(log, c, "onFrame", [&] { c->onFrame(dt); });
   }
 }
 
 void Scene::runPhysicsStep(float dt) {
   DiagLog& log = engine_->log();
+  refreshHookLists();
   const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t k = 0; k < stepHooks_.size(); ++k) {
+    const uint32_t i = stepHooks_[k];
+    if (i >= n) break;
     Component* c = components_[i];
+    if (c->noStepHook_) {
+      noHooks_[i] |= kNoStepHook;
+      hookListsStale_ = true;
+      continue;
+    }
     if (c->started_ && c->live()) guarded(log, c, "onPhysicsStep", [&] { c->onPhysicsStep(dt); });
   }
 }
@@ -261,7 +290,16 @@ void Scene::flushDestroyed() {
       roots.emplace_back(root);
     }
     auto isDead = [&](Component* c) { return dead.count(c) != 0; };
-    components_.erase(std::remove_if(components_.begin(), components_.end(), isDead), components_.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < components_.size(); ++i)
+      if (!isDead(components_[i])) {
+        components_[kept] = components_[i];
+        noHooks_[kept] = noHooks_[i];
+        ++kept;
+      }
+    components_.resize(kept);
+    noHooks_.resize(kept);
+    hookListsStale_ = true;
     bumpComponents();
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
     for (auto& ref : roots)
@@ -289,6 +327,8 @@ void Scene::clear() {
   rest.swap(roots_);
   for (auto* r : rest) deleteObject(r, false);
   components_.clear();
+  noHooks_.clear();
+  hookListsStale_ = true;
   bumpComponents();
   pendingStart_.clear();
   pendingDestroy_.clear();

@@ -91,6 +91,15 @@ class Scene {
   Engine* engine_;
   std::vector<SceneObject*> roots_;
   std::vector<Component*> components_;  // creation order; compacted at flush
+  // Beside each component: which per-frame hooks it is known not to have, so the frame's walks skip it
+  // without touching the component itself.
+  enum : uint8_t { kNoFrameHook = 1, kNoStepHook = 2 };
+  std::vector<uint8_t> noHooks_;
+  // Indices of the components that may have each hook, in order; rebuilt when components come or go or a
+  // missing hook is learned.
+  std::vector<uint32_t> frameHooks_, stepHooks_;
+  bool hookListsStale_ = true;
+  void refreshHookLists();
   std::vector<Component*> pendingStart_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;

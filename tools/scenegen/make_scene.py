@@ -293,8 +293,9 @@ def ui():
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
             children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
         obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
+            obj("Red", full(), comp("FillImage", color="#ffffffb0", method="Vertical", fill=0.1)),
             obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
         text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
@@ -699,6 +700,7 @@ def finish(level):
             obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.55, 0.9, 0.55)),
             obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.68, 0), scale=(0.42, 0.42, 0.42)),
             obj("Desk", mesh("Box", "Materials/Frame"), pos=(0, 0.5, 0.8), scale=(1.2, 1.0, 0.6)),
+            *officer_details(),
         ]),
         obj("Certificate", comp("StampActivation", CertificateStamp="./Stamp"),
             comp("SceneTweenSet", tweens=[{"id": "CertificateToPlayer", "kind": "move", "to": [0, 1.6, COURSE_END + 0.8], "duration": 0.8,
@@ -1003,6 +1005,23 @@ def win_confetti():
     """Confetti in the three accents over the finish."""
     return [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=60, speed=7.0, lifetime=1.6, size=0.3, gravity=5.0),
                 pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
+
+
+MATERIALS.update({"OfficerCap": "#1b2a55ff", "Badge": "#ffc629ff", "DeskWood": "#a0652fff"})
+
+
+def officer_details():
+    """The officer at the finish: a peaked cap, a gold badge, arms on the desk and a wooden desk front."""
+    return [
+        obj("Cap", mesh("Cylinder", "Materials/OfficerCap"), pos=(0, 1.92, 0), scale=(0.44, 0.09, 0.44)),
+        obj("Peak", mesh("Box", "Materials/OfficerCap"), pos=(0, 1.85, 0.22), scale=(0.36, 0.04, 0.2)),
+        obj("CapBadge", mesh("Sphere", "Materials/Badge"), pos=(0, 1.93, 0.22), scale=(0.1, 0.1, 0.05)),
+        obj("Badge", mesh("Gem", "Materials/Badge"), pos=(0.14, 1.25, 0.27), scale=(0.14, 0.14, 0.05)),
+        obj("ArmL", mesh("Capsule", "Materials/Officer"), pos=(-0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("ArmR", mesh("Capsule", "Materials/Officer"), pos=(0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("DeskFront", mesh("Box", "Materials/DeskWood"), pos=(0, 0.45, 1.11), scale=(1.22, 0.9, 0.02)),
+        shadow(1.2),
+    ]
 
 
 def push_dust():

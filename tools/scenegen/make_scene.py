@@ -576,7 +576,7 @@ def managers(levels):
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0),
+               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -1015,6 +1015,11 @@ def crash_sparks():
     return comp("ParticleBurst", color="#ff6b57ff", count=36, speed=5.5, lifetime=0.5, size=0.22, gravity=6.0, offset=[0, 1.0, 0])
 
 
+def hit_shake():
+    """A hit shakes the view for a moment."""
+    return comp("ActivationBinding", calls=[call("Main Camera", "CameraShake", "Shake")])
+
+
 def water_splash():
     """A splash of white water where the shark takes a swimmer."""
     return comp("ParticleBurst", color="#e8f7ffff", count=48, speed=4.5, lifetime=0.8, size=0.28, gravity=9.0, offset=[0, 0.3, 0])
@@ -1177,7 +1182,7 @@ def dead_swimmer(male):
 
 
 def hazard_templates():
-    write("templates/crash.json", obj("Crash", crash_sparks(), children=[
+    write("templates/crash.json", obj("Crash", crash_sparks(), hit_shake(), children=[
         obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
         obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
         obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))

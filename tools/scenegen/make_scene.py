@@ -224,6 +224,9 @@ def player():
                            obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
+                           # Worn in the water, where the character is the shark (the shark volumes show and hide it).
+                           obj("SharkFin", mesh("Box", "Materials/Fin"), pos=(0, 1.75, -0.28), rot=(45, 0, 0),
+                               scale=(0.14, 0.42, 0.42), active=False),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -346,7 +349,7 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
         text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
         obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
     ]
@@ -412,9 +415,15 @@ def question_pictures():
             for n, spots in rows.items()]
     for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
         pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
-    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
-    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="circle"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="square"), active=False))
+    pics.append(obj("Triangle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="triangle"), active=False))
     return pics
+
+
+def centred(dx, cy, w, h):
+    """A UiRect of w x h layout pixels, dx pixels right of the centre line, at height cy: stays together on wide screens."""
+    return rect((0.5, cy), (0.5, cy), (dx - w / 2, -h / 2), (dx + w / 2, h / 2))
 
 
 def gem_icon(name, layout):
@@ -437,15 +446,15 @@ def shop():
 
     power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
     offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
-    return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
+    return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"),
                comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
                     txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
                     powerEffect=p_fx, offlineEffect=o_fx),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 680, 1240)),
                    text("Title", box(0.5, 0.84, 640, 110), "Shop", TYPE["title"], REWARD),
-                   gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
-                   text("Gems", box(0.56, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
+                   gem_icon("GemsIcon", centred(-72, 0.76, 64, 64)),
+                   text("Gems", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
                    power, offline,
                    button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
                ])
@@ -453,9 +462,9 @@ def shop():
 
 def welcome_back():
     base = "Canvas/WelcomeBack"
-    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
+    flight_gems = [obj("Gem%d" % i, centred(108 * ((i % 5) - 2), 0.42 + 0.06 * (i // 5), 52, 52),
                        comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(10)]
-    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
+    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"),
                # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
                comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
                     gemsCollectionControll=base + "/RewardFlight", delay=2.0),
@@ -463,8 +472,8 @@ def welcome_back():
                    card_panel(layout=box(0.5, 0.5, 660, 1100)),
                    text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", TYPE["title"], REWARD),
                    text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", TYPE["body"]),
-                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
-                   text("Amount", box(0.6, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
+                   obj("GemsIcon", centred(-86, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+                   text("Amount", centred(72, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
                    # Inert after one press: the control hides itself.
                    button("Collect", box(0.5, 0.2, 420, 130), "Collect",
                           [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),
@@ -479,8 +488,8 @@ def chest_screen():
     """Three chests to open after every third win; drawn under the HUD, whose counter the prize gems fly to."""
     base = "Canvas/Chests"
 
-    def chest(i, x):
-        return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
+    def chest(i):
+        return obj("Chest%d" % i, centred((i - 1) * 200, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
                        obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62966", sprite="disc")),
                        chest_icon("Closed", box(0.5, 0.5, 150, 130)),
@@ -495,7 +504,7 @@ def chest_screen():
             obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
                 obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
 
-    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
+    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
                # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
                comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
@@ -504,7 +513,7 @@ def chest_screen():
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
                    text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
                    obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
-                   chest(0, 0.25), chest(1, 0.5), chest(2, 0.75),
+                   chest(0), chest(1), chest(2),
                    button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
                ])
 
@@ -988,7 +997,7 @@ def gate_flash():
 HAZARD_MATERIALS = {
     "Barrier": "#e8532bff", "Stripe": "#f5f5f5ff", "Wall": "#8a8f99ff", "Cage": "#4a4a4aff", "Crate": "#b07a3cff",
     "Wood": "#8b5a2bff", "Chasm": "#141a24ff", "Swimsuit": "#ff4f8bff", "SwimsuitM": "#2b6cffff", "Blood": "#b0101aff",
-    "Flee": "#ffffff00",
+    "Flee": "#ffffff00", "Fin": "#5b6b7aff",
 }
 
 
@@ -1102,11 +1111,12 @@ def swimmer(name, male, base_z, z, path, flee):
 def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
+    fin = "PlayerRoot/Player/SharkFin"
     return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
         obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
-        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark),
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
     ] + swimmers)
 
 

@@ -457,13 +457,13 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
     case Kind::Float:
       if (!from) {
         Extra& x = extras_[meta_[i].extra];
-        if (x.getF && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { cur.x = x.getF(); })) return false;
+        if (x.getF && !guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween getter", [&] { cur.x = x.getF(); })) return false;
       }
       break;
     case Kind::Counter: {
       Extra& x = extras_[meta_[i].extra];
       int32_t v = x.iFrom;
-      if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { v = x.getI(); })) return false;
+      if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween getter", [&] { v = x.getI(); })) return false;
       x.iStart = v;
       x.iEnd = rel ? addSat(v, x.iGoal) : x.iGoal;
       break;
@@ -538,20 +538,20 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
         return false;
       }
       const float v = h.start.x + h.delta.x * k;
-      guarded(engine_->log(), ownerOf(i), "tween alpha", [&] { a->setTweenAlpha(v); });
+      guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween alpha", [&] { a->setTweenAlpha(v); });
       return true;
     }
     case Kind::Float: {
       Extra& x = extras_[meta_[i].extra];
       const float v = h.start.x + h.delta.x * k;
-      if (x.setF) guarded(engine_->log(), ownerOf(i), "tween setter", [&] { x.setF(v); });
+      if (x.setF) guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween setter", [&] { x.setF(v); });
       return true;
     }
     case Kind::Counter: {
       Extra& x = extras_[meta_[i].extra];
       const double v = double(x.iStart) + (double(x.iEnd) - double(x.iStart)) * double(k);
       const int32_t n = saturate32(std::llround(v));
-      if (x.setI) guarded(engine_->log(), ownerOf(i), "tween setter", [&] { x.setI(n); });
+      if (x.setI) guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween setter", [&] { x.setI(n); });
       return true;
     }
     case Kind::Sequence: return true;
@@ -566,7 +566,7 @@ void TweenSystem::fire(uint32_t i, bool completion) {
   std::function<void()> f = std::move(slot);
   slot = nullptr;
   const uint32_t gen = meta_[i].gen;
-  guarded(engine_->log(), ownerOf(i), completion ? "tween completion" : "tween update", f);
+  guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), completion ? "tween completion" : "tween update", f);
   std::function<void()>& after = completion ? colds_[i].onComplete : colds_[i].onUpdate;
   if (meta_[i].gen == gen && !after) after = std::move(f);
 }

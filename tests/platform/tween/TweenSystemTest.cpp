@@ -414,6 +414,12 @@ TEST_F(TweenSystemTest, AFaultInACallbackEndsThatCallbackOnly) {
   EXPECT_EQ(o.placement().position().x, 1.f);
   EXPECT_EQ(engine.log().count(LogLevel::Error), 2u);
   EXPECT_TRUE(engine.log().contains("TweenTestFader on 'O', tween update: missing reference", LogLevel::Error));
+
+  // Without an owner the line names the object the tween moves.
+  SceneObject& lone = make("Lone", kVecZero, &o);
+  tw.scale(lone, 2.f, 0.25f).onComplete([&] { none->setActive(false); });
+  step(0.25f);
+  EXPECT_TRUE(engine.log().contains("on 'O/Lone', tween completion: missing reference", LogLevel::Error));
 }
 
 TEST_F(TweenSystemTest, PathMovesThroughItsPointsEvenlyByLength) {

@@ -173,6 +173,27 @@ def animator(states, triggers, initial="Idle"):
                 transitions=[{"from": "*", "trigger": t, "to": t} for t in triggers])
 
 
+MATERIALS.update({"Backpack": "#e84a5fff", "Scarf": "#ffc629ff", "Stripe": "#ffffffff", "Hood": "#d9822bff", "Gown": "#14141cff",
+                  "Belt": "#ffc629ff", "Cape": "#b3202aff", "Collar": "#ffffffff", "Tie": "#e84a5fff", "Coat": "#f4f4f4ff"})
+
+
+def outfit_details(i):
+    """What makes each outfit read from behind at phone size, in the dress's own unit box (its back is -Z)."""
+    part = lambda name, shape, mat, pos, scale: obj(name, mesh(shape, "Materials/" + mat), pos=pos, scale=scale)
+    details = [
+        [part("Backpack", "RoundedBox", "Backpack", (0, 0.05, -0.7), (0.8, 0.85, 0.45))],
+        [part("Scarf", "RoundedBox", "Scarf", (0, 0.5, 0), (1.05, 0.22, 1.1)), part("ScarfEnd", "Box", "Scarf", (0.25, 0.1, -0.56), (0.2, 0.7, 0.08))],
+        [part("StripeL", "Box", "Stripe", (-0.22, 0, -0.51), (0.12, 1.0, 0.04)), part("StripeR", "Box", "Stripe", (0.22, 0, -0.51), (0.12, 1.0, 0.04))],
+        [part("Hood", "Sphere", "Hood", (0, 0.45, -0.55), (0.75, 0.5, 0.5))],
+        [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
+        [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
+        [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
+        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04))],
+        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1))],
+    ]
+    return details[i]
+
+
 def limbs():
     """Arms and legs hung from shoulder and hip pivots so they swing in the run cycle, opposite pairs in step."""
     def limb(name, x, y, length, width, material, phase, degrees, shoe=False):
@@ -189,7 +210,7 @@ def limbs():
 
 def player():
     outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
-                   active=(i == 0)) for i in range(9)]
+                   active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
         obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
@@ -768,7 +789,7 @@ def block_set(name, level, z, bases):
             obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
             trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
         ]))
-        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), pos=(x, 0, 0), active=False, children=[
+        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), push_dust(), pos=(x, 0, 0), active=False, children=[
             obj("Piece%d" % k, mesh("Sphere", "Materials/Confetti"), pos=((k - 1) * 0.45, 0.3 * (k % 2), 0), scale=(0.35, 0.35, 0.35))
             for k in range(3)]))
     return obj(name, comp("Block", totalNumbers=list(bases),
@@ -984,6 +1005,21 @@ def win_confetti():
                 pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
 
 
+def push_dust():
+    """Dust thrown up where a block is pushed."""
+    return comp("ParticleBurst", color="#d9c29aff", count=30, speed=3.0, lifetime=0.7, size=0.35, gravity=2.0, offset=[0, 0.4, 0])
+
+
+def crash_sparks():
+    """Red and gold sparks where the character hits an obstacle."""
+    return comp("ParticleBurst", color="#ff6b57ff", count=36, speed=5.5, lifetime=0.5, size=0.22, gravity=6.0, offset=[0, 1.0, 0])
+
+
+def water_splash():
+    """A splash of white water where the shark takes a swimmer."""
+    return comp("ParticleBurst", color="#e8f7ffff", count=48, speed=4.5, lifetime=0.8, size=0.28, gravity=9.0, offset=[0, 0.3, 0])
+
+
 def gate_flash():
     """A white flash over a gate's panel when it is passed."""
     return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25), pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05),
@@ -1136,12 +1172,12 @@ def dead_swimmer(male):
     blood = obj("Blood", active=False, children=[
         obj("Drop%d" % i, mesh("Sphere", "Materials/Blood"), pos=p, scale=(0.25, 0.25, 0.25))
         for i, p in enumerate([(0, 0.2, 0.1), (-0.3, 0.35, -0.1), (0.3, 0.3, 0.05), (0.1, 0.6, -0.2), (-0.15, 0.0, 0.25)])])
-    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"),
+    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"), water_splash(),
                children=parts + [blood])
 
 
 def hazard_templates():
-    write("templates/crash.json", obj("Crash", children=[
+    write("templates/crash.json", obj("Crash", crash_sparks(), children=[
         obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
         obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
         obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))

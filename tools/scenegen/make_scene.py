@@ -173,6 +173,27 @@ def animator(states, triggers, initial="Idle"):
                 transitions=[{"from": "*", "trigger": t, "to": t} for t in triggers])
 
 
+MATERIALS.update({"Backpack": "#e84a5fff", "Scarf": "#ffc629ff", "Stripe": "#ffffffff", "Hood": "#d9822bff", "Gown": "#14141cff",
+                  "Belt": "#ffc629ff", "Cape": "#b3202aff", "Collar": "#ffffffff", "Tie": "#e84a5fff", "Coat": "#f4f4f4ff"})
+
+
+def outfit_details(i):
+    """What makes each outfit read from behind at phone size, in the dress's own unit box (its back is -Z)."""
+    part = lambda name, shape, mat, pos, scale: obj(name, mesh(shape, "Materials/" + mat), pos=pos, scale=scale)
+    details = [
+        [part("Backpack", "RoundedBox", "Backpack", (0, 0.05, -0.7), (0.8, 0.85, 0.45))],
+        [part("Scarf", "RoundedBox", "Scarf", (0, 0.5, 0), (1.05, 0.22, 1.1)), part("ScarfEnd", "Box", "Scarf", (0.25, 0.1, -0.56), (0.2, 0.7, 0.08))],
+        [part("StripeL", "Box", "Stripe", (-0.22, 0, -0.51), (0.12, 1.0, 0.04)), part("StripeR", "Box", "Stripe", (0.22, 0, -0.51), (0.12, 1.0, 0.04))],
+        [part("Hood", "Sphere", "Hood", (0, 0.45, -0.55), (0.75, 0.5, 0.5))],
+        [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
+        [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
+        [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
+        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04))],
+        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1))],
+    ]
+    return details[i]
+
+
 def limbs():
     """Arms and legs hung from shoulder and hip pivots so they swing in the run cycle, opposite pairs in step."""
     def limb(name, x, y, length, width, material, phase, degrees, shoe=False):
@@ -189,7 +210,7 @@ def limbs():
 
 def player():
     outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
-                   active=(i == 0)) for i in range(9)]
+                   active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
         obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
@@ -224,6 +245,9 @@ def player():
                            obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
+                           # Worn in the water, where the character is the shark (the shark volumes show and hide it).
+                           obj("SharkFin", mesh("Box", "Materials/Fin"), pos=(0, 1.75, -0.28), rot=(45, 0, 0),
+                               scale=(0.14, 0.42, 0.42), active=False),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -269,8 +293,9 @@ def ui():
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
             children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
         obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
+            obj("Red", full(), comp("FillImage", color="#ffffffb0", method="Vertical", fill=0.1)),
             obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
         text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
@@ -346,15 +371,21 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
         text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
         obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
     ]
 
 
+def end_screen_clears():
+    """An end screen clears what the run left up: praise, faces and the question panel."""
+    return comp("ActivationBinding", calls=[call(p, activate=False) for p in
+                                            ("Canvas/Praise", "Canvas/EmojiHappy", "Canvas/EmojiAngry", "Canvas/QuestionPanel")])
+
+
 def complete_screen():
     c = "Canvas/LevelComplete"
-    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -382,7 +413,7 @@ def complete_screen():
 
 
 def failed_screen():
-    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(layout=box(0.5, 0.57, 660, 880)),
         text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
         text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -412,8 +443,9 @@ def question_pictures():
             for n, spots in rows.items()]
     for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
         pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
-    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
-    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="circle"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="square"), active=False))
+    pics.append(obj("Triangle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="triangle"), active=False))
     return pics
 
 
@@ -497,8 +529,7 @@ def chest_screen():
 
     def key_slot(i):
         return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
-            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
-                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="key"), active=False)])
 
     return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
@@ -551,7 +582,7 @@ def managers(levels):
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0),
+               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -674,6 +705,7 @@ def finish(level):
             obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.55, 0.9, 0.55)),
             obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.68, 0), scale=(0.42, 0.42, 0.42)),
             obj("Desk", mesh("Box", "Materials/Frame"), pos=(0, 0.5, 0.8), scale=(1.2, 1.0, 0.6)),
+            *officer_details(),
         ]),
         obj("Certificate", comp("StampActivation", CertificateStamp="./Stamp"),
             comp("SceneTweenSet", tweens=[{"id": "CertificateToPlayer", "kind": "move", "to": [0, 1.6, COURSE_END + 0.8], "duration": 0.8,
@@ -764,7 +796,7 @@ def block_set(name, level, z, bases):
             obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
             trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
         ]))
-        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), pos=(x, 0, 0), active=False, children=[
+        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), push_dust(), pos=(x, 0, 0), active=False, children=[
             obj("Piece%d" % k, mesh("Sphere", "Materials/Confetti"), pos=((k - 1) * 0.45, 0.3 * (k % 2), 0), scale=(0.35, 0.35, 0.35))
             for k in range(3)]))
     return obj(name, comp("Block", totalNumbers=list(bases),
@@ -980,6 +1012,43 @@ def win_confetti():
                 pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
 
 
+MATERIALS.update({"OfficerCap": "#1b2a55ff", "Badge": "#ffc629ff", "DeskWood": "#a0652fff"})
+
+
+def officer_details():
+    """The officer at the finish: a peaked cap, a gold badge, arms on the desk and a wooden desk front."""
+    return [
+        obj("Cap", mesh("Cylinder", "Materials/OfficerCap"), pos=(0, 1.92, 0), scale=(0.44, 0.09, 0.44)),
+        obj("Peak", mesh("Box", "Materials/OfficerCap"), pos=(0, 1.85, 0.22), scale=(0.36, 0.04, 0.2)),
+        obj("CapBadge", mesh("Sphere", "Materials/Badge"), pos=(0, 1.93, 0.22), scale=(0.1, 0.1, 0.05)),
+        obj("Badge", mesh("Gem", "Materials/Badge"), pos=(0.14, 1.25, 0.27), scale=(0.14, 0.14, 0.05)),
+        obj("ArmL", mesh("Capsule", "Materials/Officer"), pos=(-0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("ArmR", mesh("Capsule", "Materials/Officer"), pos=(0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("DeskFront", mesh("Box", "Materials/DeskWood"), pos=(0, 0.45, 1.11), scale=(1.22, 0.9, 0.02)),
+        shadow(1.2),
+    ]
+
+
+def push_dust():
+    """Dust thrown up where a block is pushed."""
+    return comp("ParticleBurst", color="#d9c29aff", count=30, speed=3.0, lifetime=0.7, size=0.35, gravity=2.0, offset=[0, 0.4, 0])
+
+
+def crash_sparks():
+    """Red and gold sparks where the character hits an obstacle."""
+    return comp("ParticleBurst", color="#ff6b57ff", count=36, speed=5.5, lifetime=0.5, size=0.22, gravity=6.0, offset=[0, 1.0, 0])
+
+
+def hit_shake():
+    """A hit shakes the view for a moment."""
+    return comp("ActivationBinding", calls=[call("Main Camera", "CameraShake", "Shake")])
+
+
+def water_splash():
+    """A splash of white water where the shark takes a swimmer."""
+    return comp("ParticleBurst", color="#e8f7ffff", count=48, speed=4.5, lifetime=0.8, size=0.28, gravity=9.0, offset=[0, 0.3, 0])
+
+
 def gate_flash():
     """A white flash over a gate's panel when it is passed."""
     return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25), pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05),
@@ -993,7 +1062,7 @@ def gate_flash():
 HAZARD_MATERIALS = {
     "Barrier": "#e8532bff", "Stripe": "#f5f5f5ff", "Wall": "#8a8f99ff", "Cage": "#4a4a4aff", "Crate": "#b07a3cff",
     "Wood": "#8b5a2bff", "Chasm": "#141a24ff", "Swimsuit": "#ff4f8bff", "SwimsuitM": "#2b6cffff", "Blood": "#b0101aff",
-    "Flee": "#ffffff00",
+    "Flee": "#ffffff00", "Fin": "#5b6b7aff",
 }
 
 
@@ -1107,11 +1176,12 @@ def swimmer(name, male, base_z, z, path, flee):
 def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
+    fin = "PlayerRoot/Player/SharkFin"
     return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
         obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
-        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark),
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
     ] + swimmers)
 
 
@@ -1131,12 +1201,12 @@ def dead_swimmer(male):
     blood = obj("Blood", active=False, children=[
         obj("Drop%d" % i, mesh("Sphere", "Materials/Blood"), pos=p, scale=(0.25, 0.25, 0.25))
         for i, p in enumerate([(0, 0.2, 0.1), (-0.3, 0.35, -0.1), (0.3, 0.3, 0.05), (0.1, 0.6, -0.2), (-0.15, 0.0, 0.25)])])
-    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"),
+    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"), water_splash(),
                children=parts + [blood])
 
 
 def hazard_templates():
-    write("templates/crash.json", obj("Crash", children=[
+    write("templates/crash.json", obj("Crash", crash_sparks(), hit_shake(), children=[
         obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
         obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
         obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))
@@ -1242,11 +1312,12 @@ def mixed_levels():
         cage("Cage", -1.4, 38),
         props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
         wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        pickup("Medal", 0, 78, 10),
         bridge("Bridge", 82, length=14.0, tilt=4.0),
         gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
         block_set("Blocks", l7, 112, [0, 5, 15, 25]),
         globe("Globe", 3.9, 118),
-        pickup("Award", -1.6, 122, 15),
+        pickup("Award", -1.6, 122, 20),
         gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
         quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
         finish(l7),
@@ -1254,7 +1325,19 @@ def mixed_levels():
     return [(l7, "levels/level7.json", level7)]
 
 
-HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+def hand_written_levels(generated):
+    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
+    (object name, file), in the order of the number in the file name."""
+    import re
+    found = []
+    for f in os.listdir(os.path.join(ROOT, "levels")):
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        rel = "levels/" + f
+        if not m or rel in generated:
+            continue
+        with open(os.path.join(ROOT, rel)) as fh:
+            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+    return [(name, rel) for _, name, rel in sorted(found)]
 
 
 def write_elements():
@@ -1336,12 +1419,13 @@ def main():
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
                                          course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
                                              [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
+                                             [{"include": rel} for _, rel in authored]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -258,7 +258,9 @@ int renderScreenshot(const Options& options, const Script* script) {
   drawTo.viewportHeight = h;
   drawTo.width = e.ui().screenWidth();
   drawTo.height = e.ui().screenHeight();
-  renderer->render(frame, drawTo);
+  auto submitStart = std::chrono::steady_clock::now();
+  eng::FrameStats stats = renderer->render(frame, drawTo);
+  double submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - submitStart).count();
   eng::Image picture = eng::readPixels(target.target());
   if (!eng::writePng(options.screenshot, picture, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
@@ -268,7 +270,8 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
   }
-  std::printf("runner: wrote %s (%d x %d)\n", options.screenshot.c_str(), w, h);
+  std::printf("runner: wrote %s (%d x %d): %zu meshes, %d draw calls, %.1f ms to submit\n", options.screenshot.c_str(), w, h,
+              frame.meshes.size(), stats.drawCalls, submitMs);
   return status;
 }
 

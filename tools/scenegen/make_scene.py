@@ -1325,7 +1325,19 @@ def mixed_levels():
     return [(l7, "levels/level7.json", level7)]
 
 
-HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+def hand_written_levels(generated):
+    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
+    (object name, file), in the order of the number in the file name."""
+    import re
+    found = []
+    for f in os.listdir(os.path.join(ROOT, "levels")):
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        rel = "levels/" + f
+        if not m or rel in generated:
+            continue
+        with open(os.path.join(ROOT, rel)) as fh:
+            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+    return [(name, rel) for _, name, rel in sorted(found)]
 
 
 def write_elements():
@@ -1407,12 +1419,13 @@ def main():
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
                                          course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
                                              [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
+                                             [{"include": rel} for _, rel in authored]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -755,7 +755,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
             obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+            obj("Label", comp("WorldText", text=subject, size=0.5, **sign_lettering()), pos=(0, 1.7, -0.1)),
         ])
     # The swivel turns the whole platform a little towards the side chosen.
     platform = obj("Platform", comp("SceneTweenSet", tweens=[
@@ -792,8 +792,8 @@ def block_set(name, level, z, bases):
         x = -3.0 + width * (i + 0.5)
         blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
             obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
-            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
-            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            obj("Name", comp("WorldText", text="", size=0.32, **sign_lettering(width - 0.3)), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), size=0.55, **sign_lettering(width - 0.3)), pos=(0, 0.45, -0.52)),
             trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
         ]))
         effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), push_dust(), pos=(x, 0, 0), active=False, children=[

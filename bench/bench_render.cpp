@@ -109,6 +109,14 @@ void buildScene(Engine& e) {
   toggle.add<Toggle>().setIsOn(true);
 }
 
+// The renderer as the game ships it: the baked distance font and the icons.
+RendererConfig shippedConfig() {
+  RendererConfig rc;
+  rc.distanceAtlas = std::string(GAME_ASSET_DIR) + "/fonts/ui-font.png";
+  rc.iconDir = std::string(GAME_ASSET_DIR) + "/icons";
+  return rc;
+}
+
 WindowConfig offscreenWindow(int w, int h) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WindowConfig wc;
@@ -131,7 +139,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    auto renderer = Renderer::create(RendererConfig{}, error);
+    auto renderer = Renderer::create(shippedConfig(), error);
     auto engine = makeEngine();
     buildScene(*engine);
     engine->runFrame(1.0 / 60);
@@ -161,7 +169,7 @@ struct FrameRig {
   FrameRig() {
     window = DesktopWindow::open(offscreenWindow(64, 64), error);
     if (!window) return;
-    renderer = Renderer::create(RendererConfig{}, error);
+    renderer = Renderer::create(shippedConfig(), error);
     if (!renderer || !target.create(kW, kH, error)) return;
     engine = makeEngine();
     buildScene(*engine);

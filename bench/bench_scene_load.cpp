@@ -8,6 +8,8 @@
 
 #include "game_types.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/EngineTypes.h"
+#include "platform/services/PrefStore.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -49,6 +51,35 @@ void BM_LoadScene2000(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadScene2000)->Unit(benchmark::kMillisecond);
+
+// Reloading the game's own scene headless, as between levels: a profile store on file, a few values written
+// and committed in the frame before (a level's end writes some), then the reload alone is timed.
+void BM_ReloadGameScene(benchmark::State& state) {
+  eng::registerEngineTypes();
+  game::registerTypes();
+  auto dir = std::filesystem::temp_directory_path() / ("bench-reload-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  eng::SceneLoader::install(GAME_ASSET_DIR);
+  eng::EngineConfig cfg;
+  cfg.profileDir = dir.string();
+  cfg.assetDir = GAME_ASSET_DIR;
+  {
+    eng::Engine engine(cfg);
+    engine.setSceneFile("scenes/game.json");
+    if (!engine.loadScene()) state.SkipWithError("load failed");
+    int n = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      engine.prefs().setInt("benchReloads", ++n);
+      engine.runFrame(1.0 / 60.0);
+      state.ResumeTiming();
+      if (!engine.loadScene()) state.SkipWithError("load failed");
+    }
+    state.counters["objects"] = double(engine.scene().objectCount());
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ReloadGameScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,17 +7,26 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libopenal-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core libfmt-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libtweeny-dev
 )
 # Extra groups: "web" for the Emscripten build, "browser" for the browser test.
 for group in "$@"; do
   case "$group" in
-    web) packages+=(emscripten nodejs) ;;
-    browser) packages+=(chromium nodejs npm) ;;
+    # tcl: SQLite's own tools make its one-file source for the web build.
+    web) packages+=(emscripten tcl) ;;
+    browser) packages+=(chromium) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group' (known: web, browser, fuzz)" >&2; exit 2 ;;
   esac
 done
+
+# Node.js and npm may come from elsewhere than Debian (the machines here have a newer one): only when absent.
+case " $* " in
+  *" web "* | *" browser "*)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,3 +10,5 @@ if command -v ccache >/dev/null; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
 cmake --preset ci "${launch[@]}" >/dev/null
 cmake --build --preset ci --target test_programs -j"$jobs"
 ctest --preset ci -j"$jobs"
+# The browser build, played in Chromium as a phone.
+bash scripts/web.sh test

@@ -3,6 +3,7 @@
 #   scripts/web.sh build   compiles the game to WebAssembly into build/web/ (index.html, runner.js, runner.wasm,
 #                          runner.data, the manifest and the service worker)
 #   scripts/web.sh serve   serves build/web/ on the local network and prints the address to open on a phone
+#   scripts/web.sh test    builds, then plays the page in Chromium as a phone (tests/web, Playwright)
 # Bullet and SQLite are compiled from their Debian source packages; the sources and the built libraries stay
 # in build/ (web-deps/, web-obj/), so only the first build pays for them.
 set -euo pipefail
@@ -48,7 +49,7 @@ prepare_deps() {
 }
 
 build() {
-  command -v emcc >/dev/null && command -v tclsh >/dev/null || bash scripts/install-deps.sh web
+  bash scripts/install-deps.sh web
   local start=$SECONDS
   prepare_deps
   emcmake cmake -S . -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WEB_DEPS="$deps" -DGAME_WEB_OUT="$out" >/dev/null
@@ -72,8 +73,17 @@ serve() {
   exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$out"
 }
 
+browser_test() {
+  build
+  bash scripts/install-deps.sh browser
+  # playwright-core drives the machine's Chromium; it downloads no browser of its own.
+  [ -d tests/web/node_modules/playwright-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  node --test --test-concurrency=1 tests/web/
+}
+
 case "${1:-}" in
   build) build ;;
   serve) serve ;;
-  *) echo "usage: scripts/web.sh build|serve" >&2; exit 2 ;;
+  test) browser_test ;;
+  *) echo "usage: scripts/web.sh build|serve|test" >&2; exit 2 ;;
 esac

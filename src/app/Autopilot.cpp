@@ -1,6 +1,7 @@
 #include "app/Autopilot.h"
 
 #include <cmath>
+#include <optional>
 
 #include "app/Controls.h"
 #include "core/GameManager.h"
@@ -35,31 +36,18 @@ constexpr int kSettleFrames = 30;
 
 bool liveObject(const SceneObject* o) { return o && o->activeInScene() && !o->destroyed(); }
 
-// The first live button-like control whose bindings call `operation` of `component`.
-SceneObject* controlCalling(Engine& e, const char* component, const char* operation) {
-  for (Component* c : e.scene().components()) {
-    auto* binding = dynamic_cast<ControlBinding*>(c);
-    if (!binding || !liveObject(&binding->object())) continue;
-    for (auto& call : binding->calls)
-      if (call.component == component && call.operation == operation) return &binding->object();
-  }
-  return nullptr;
-}
-
 // The chest screen after a third win: one unopened chest a call, then its continue control (which waits
 // for the last batch itself). The control to tap, or null.
-SceneObject* chestControl(Engine& e) {
-  for (Component* c : e.scene().components()) {
-    auto* binding = dynamic_cast<ControlBinding*>(c);
-    if (!binding || !liveObject(&binding->object())) continue;
+SceneObject* chestControl(const std::vector<ControlBinding*>& controls) {
+  for (ControlBinding* binding : controls) {
+    if (!liveObject(&binding->object())) continue;
     Button* button = binding->object().get<Button>();
     if (!button || !button->interactable) continue;
     for (auto& call : binding->calls)
       if (call.component == "BestPrizes" && call.operation == "GetReward") return &binding->object();
   }
-  for (Component* c : e.scene().components()) {
-    auto* binding = dynamic_cast<ControlBinding*>(c);
-    if (!binding || !liveObject(&binding->object())) continue;
+  for (ControlBinding* binding : controls) {
+    if (!liveObject(&binding->object())) continue;
     for (auto& call : binding->calls) {
       auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
       if (prizes && call.operation == "Continue" && !prizes->continuing()) return &binding->object();
@@ -71,12 +59,11 @@ SceneObject* chestControl(Engine& e) {
 // Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
 // pays for if any can be: a push the score cannot pay for stalls); to lose, the other subject and the
 // dearest block.
-bool courseChoice(Component* target, const BindingCall& call, bool win) {
-  if (auto* subject = dynamic_cast<SelectSubject*>(target); subject && call.operation == "TurnPlateForm") {
+bool courseChoice(SelectSubject* subject, Block* set, const BindingCall& call, bool win) {
+  if (subject && call.operation == "TurnPlateForm") {
     if (subject->isPassoutFromGate || !call.arg.is_string()) return false;
     return (call.arg.get<std::string>() == "Right") == win;
   }
-  auto* set = dynamic_cast<Block*>(target);
   if (!set || call.operation != "DetectBlock" || set->isBlockDetect || !call.arg.is_number_integer()) return false;
   const auto& numbers = set->totalNumbers;
   if (numbers.empty()) return false;
@@ -88,6 +75,101 @@ bool courseChoice(Component* target, const BindingCall& call, bool win) {
 }  // namespace
 
 Autopilot::Autopilot(Engine& engine, Mode mode, std::FILE* report) : engine_(engine), mode_(mode), report_(report) {}
+
+// What a component is, for the types the autopilot looks at: cast once per component type, since a
+// component's type never changes.
+enum : uint16_t {
+  kIsControl = 1 << 0,
+  kIsSwimmer = 1 << 1,
+  kIsTrigger = 1 << 2,
+  kIsItem = 1 << 3,
+  kIsGates = 1 << 4,
+  kIsQuiz = 1 << 5,
+  kIsGem = 1 << 6,
+  kIsSubject = 1 << 7,
+  kIsBlock = 1 << 8,
+  kIsObstacle = 1 << 9,
+  kIsBridge = 1 << 10,
+};
+
+uint16_t Autopilot::kindsOf(Component* c) {
+  auto [it, fresh] = kinds_.try_emplace(&c->type(), uint16_t(0));
+  if (!fresh) return it->second;
+  uint16_t k = 0;
+  if (dynamic_cast<ControlBinding*>(c)) k |= kIsControl;
+  if (dynamic_cast<Swimmer*>(c)) k |= kIsSwimmer;
+  if (dynamic_cast<TriggerBinding*>(c)) k |= kIsTrigger;
+  if (dynamic_cast<AccessoriesItem*>(c)) k |= kIsItem;
+  if (dynamic_cast<Gates*>(c)) k |= kIsGates;
+  if (dynamic_cast<QuestionGates*>(c)) k |= kIsQuiz;
+  if (dynamic_cast<Gems*>(c)) k |= kIsGem;
+  if (dynamic_cast<SelectSubject*>(c)) k |= kIsSubject;
+  if (dynamic_cast<Block*>(c)) k |= kIsBlock;
+  if (dynamic_cast<Obstacles*>(c)) k |= kIsObstacle;
+  if (dynamic_cast<Bridge*>(c)) k |= kIsBridge;
+  it->second = k;
+  return k;
+}
+
+Autopilot::CallLook Autopilot::lookOf(Component* target) {
+  CallLook look;
+  look.target = target;
+  if (!target) return look;
+  const uint16_t k = kindsOf(target);
+  if (k & kIsGates) look.gates = static_cast<Gates*>(target);
+  if (k & kIsQuiz) look.quiz = static_cast<QuestionGates*>(target);
+  if (k & kIsGem) look.gem = static_cast<Gems*>(target);
+  if (k & kIsSubject) look.subject = static_cast<SelectSubject*>(target);
+  if (k & kIsBlock) look.block = static_cast<Block*>(target);
+  if (k & kIsObstacle) look.obstacle = static_cast<Obstacles*>(target);
+  if (k & kIsBridge) look.bridge = static_cast<Bridge*>(target);
+  return look;
+}
+
+void Autopilot::refreshCache() {
+  const uint64_t version = engine_.scene().componentsVersion();
+  if (version == cachedVersion_) return;
+  cachedVersion_ = version;
+  candidates_.clear();
+  controls_.clear();
+  swimmers_.clear();
+  for (Component* c : engine_.scene().components()) {
+    const uint16_t k = kindsOf(c);
+    if (!(k & (kIsControl | kIsSwimmer | kIsTrigger | kIsItem))) continue;
+    if (k & kIsControl) controls_.push_back(static_cast<ControlBinding*>(c));
+    if (k & kIsSwimmer) swimmers_.push_back(static_cast<Swimmer*>(c));
+    if (k & kIsTrigger) {
+      auto* tb = static_cast<TriggerBinding*>(c);
+      Candidate k2{c, tb, {}};
+      for (auto& call : tb->calls) k2.calls.push_back(lookOf(call.resolved.get()));
+      candidates_.push_back(std::move(k2));
+    } else if (k & kIsItem) {
+      candidates_.push_back({c, nullptr, {}});
+    }
+  }
+}
+
+// The trigger binding's calls, each with the casts of the target it resolves to now.
+std::vector<Autopilot::CallLook>& Autopilot::looksOf(Candidate& k) {
+  auto& calls = k.trigger->calls;
+  if (calls.size() != k.calls.size()) k.calls.resize(calls.size());
+  for (size_t n = 0; n < calls.size(); ++n) {
+    Component* target = calls[n].resolved.get();
+    if (target != k.calls[n].target) k.calls[n] = lookOf(target);
+  }
+  return k.calls;
+}
+
+// The first live button-like control whose bindings call `operation` of `component`.
+SceneObject* Autopilot::controlCalling(const char* component, const char* operation) {
+  refreshCache();
+  for (ControlBinding* binding : controls_) {
+    if (!liveObject(&binding->object())) continue;
+    for (auto& call : binding->calls)
+      if (call.component == component && call.operation == operation) return &binding->object();
+  }
+  return nullptr;
+}
 
 void Autopilot::press(Vec2 at) {
   pointer_ = at;
@@ -129,23 +211,27 @@ bool Autopilot::wanted(float& targetX) {
       targetX = p.x;
     }
   };
-  for (Component* c : engine_.scene().components()) {
+  refreshCache();
+  for (Candidate& k : candidates_) {
+    Component* c = k.component;
     if (!liveObject(&c->object())) continue;
-    if (auto* tb = dynamic_cast<TriggerBinding*>(c)) {
-      for (auto& call : tb->calls) {
-        Component* target = call.resolved.get();
-        if (auto* gates = dynamic_cast<Gates*>(target); gates && call.operation == "PassoutFromGoodGate" && !gates->isTriger) {
+    if (auto* tb = k.trigger) {
+      const std::vector<CallLook>& looks = looksOf(k);
+      for (size_t n = 0; n < tb->calls.size(); ++n) {
+        auto& call = tb->calls[n];
+        const CallLook& look = looks[n];
+        if (auto* gates = look.gates; gates && call.operation == "PassoutFromGoodGate" && !gates->isTriger) {
           bool good = call.arg.is_boolean() && call.arg.get<bool>();
           if (good == win) consider(tb->object());
-        } else if (auto* quiz = dynamic_cast<QuestionGates*>(target); quiz && call.operation == "CheckAnswer" && !quiz->isPassfromGate) {
+        } else if (auto* quiz = look.quiz; quiz && call.operation == "CheckAnswer" && !quiz->isPassfromGate) {
           bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
           if (right == win) consider(tb->object());
-        } else if (auto* gem = dynamic_cast<Gems*>(target); gem && call.operation == "collectStar" && win) {
+        } else if (auto* gem = look.gem; gem && call.operation == "collectStar" && win) {
           consider(tb->object());
         }
-        if (courseChoice(target, call, win)) consider(tb->object());
+        if (courseChoice(look.subject, look.block, call, win)) consider(tb->object());
       }
-    } else if (auto* item = dynamic_cast<AccessoriesItem*>(c); item && !item->isPickItem) {
+    } else if (auto* item = static_cast<AccessoriesItem*>(c); !item->isPickItem) {
       if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
     }
   }
@@ -200,10 +286,10 @@ void Autopilot::beforeFrame() {
       }
       // The welcome-back reward first, then the tap that starts the run.
       // The run counts as started once the tap has landed (the next pass through here).
-      if (SceneObject* collect = controlCalling(engine_, "OfflineReward", "CollectOfflineReward")) {
+      if (SceneObject* collect = controlCalling("OfflineReward", "CollectOfflineReward")) {
         tap(*collect);
         waitFrames_ = kSettleFrames;
-      } else if (SceneObject* play = controlCalling(engine_, "GameManager", "TaptoPlay")) {
+      } else if (SceneObject* play = controlCalling("GameManager", "TaptoPlay")) {
         tap(*play);
       }
       break;
@@ -235,9 +321,9 @@ void Autopilot::beforeFrame() {
     case Phase::Ending: {
       // Moves on once the screen offers its control (the complete screen counts its meter first).
       ++endFrames_;
-      SceneObject* next = controlCalling(engine_, "NextLevelButton", "Press");
-      if (!next) next = controlCalling(engine_, "GameManager", "Next");
-      SceneObject* replay = controlCalling(engine_, "GameManager", "Replay");
+      SceneObject* next = controlCalling("NextLevelButton", "Press");
+      if (!next) next = controlCalling("GameManager", "Next");
+      SceneObject* replay = controlCalling("GameManager", "Replay");
       SceneObject* chosen = results_.back().complete ? next : replay;
       if (!chosen) chosen = next ? next : replay;
       if (chosen) {
@@ -247,7 +333,8 @@ void Autopilot::beforeFrame() {
       break;
     }
     case Phase::Between:
-      if (SceneObject* chest = chestControl(engine_)) {
+      refreshCache();
+      if (SceneObject* chest = chestControl(controls_)) {
         tap(*chest);
         waitFrames_ = kSettleFrames / 3;
         break;
@@ -301,16 +388,18 @@ bool Autopilot::hazardTarget(float& targetX) {
     decks.push_back({b, Deck{}});
     return decks.back().second;
   };
-  for (Component* c : engine_.scene().components()) {
-    auto* tb = dynamic_cast<TriggerBinding*>(c);
+  refreshCache();
+  for (Candidate& k : candidates_) {
+    auto* tb = k.trigger;
     if (!tb || !liveObject(&tb->object())) continue;
-    for (auto& call : tb->calls) {
-      Component* target = call.resolved.get();
-      if (auto* ob = dynamic_cast<Obstacles*>(target)) {
+    const std::vector<CallLook>& looks = looksOf(k);
+    for (size_t n = 0; n < tb->calls.size(); ++n) {
+      auto& call = tb->calls[n];
+      if (auto* ob = looks[n].obstacle) {
         if (call.operation == "DeathTrigger" && !ob->IsPlayerCollided) obstacles.push_back(spanOf(tb->object()));
         if (call.operation == "PlayerCollidedWithWall") wallIn.push_back(tb->object().placement().position().z);
         if (call.operation == "PlayerNotCollidedWithWall") wallOut.push_back(tb->object().placement().position().z);
-      } else if (auto* br = dynamic_cast<Bridge*>(target); br && call.operation == "PlayermoveLimit") {
+      } else if (auto* br = looks[n].bridge; br && call.operation == "PlayermoveLimit") {
         Deck& d = deckOf(br);
         float z = tb->object().placement().position().z;
         d.z0 = std::min(d.z0, z);
@@ -339,7 +428,8 @@ bool Autopilot::hazardTarget(float& targetX) {
 
   std::vector<Span> ahead;
   for (auto& s : obstacles)
-    if (s.z > me.z - 0.5f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
+    // Still ahead until the character's body is clear of the volume's depth behind it.
+    if (s.z > me.z - 1.f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
   if (!win && !ahead.empty()) {
     const Span* first = &ahead[0];
     for (auto& s : ahead)
@@ -351,13 +441,14 @@ bool Autopilot::hazardTarget(float& targetX) {
   // The water: chase the nearest swimmer ahead (to its flee point once it flees), or keep clear of it.
   const Swimmer* prey = nullptr;
   float preyZ = 1e30f;
-  for (Component* c : engine_.scene().components()) {
-    auto* sw = dynamic_cast<Swimmer*>(c);
-    if (!sw || !liveObject(&sw->object())) continue;
+  for (Swimmer* sw : swimmers_) {
+    if (!liveObject(&sw->object())) continue;
     SceneObject* fig = sw->SwimmerCharacter.get();
     if (!fig) continue;
+    // Keeping clear also minds a swimmer just passed: crossing behind it can still come within reach.
     float z = fig->placement().position().z;
-    if (z > me.z - 1.f && z < me.z + kLookAhead && z < preyZ) {
+    const float behind = win ? 1.f : pc->AttackRange + 1.5f;
+    if (z > me.z - behind && z < me.z + kLookAhead && z < preyZ) {
       prey = sw;
       preyZ = z;
     }
@@ -371,24 +462,37 @@ bool Autopilot::hazardTarget(float& targetX) {
     chose = true;
   }
 
-  // Obstacles ahead: the nearest free x to the wanted one.
+  // Obstacles ahead: the free x nearest the wanted one that can be reached without passing in front of an
+  // obstacle (a finger does not cut across a barrier just ahead to reach a gate behind it).
   if (win && !ahead.empty()) {
     auto blocked = [&](float x) {
       for (auto& s : ahead)
         if (x > s.x0 - kBodyRadius && x < s.x1 + kBodyRadius) return true;
       return false;
     };
-    if (blocked(targetX)) {
+    auto crosses = [&](float from, float to) {
+      const float lo = std::min(from, to), hi = std::max(from, to);
+      for (auto& s : ahead)
+        if (hi > s.x0 - kBodyRadius && lo < s.x1 + kBodyRadius) return true;
+      return false;
+    };
+    auto nearestFree = [&](bool keepSide) {
       float best = targetX, bestCost = 1e30f;
       for (float x = minX; x <= maxX + 1e-3f; x += 0.1f) {
-        if (blocked(x)) continue;
+        if (blocked(x) || (keepSide && crosses(me.x, x))) continue;
         float cost = std::fabs(x - targetX);
         if (cost < bestCost) {
           bestCost = cost;
           best = x;
         }
       }
-      targetX = best;
+      return bestCost < 1e29f ? std::optional<float>(best) : std::nullopt;
+    };
+    if (blocked(targetX) || crosses(me.x, targetX)) {
+      // Already in front of one: the nearest free x at all.
+      std::optional<float> x = blocked(me.x) ? nearestFree(false) : nearestFree(true);
+      if (!x) x = nearestFree(false);
+      if (x) targetX = *x;
     }
     chose = true;
   }

@@ -1,8 +1,10 @@
 // Plays the game by itself through the same input path a finger uses: taps the controls, steers by
 // synthetic pointer drags towards good (or, to lose, bad) course elements, and moves on between levels.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -10,7 +12,20 @@
 namespace eng {
 class Engine;
 class SceneObject;
+class Component;
+class ControlBinding;
+class TriggerBinding;
+struct ComponentType;
 }  // namespace eng
+
+class Gates;
+class QuestionGates;
+class Gems;
+class SelectSubject;
+class Block;
+class Obstacles;
+class Bridge;
+class Swimmer;
 
 namespace app {
 
@@ -33,6 +48,29 @@ class Autopilot {
 
  private:
   enum class Phase { Menu, Running, Ending, Between };
+  // What the steering looks at, found once per change of the scene's components instead of by casting every
+  // component each frame. A call keeps the casts of the target it resolved to; one whose target has changed
+  // since is looked at afresh.
+  struct CallLook {
+    const eng::Component* target = nullptr;
+    Gates* gates = nullptr;
+    QuestionGates* quiz = nullptr;
+    Gems* gem = nullptr;
+    SelectSubject* subject = nullptr;
+    Block* block = nullptr;
+    Obstacles* obstacle = nullptr;
+    Bridge* bridge = nullptr;
+  };
+  struct Candidate {
+    eng::Component* component = nullptr;
+    eng::TriggerBinding* trigger = nullptr;  // otherwise an AccessoriesItem
+    std::vector<CallLook> calls;
+  };
+  void refreshCache();
+  uint16_t kindsOf(eng::Component* c);
+  CallLook lookOf(eng::Component* target);
+  std::vector<CallLook>& looksOf(Candidate& k);
+  eng::SceneObject* controlCalling(const char* component, const char* operation);
   void steer();
   bool wanted(float& targetX);
   bool hazardTarget(float& targetX);
@@ -51,6 +89,11 @@ class Autopilot {
   int endFrames_ = 0;
   double lastStepped_ = -1;  // game time stepped when the steering last corrected
   double runStart_ = 0.0;
+  uint64_t cachedVersion_ = ~uint64_t(0);
+  std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
+  std::vector<eng::ControlBinding*> controls_;
+  std::vector<Swimmer*> swimmers_;
+  std::unordered_map<const eng::ComponentType*, uint16_t> kinds_;
   std::vector<LevelResult> results_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/Autopilot.h"
 #include "app/Controls.h"
+#include "app/Inspect.h"
 #include "app/PrefOption.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
@@ -134,6 +135,21 @@ bool Session::apply(const ScriptCommand& c) {
     case K::PointerUp: e.input().pointerUp(); break;
     case K::Key: e.input().key(c.path); break;
     case K::Quit: return false;
+    case K::Inspect: {
+      const eng::SceneObject* o = nullptr;
+      if (c.path == "*" && !c.type.empty()) {
+        const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
+        for (auto* x : e.scene().components())
+          if (type->isA(*x) && x->live()) {
+            o = &x->object();
+            break;
+          }
+      } else {
+        o = e.scene().find(c.path);
+      }
+      if (e.trace().on()) e.trace().emit("inspect", inspectFields(o, c.type.empty() ? c.path : "* " + c.type));
+      break;
+    }
     case K::Click: {
       eng::SceneObject* o = e.scene().find(c.path);
       if (!o || o->destroyed()) e.log().error("script line " + std::to_string(c.line) + ": no object at '" + c.path + "' to click");
@@ -194,8 +210,12 @@ int Session::runAutopilot(std::FILE* report) {
   Autopilot pilot(e, options_.autopilot == "lose" ? Autopilot::Mode::Lose : Autopilot::Mode::Win, report);
   const int levels = options_.levels.value_or(1);
   const double dt = 1.0 / options_.fps;
-  // A level takes well under a minute; a bound keeps a stuck run from going on for ever.
-  const long long limit = options_.frames ? *options_.frames : std::llround(levels * 180.0 * options_.fps);
+  // --frames and --seconds bound this run as they bound any other. Without them a level takes well under a
+  // minute, and the bound only keeps a stuck run from going on for ever.
+  const bool bounded = options_.frames || options_.seconds;
+  long long limit = std::llround(levels * 180.0 * options_.fps);
+  if (options_.frames) limit = *options_.frames;
+  else if (options_.seconds) limit = std::llround(*options_.seconds * options_.fps);
   long long frames = 0;
   while (!e.quitting() && frames < limit && static_cast<int>(pilot.results().size()) < levels) {
     pilot.beforeFrame();
@@ -205,7 +225,8 @@ int Session::runAutopilot(std::FILE* report) {
   e.quit();
   if (static_cast<int>(pilot.results().size()) < levels) {
     if (report) std::fprintf(report, "autopilot: %zu of %d levels ended within %lld frames\n", pilot.results().size(), levels, frames);
-    return 1;
+    // A bound the command line asked for is the run's end, not a failure.
+    return bounded && frames >= limit ? 0 : 1;
   }
   return 0;
 }

@@ -240,6 +240,8 @@ TEST_F(SwimmerTest, TheSharkVolumesFlipTheSharkFlagInAndOut) {
   EXPECT_FALSE(pc().IsSharkAttack);
   putPlayerAt(at("Levels/Level6/Water/SharkIn").placement().position());
   EXPECT_TRUE(pc().IsSharkAttack);
+  EXPECT_TRUE(at("PlayerRoot/Player/SharkFin").activeSelf());  // the costume of the shark
   putPlayerAt(at("Levels/Level6/Water/SharkOut").placement().position());
   EXPECT_FALSE(pc().IsSharkAttack);
+  EXPECT_FALSE(at("PlayerRoot/Player/SharkFin").activeSelf());
 }

@@ -66,7 +66,10 @@ TEST(HazardScenario, WaterLevelIsWonByCatchingSwimmersAndLostByLettingThemGo) {
   auto lost = h.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
   EXPECT_NE(lost.autopilotReport.find("level 6: failed"), std::string::npos) << lost.autopilotReport;
-  EXPECT_LT(lost.where("sound", "name", "Eat").size(), won.where("sound", "name", "Eat").size());
+  // It went through the water: the swimmers noticed the shark, fled and got away.
+  EXPECT_FALSE(lost.where("sound", "name", "MaleScream").empty());
+  EXPECT_TRUE(lost.where("sound", "name", "Eat").empty());
+  EXPECT_FALSE(logged(lost, "shark collision with swimmer"));
 }
 
 }  // namespace

@@ -121,10 +121,13 @@ def trigger(name, pos, size, calls, center=(0, 1, 0), active=True):
                comp("TriggerBinding", calls=calls), pos=pos, active=active)
 
 
-def button(name, layout, label, calls, color=GOOD, active=True, extra=()):
+def button(name, layout, label, calls, color=GOOD, active=True, extra=(), icon=None):
+    ink = INK if luminance(color) > 0.5 else WHITE
+    kids = [obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"], **lettering(ink, bold=True)))]
+    if icon:
+        kids.append(obj("Icon", rect((0.18, 0.18), (0.82, 0.82)), comp("UiImage", color=ink, sprite=icon)))
     return obj(name, layout, comp("UiImage", color=color, sprite="rounded"), comp("Button"), *extra, comp("ControlBinding", calls=calls),
-               children=[obj("Label", full(), comp("UiText", text=label, fontSize=TYPE["heading"],
-                                                   **lettering(INK if luminance(color) > 0.5 else WHITE, bold=True)))], active=active)
+               children=kids, active=active)
 
 
 def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
@@ -170,6 +173,27 @@ def animator(states, triggers, initial="Idle"):
                 transitions=[{"from": "*", "trigger": t, "to": t} for t in triggers])
 
 
+MATERIALS.update({"Backpack": "#e84a5fff", "Scarf": "#ffc629ff", "Stripe": "#ffffffff", "Hood": "#d9822bff", "Gown": "#14141cff",
+                  "Belt": "#ffc629ff", "Cape": "#b3202aff", "Collar": "#ffffffff", "Tie": "#e84a5fff", "Coat": "#f4f4f4ff"})
+
+
+def outfit_details(i):
+    """What makes each outfit read from behind at phone size, in the dress's own unit box (its back is -Z)."""
+    part = lambda name, shape, mat, pos, scale: obj(name, mesh(shape, "Materials/" + mat), pos=pos, scale=scale)
+    details = [
+        [part("Backpack", "RoundedBox", "Backpack", (0, 0.05, -0.7), (0.8, 0.85, 0.45))],
+        [part("Scarf", "RoundedBox", "Scarf", (0, 0.5, 0), (1.05, 0.22, 1.1)), part("ScarfEnd", "Box", "Scarf", (0.25, 0.1, -0.56), (0.2, 0.7, 0.08))],
+        [part("StripeL", "Box", "Stripe", (-0.22, 0, -0.51), (0.12, 1.0, 0.04)), part("StripeR", "Box", "Stripe", (0.22, 0, -0.51), (0.12, 1.0, 0.04))],
+        [part("Hood", "Sphere", "Hood", (0, 0.45, -0.55), (0.75, 0.5, 0.5))],
+        [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
+        [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
+        [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
+        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04))],
+        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1))],
+    ]
+    return details[i]
+
+
 def limbs():
     """Arms and legs hung from shoulder and hip pivots so they swing in the run cycle, opposite pairs in step."""
     def limb(name, x, y, length, width, material, phase, degrees, shoe=False):
@@ -186,7 +210,7 @@ def limbs():
 
 def player():
     outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
-                   active=(i == 0)) for i in range(9)]
+                   active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
         obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
@@ -221,6 +245,9 @@ def player():
                            obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
+                           # Worn in the water, where the character is the shark (the shark volumes show and hide it).
+                           obj("SharkFin", mesh("Box", "Materials/Fin"), pos=(0, 1.75, -0.28), rot=(45, 0, 0),
+                               scale=(0.14, 0.42, 0.42), active=False),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -230,15 +257,15 @@ def player():
 
 
 def ui():
-    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color="#33e0c8ff", sprite="disc"), comp("GemsMove"),
+    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color=GEM, sprite="gem"), comp("GemsMove"),
                     active=False) for i in range(10)]
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
-                       comp("UiImage", color="#33e0c8ff", sprite="disc"), active=False) for i in range(20)]
+                       comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]
     settings_toggle = lambda name, y, label, setter: obj(
         name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
         comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
         children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
-                  *toggle_box()])
+                  *toggle_box(), *setting_icon(label)])
     # Shown at start by the welcome-back panel (at once when there is no reward).
     menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
         text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
@@ -246,7 +273,7 @@ def ui():
         obj("TapToPlay", rect((0, 0.12), (1, 0.7)), comp("UiImage", color="#00000000"), comp("Button"),
             comp("ControlBinding", calls=[call("Canvas/Menu", activate=False), call("Canvas/HUD", activate=True),
                                           call("GameManager", "GameManager", "TaptoPlay")])),
-        button("SettingsButton", box(0.88, 0.94, 110, 110), "=", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0"),
+        button("SettingsButton", box(0.88, 0.94, 110, 110), "", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0", icon="cog"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
         obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
@@ -259,14 +286,16 @@ def ui():
     ])
     hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
         text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 56, 56), comp("UiImage", color=GEM, sprite="disc")),
+        obj("GemsIcon", box(0.78, 0.955, 60, 60), comp("UiImage", color=GEM, sprite="gem"), children=[
+            obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets"))]),
         text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
         obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
             children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
         obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
+            obj("Red", full(), comp("FillImage", color="#ffffffb0", method="Vertical", fill=0.1)),
             obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
         text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
@@ -274,12 +303,11 @@ def ui():
     question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
-        obj("RedMark", box(0.92, 0.75, 70, 70), comp("UiText", text="x", fontSize=64, color="#ff3b30ff"), active=False),
-        obj("GreenMark", box(0.92, 0.75, 70, 70), comp("UiText", text="v", fontSize=64, color="#4cd964ff"), active=False),
+        obj("RedMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=BAD, sprite="cross"), active=False),
+        obj("GreenMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=GOOD, sprite="tick"), active=False),
         obj("Pictures", full(), children=question_pictures()),
     ])
-    emoji = lambda name, colors: obj(name, full(), children=[
-        obj("Emoji%d" % i, box(0.5, 0.5, 120, 120), comp("UiImage", color=c, sprite="disc"), active=False) for i, c in enumerate(colors)])
+    emoji = lambda name, colors: obj(name, full(), children=[face_icon("Emoji%d" % i, c, name) for i, c in enumerate(colors)])
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
@@ -302,6 +330,12 @@ def ui():
                          complete, failed, certificate, *economy_screens()])
 
 
+def setting_icon(label):
+    """The glyph in front of a settings row: a note for music, a speaker for sound."""
+    icon = {"Music": "music", "Sound": "sound"}.get(label)
+    return [obj("Icon", box(0.62, 0.5, 56, 56), comp("UiImage", color=WHITE, sprite=icon))] if icon else []
+
+
 def toggle_box():
     """A settings toggle's box: always drawn, with the check inside it while the setting is on."""
     return [obj("Box", box(0.85, 0.5, 64, 64), comp("UiImage", color="#ffffff40", sprite="rounded")),
@@ -317,14 +351,16 @@ def card_panel(name="Card", layout=None):
 
 
 def chest_icon(name, layout):
-    """A closed chest from rounded shapes: wooden body and lid, gold bands and lock."""
-    return obj(name, layout, children=[
-        obj("Body", rect((0.04, 0.0), (0.96, 0.62)), comp("UiImage", color="#b5651dff", sprite="rounded")),
-        obj("Lid", rect((0.0, 0.5), (1.0, 0.95)), comp("UiImage", color="#8b4513ff", sprite="rounded")),
-        obj("BandL", rect((0.16, 0.0), (0.26, 0.95)), comp("UiImage", color=REWARD)),
-        obj("BandR", rect((0.74, 0.0), (0.84, 0.95)), comp("UiImage", color=REWARD)),
-        obj("Lock", box(0.5, 0.52, 20, 26), comp("UiImage", color=REWARD, sprite="rounded")),
-    ])
+    """A closed chest: the wooden shape and its gold bands and lock, two icon layers."""
+    return obj(name, layout, comp("UiImage", color="#b5651dff", sprite="chest"), children=[
+        obj("Bands", full(), comp("UiImage", color=REWARD, sprite="chest-bands"))])
+
+
+def face_icon(name, colour, kind):
+    """A round face in its colour with dark features: happy or angry."""
+    features = "face-angry" if "Angry" in kind else "face-happy"
+    return obj(name, box(0.5, 0.5, 140, 140), comp("UiImage", color=colour, sprite="face"), active=False, children=[
+        obj("Features", full(), comp("UiImage", color=INK, sprite=features))])
 
 
 def chest_meter(panel, y, slider=False):
@@ -335,19 +371,25 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 96, 84)),
+        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
         text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
         obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
     ]
 
 
+def end_screen_clears():
+    """An end screen clears what the run left up: praise, faces and the question panel."""
+    return comp("ActivationBinding", calls=[call(p, activate=False) for p in
+                                            ("Canvas/Praise", "Canvas/EmojiHappy", "Canvas/EmojiAngry", "Canvas/QuestionPanel")])
+
+
 def complete_screen():
     c = "Canvas/LevelComplete"
-    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
+        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
         text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
         *chest_meter("LevelComplete", 0.5)[:2],
         obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
@@ -366,12 +408,12 @@ def complete_screen():
                                          TargetPosition=c + "/GemsIcon/Target"),
             comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
-                    comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(20)]),
+                    comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
 
 
 def failed_screen():
-    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(layout=box(0.5, 0.57, 660, 880)),
         text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
         text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -401,13 +443,19 @@ def question_pictures():
             for n, spots in rows.items()]
     for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
         pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
-    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="disc"), active=False))
-    pics.append(obj("Square", box(0.5, 0.5, 150, 150), comp("UiImage", color="#ffffffff"), active=False))
+    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="circle"), active=False))
+    pics.append(obj("Square", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="square"), active=False))
+    pics.append(obj("Triangle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="triangle"), active=False))
     return pics
 
 
+def centred(dx, cy, w, h):
+    """A UiRect of w x h layout pixels, dx pixels right of the centre line, at height cy: stays together on wide screens."""
+    return rect((0.5, cy), (0.5, cy), (dx - w / 2, -h / 2), (dx + w / 2, h / 2))
+
+
 def gem_icon(name, layout):
-    return obj(name, layout, comp("UiImage", color=GEM, sprite="disc"))
+    return obj(name, layout, comp("UiImage", color=GEM, sprite="gem"))
 
 
 def shop():
@@ -426,15 +474,15 @@ def shop():
 
     power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
     offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
-    return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
+    return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"),
                comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
                     txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
                     powerEffect=p_fx, offlineEffect=o_fx),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 680, 1240)),
                    text("Title", box(0.5, 0.84, 640, 110), "Shop", TYPE["title"], REWARD),
-                   gem_icon("GemsIcon", box(0.4, 0.76, 64, 64)),
-                   text("Gems", box(0.56, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
+                   gem_icon("GemsIcon", centred(-72, 0.76, 64, 64)),
+                   text("Gems", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
                    power, offline,
                    button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
                ])
@@ -442,9 +490,9 @@ def shop():
 
 def welcome_back():
     base = "Canvas/WelcomeBack"
-    flight_gems = [obj("Gem%d" % i, box(0.5 + 0.3 * ((i % 5) - 2) / 2, 0.42 + 0.06 * (i // 5), 52, 52),
-                       comp("UiImage", color=GEM, sprite="disc"), active=False) for i in range(10)]
-    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"), comp("SafeArea"),
+    flight_gems = [obj("Gem%d" % i, centred(108 * ((i % 5) - 2), 0.42 + 0.06 * (i // 5), 52, 52),
+                       comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(10)]
+    return obj("WelcomeBack", full(), comp("UiImage", color="#0b0d1ef0"),
                # The menu opens once the last gem of the flight (1.82 s with ten images) has landed.
                comp("OfflineReward", panel=base, panelMenu="Canvas/Menu", textGems=base + "/Amount",
                     gemsCollectionControll=base + "/RewardFlight", delay=2.0),
@@ -452,8 +500,8 @@ def welcome_back():
                    card_panel(layout=box(0.5, 0.5, 660, 1100)),
                    text("Title", box(0.5, 0.8, 640, 110), "Welcome back!", TYPE["title"], REWARD),
                    text("Hint", box(0.5, 0.71, 640, 70), "While you were away you earned", TYPE["body"]),
-                   obj("GemsIcon", box(0.38, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="disc"), children=[obj("Target")]),
-                   text("Amount", box(0.6, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
+                   obj("GemsIcon", centred(-86, 0.6, 90, 90), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+                   text("Amount", centred(72, 0.6, 260, 100), "0", TYPE["title"], kind="RichText"),
                    # Inert after one press: the control hides itself.
                    button("Collect", box(0.5, 0.2, 420, 130), "Collect",
                           [call(base, "OfflineReward", "CollectOfflineReward"), call(base + "/Collect", activate=False)]),
@@ -468,23 +516,22 @@ def chest_screen():
     """Three chests to open after every third win; drawn under the HUD, whose counter the prize gems fly to."""
     base = "Canvas/Chests"
 
-    def chest(i, x):
-        return obj("Chest%d" % i, box(x, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
+    def chest(i):
+        return obj("Chest%d" % i, centred((i - 1) * 200, 0.5, 190, 230), comp("UiImage", color="#ffffff14", sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "BestPrizes", "GetReward", "%s/Chest%d" % (base, i))]), children=[
                        obj("Glow", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffc62966", sprite="disc")),
                        chest_icon("Closed", box(0.5, 0.5, 150, 130)),
                        obj("Prize", box(0.5, 0.5, 180, 220), scale=(0.5, 0.5, 0.5), active=False, children=[
                            text("Amount", box(0.5, 0.22, 180, 70), "0", TYPE["heading"], REWARD, kind="RichText"),
-                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="disc")),
+                           obj("Gem", box(0.5, 0.62, 96, 96), comp("UiImage", color=GEM, sprite="gem")),
                        ]),
                    ])
 
     def key_slot(i):
         return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
-            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
-                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="key"), active=False)])
 
-    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"), comp("SafeArea"),
+    return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
                # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
                comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
@@ -493,7 +540,7 @@ def chest_screen():
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
                    text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
                    obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
-                   chest(0, 0.25), chest(1, 0.5), chest(2, 0.75),
+                   chest(0), chest(1), chest(2),
                    button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
                ])
 
@@ -535,7 +582,7 @@ def managers(levels):
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0),
+               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -658,6 +705,7 @@ def finish(level):
             obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.55, 0.9, 0.55)),
             obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.68, 0), scale=(0.42, 0.42, 0.42)),
             obj("Desk", mesh("Box", "Materials/Frame"), pos=(0, 0.5, 0.8), scale=(1.2, 1.0, 0.6)),
+            *officer_details(),
         ]),
         obj("Certificate", comp("StampActivation", CertificateStamp="./Stamp"),
             comp("SceneTweenSet", tweens=[{"id": "CertificateToPlayer", "kind": "move", "to": [0, 1.6, COURSE_END + 0.8], "duration": 0.8,
@@ -707,7 +755,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
             obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+            obj("Label", comp("WorldText", text=subject, size=0.5, **sign_lettering()), pos=(0, 1.7, -0.1)),
         ])
     # The swivel turns the whole platform a little towards the side chosen.
     platform = obj("Platform", comp("SceneTweenSet", tweens=[
@@ -744,11 +792,11 @@ def block_set(name, level, z, bases):
         x = -3.0 + width * (i + 0.5)
         blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
             obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
-            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
-            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            obj("Name", comp("WorldText", text="", size=0.32, **sign_lettering(width - 0.3)), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), size=0.55, **sign_lettering(width - 0.3)), pos=(0, 0.45, -0.52)),
             trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
         ]))
-        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), pos=(x, 0, 0), active=False, children=[
+        effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), push_dust(), pos=(x, 0, 0), active=False, children=[
             obj("Piece%d" % k, mesh("Sphere", "Materials/Confetti"), pos=((k - 1) * 0.45, 0.3 * (k % 2), 0), scale=(0.35, 0.35, 0.35))
             for k in range(3)]))
     return obj(name, comp("Block", totalNumbers=list(bases),
@@ -964,6 +1012,43 @@ def win_confetti():
                 pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
 
 
+MATERIALS.update({"OfficerCap": "#1b2a55ff", "Badge": "#ffc629ff", "DeskWood": "#a0652fff"})
+
+
+def officer_details():
+    """The officer at the finish: a peaked cap, a gold badge, arms on the desk and a wooden desk front."""
+    return [
+        obj("Cap", mesh("Cylinder", "Materials/OfficerCap"), pos=(0, 1.92, 0), scale=(0.44, 0.09, 0.44)),
+        obj("Peak", mesh("Box", "Materials/OfficerCap"), pos=(0, 1.85, 0.22), scale=(0.36, 0.04, 0.2)),
+        obj("CapBadge", mesh("Sphere", "Materials/Badge"), pos=(0, 1.93, 0.22), scale=(0.1, 0.1, 0.05)),
+        obj("Badge", mesh("Gem", "Materials/Badge"), pos=(0.14, 1.25, 0.27), scale=(0.14, 0.14, 0.05)),
+        obj("ArmL", mesh("Capsule", "Materials/Officer"), pos=(-0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("ArmR", mesh("Capsule", "Materials/Officer"), pos=(0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("DeskFront", mesh("Box", "Materials/DeskWood"), pos=(0, 0.45, 1.11), scale=(1.22, 0.9, 0.02)),
+        shadow(1.2),
+    ]
+
+
+def push_dust():
+    """Dust thrown up where a block is pushed."""
+    return comp("ParticleBurst", color="#d9c29aff", count=30, speed=3.0, lifetime=0.7, size=0.35, gravity=2.0, offset=[0, 0.4, 0])
+
+
+def crash_sparks():
+    """Red and gold sparks where the character hits an obstacle."""
+    return comp("ParticleBurst", color="#ff6b57ff", count=36, speed=5.5, lifetime=0.5, size=0.22, gravity=6.0, offset=[0, 1.0, 0])
+
+
+def hit_shake():
+    """A hit shakes the view for a moment."""
+    return comp("ActivationBinding", calls=[call("Main Camera", "CameraShake", "Shake")])
+
+
+def water_splash():
+    """A splash of white water where the shark takes a swimmer."""
+    return comp("ParticleBurst", color="#e8f7ffff", count=48, speed=4.5, lifetime=0.8, size=0.28, gravity=9.0, offset=[0, 0.3, 0])
+
+
 def gate_flash():
     """A white flash over a gate's panel when it is passed."""
     return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25), pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05),
@@ -977,7 +1062,7 @@ def gate_flash():
 HAZARD_MATERIALS = {
     "Barrier": "#e8532bff", "Stripe": "#f5f5f5ff", "Wall": "#8a8f99ff", "Cage": "#4a4a4aff", "Crate": "#b07a3cff",
     "Wood": "#8b5a2bff", "Chasm": "#141a24ff", "Swimsuit": "#ff4f8bff", "SwimsuitM": "#2b6cffff", "Blood": "#b0101aff",
-    "Flee": "#ffffff00",
+    "Flee": "#ffffff00", "Fin": "#5b6b7aff",
 }
 
 
@@ -1064,7 +1149,8 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
         trigger("After", (0, 0, half - 0.3), (8, 3, 0.6), leave),
         trigger("Death", (0, -3.5, 0), (14, 2, length + 2), [call("..", "Bridge", "DeathTrigger")], center=(0, 0, 0)),
-        obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[30, 4, length + 30], isTrigger=True), pos=(0, -16, 4)),
+        # Deep enough that a thrown-off character reaches it only once the failed screen is up.
+        obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[40, 10, length + 60], isTrigger=True), pos=(0, -110, 10)),
     ])
 
 
@@ -1090,11 +1176,12 @@ def swimmer(name, male, base_z, z, path, flee):
 def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
+    fin = "PlayerRoot/Player/SharkFin"
     return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
         obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
-        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark),
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
     ] + swimmers)
 
 
@@ -1114,12 +1201,12 @@ def dead_swimmer(male):
     blood = obj("Blood", active=False, children=[
         obj("Drop%d" % i, mesh("Sphere", "Materials/Blood"), pos=p, scale=(0.25, 0.25, 0.25))
         for i, p in enumerate([(0, 0.2, 0.1), (-0.3, 0.35, -0.1), (0.3, 0.3, 0.05), (0.1, 0.6, -0.2), (-0.15, 0.0, 0.25)])])
-    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"),
+    return obj("DeadSwimmer" + ("Male" if male else "Female"), comp("BodyExplosion", BloodParticle="./Blood"), water_splash(),
                children=parts + [blood])
 
 
 def hazard_templates():
-    write("templates/crash.json", obj("Crash", children=[
+    write("templates/crash.json", obj("Crash", crash_sparks(), hit_shake(), children=[
         obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
         obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
         obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))
@@ -1219,17 +1306,18 @@ def mixed_levels():
         career("Professor"),
         classmate("Classmate", -3.6, 2),
         gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
-        obstacle("Barrier1", 1.6, 16, effect=True),
-        obstacle("Barrier2", -1.2, 22, width=2.6, effect=False),
-        pickup("Textbook", 1.6, 28, 10),
+        obstacle("Barrier1", -1.6, 17, effect=True),
+        pickup("Textbook", 1.6, 26, 10),
+        obstacle("Barrier2", -1.2, 32, width=2.6, effect=False),
         cage("Cage", -1.4, 38),
         props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
         wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        pickup("Medal", 0, 78, 10),
         bridge("Bridge", 82, length=14.0, tilt=4.0),
         gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
         block_set("Blocks", l7, 112, [0, 5, 15, 25]),
         globe("Globe", 3.9, 118),
-        pickup("Award", -1.6, 122, 15),
+        pickup("Award", -1.6, 122, 20),
         gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
         quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
         finish(l7),
@@ -1237,7 +1325,19 @@ def mixed_levels():
     return [(l7, "levels/level7.json", level7)]
 
 
-HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+def hand_written_levels(generated):
+    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
+    (object name, file), in the order of the number in the file name."""
+    import re
+    found = []
+    for f in os.listdir(os.path.join(ROOT, "levels")):
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        rel = "levels/" + f
+        if not m or rel in generated:
+            continue
+        with open(os.path.join(ROOT, rel)) as fh:
+            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+    return [(name, rel) for _, name, rel in sorted(found)]
 
 
 def write_elements():
@@ -1319,12 +1419,13 @@ def main():
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
                                          course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
                                              [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
+                                             [{"include": rel} for _, rel in authored]),
                                          ui()]}
     write("scenes/game.json", scene)
 

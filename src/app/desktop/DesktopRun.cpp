@@ -66,7 +66,9 @@ static Options inLayoutSpace(const Options& options, int realWidth, int realHeig
 // The UI font: the distance atlas baked into the assets, the system's fonts if it cannot be read.
 static eng::RendererConfig rendererConfig(const Options& options) {
   eng::RendererConfig rc;
-  rc.distanceAtlas = (options.assets.empty() ? defaultAssetDir() : options.assets) + "/fonts/ui-font.png";
+  const std::string assets = options.assets.empty() ? defaultAssetDir() : options.assets;
+  rc.distanceAtlas = assets + "/fonts/ui-font.png";
+  rc.iconDir = assets + "/icons";
   return rc;
 }
 
@@ -243,7 +245,9 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: cannot render a screenshot: %s\n", error.c_str());
     return 1;
   }
-  status = session->runHeadless(script);
+  // The shot is of the run's last frame: scripted or bounded, or the autopilot's (ended by its levels, or by
+  // --frames or --seconds).
+  status = session->options().autopilot.empty() ? session->runHeadless(script) : session->runAutopilot(stdout);
   eng::SceneReader reader;
   eng::SceneFrame frame;
   std::vector<eng::DrawnText> texts;
@@ -254,7 +258,9 @@ int renderScreenshot(const Options& options, const Script* script) {
   drawTo.viewportHeight = h;
   drawTo.width = e.ui().screenWidth();
   drawTo.height = e.ui().screenHeight();
-  renderer->render(frame, drawTo);
+  auto submitStart = std::chrono::steady_clock::now();
+  eng::FrameStats stats = renderer->render(frame, drawTo);
+  double submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - submitStart).count();
   eng::Image picture = eng::readPixels(target.target());
   if (!eng::writePng(options.screenshot, picture, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
@@ -264,7 +270,8 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
   }
-  std::printf("runner: wrote %s (%d x %d)\n", options.screenshot.c_str(), w, h);
+  std::printf("runner: wrote %s (%d x %d): %zu meshes, %d draw calls, %.1f ms to submit\n", options.screenshot.c_str(), w, h,
+              frame.meshes.size(), stats.drawCalls, submitMs);
   return status;
 }
 

@@ -23,6 +23,9 @@
 #include "platform/render/SceneReader.h"
 #include "platform/services/Haptics.h"
 #include "platform/services/PrefStore.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "ui/UiManager.h"
 
@@ -64,6 +67,8 @@ EM_JS(void, webInstallPageHooks, (), {
   });
 });
 
+EM_JS(void, webReportLocation, (float x, float y, float w, float h), { Module.located = {x: x, y: y, width: w, height: h}; });
+
 EM_JS(double, webSinceNavigation, (), { return performance.now(); });
 
 struct WebGame {
@@ -76,14 +81,19 @@ struct WebGame {
   double last = 0;
   int storeChanges = 0;
   bool firstFrame = true;
+  // Milestones of the start, in ms after navigation: the program runs, the profile is back, the GL side
+  // and the scene are ready.
+  double atMain = 0, atProfile = 0, atWindow = 0, atRenderer = 0, atScene = 0;
   bool quit = false;
   // Frames and game time over the last report, for the page's trace.
   int reportFrames = 0;
+  double reportEngine = 0, reportDraw = 0;  // seconds spent in the engine's frames and in drawing
   double reportStart = 0;
   double reportGame = 0;
 };
 
 app::Options gOptions;
+double gAtMain = 0;
 std::unique_ptr<WebGame> gGame;
 
 int storeChanges(eng::Engine& e) {
@@ -132,6 +142,7 @@ void runFrame(void*) {
   g.last = now;
   e.runFrame(delta);
   flushStoreIfChanged(g);
+  double engineDone = emscripten_get_now() / 1000.0;
   // 8. Render.
   g.renderer->particles().update(e.time().frameDelta);
   g.reader.read(e, g.frame, g.renderer->ui(), e.ui().pressedControl());
@@ -142,15 +153,22 @@ void runFrame(void*) {
   target.height = e.ui().screenHeight();
   g.renderer->render(g.frame, target);
   g.window->present();
+  double drawDone = emscripten_get_now() / 1000.0;
+  g.reportEngine += engineDone - now;
+  g.reportDraw += drawDone - engineDone;
   if (g.firstFrame) {
     g.firstFrame = false;
     g.reportStart = now;
     g.reportGame = e.time().gameTime;
-    std::printf("web: first frame %.0f ms after navigation\n", webSinceNavigation());
+    std::printf("web: first frame %.0f ms after navigation (program %.0f, profile %.0f, canvas %.0f, renderer %.0f, scene %.0f)\n",
+                webSinceNavigation(), g.atMain, g.atProfile, g.atWindow, g.atRenderer, g.atScene);
   }
-  if (++g.reportFrames == 300) {
+  ++g.reportFrames;
+  if (now - g.reportStart >= 5.0) {
     double real = now - g.reportStart, game = e.time().gameTime - g.reportGame;
-    if (real > 0) std::printf("web: %.1f fps, %.2f s of game time a second\n", g.reportFrames / real, game / real);
+    std::printf("web: %.1f fps, %.2f s of game time a second, %.2f ms in the engine and %.2f ms drawing a frame\n",
+                g.reportFrames / real, game / real, 1000.0 * g.reportEngine / g.reportFrames, 1000.0 * g.reportDraw / g.reportFrames);
+    g.reportEngine = g.reportDraw = 0;
     g.reportFrames = 0;
     g.reportStart = now;
     g.reportGame = e.time().gameTime;
@@ -160,18 +178,23 @@ void runFrame(void*) {
 void start() {
   std::string error;
   auto g = std::make_unique<WebGame>();
+  g->atMain = gAtMain;
+  g->atProfile = webSinceNavigation();
   g->window = eng::WebWindow::open("#canvas", error);
   if (!g->window) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return;
   }
+  g->atWindow = webSinceNavigation();
   eng::RendererConfig rc;
   rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
+  rc.iconDir = app::defaultAssetDir() + "/icons";
   g->renderer = eng::Renderer::create(rc, error);
   if (!g->renderer) {
     std::fprintf(stderr, "web: cannot draw: %s\n", error.c_str());
     return;
   }
+  g->atRenderer = webSinceNavigation();
   app::Options run = gOptions;
   run.profile = kProfileDir;
   run.screen = layoutSize(g->window->drawableWidth(), g->window->drawableHeight());
@@ -180,14 +203,19 @@ void start() {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return;
   }
+  g->atScene = webSinceNavigation();
   eng::Engine& e = g->session->engine();
   eng::useOpenAlDevice(e);
   if (auto vibration = eng::openWebHaptics()) e.haptics().setDevice(std::move(vibration));
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
     g->pilot.emplace(e, run.autopilot == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, stdout);
-  std::printf("web: profile level %d, gems %g\n", e.prefs().getInt(profile::kCurrentLevel),
-              double(e.prefs().getFloat(profile::kTotalGems)));
+  // What the page found in the store, for the page's tests: a reload must bring all of it back.
+  eng::PrefStore& p = e.prefs();
+  std::printf("web: profile level %d, gems %g, music %s, sound %s, vibration %s, stamp %s\n", p.getInt(profile::kCurrentLevel),
+              double(p.getFloat(profile::kTotalGems)), p.getText(profile::kMusic, "-").c_str(),
+              p.getText(profile::kSound, "-").c_str(), p.getText(profile::kVibration, "-").c_str(),
+              p.getText(profile::kOfflineTimer, "-").c_str());
   gGame = std::move(g);
   fitLayout(*gGame);
   webInstallPageHooks();
@@ -204,17 +232,32 @@ EMSCRIPTEN_KEEPALIVE void web_pagehide() {
   gGame->quit = true;
   eng::Engine& e = gGame->session->engine();
   e.quit();
-  gGame->storeChanges = -1;  // flush whatever the quit wrote, and the checkpoint
-  flushStoreIfChanged(*gGame);
+  eng::WebProfileFolder::flushLeaving();
   emscripten_cancel_main_loop();
   std::printf("web: quit\n");
 }
 
 EMSCRIPTEN_KEEPALIVE void web_audio(int on) { webSetAudioRunning(on); }
 
+// Where a UI object is on the page (its centre and size in CSS pixels, in Module.located), so a test can
+// touch a control as a player would. Returns 0 when there is no such object on screen.
+EMSCRIPTEN_KEEPALIVE int web_locate(const char* path) {
+  if (!gGame || !path) return 0;
+  eng::Engine& e = gGame->session->engine();
+  eng::SceneObject* o = e.scene().find(path);
+  eng::UiRect* r = o && !o->destroyed() && o->activeInScene() ? o->get<eng::UiRect>() : nullptr;
+  if (!r) return 0;
+  eng::PixelRect px = r->screenRect();
+  eng::Vec2 lo = gGame->window->toCss(px.min), hi = gGame->window->toCss(px.max);
+  eng::Vec2 c = (lo + hi) * 0.5f;
+  webReportLocation(c.x, c.y, std::abs(hi.x - lo.x), std::abs(hi.y - lo.y));
+  return 1;
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
+  gAtMain = webSinceNavigation();
   std::string error;
   if (!app::parseOptions(argc, argv, gOptions, error)) {
     std::fprintf(stderr, "web: %s\n", error.c_str());

@@ -89,6 +89,11 @@ struct ColliderState {
   bool inWorld = false;
   btTransform local = btTransform::getIdentity();  // in the owner's frame, for solid parts of a body
   bool warned = false;
+  uint8_t shapeType = 3;  // 0 box, 1 sphere, 2 capsule, 3 none: the collider's own type, found once
+  // The body found by walking up from the collider, kept until a body comes or goes or an object moves in
+  // the hierarchy.
+  BodyState* ownerFound = nullptr;
+  uint64_t ownerBodies = ~uint64_t(0), ownerHierarchy = ~uint64_t(0);
 };
 
 struct BodyState {
@@ -165,6 +170,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<std::unique_ptr<JointState>> joints;
   uint32_t nextSeq = 1;
+  uint64_t bodiesVersion = 0;  // changes whenever a body joins or leaves
 
   std::vector<PairHit> hits;
   std::vector<uint64_t> prevPairs, curPairs;
@@ -239,6 +245,7 @@ struct PhysicsWorld::Impl {
       }
     b.rb->state_ = nullptr;
     b.rb->world_ = nullptr;
+    ++bodiesVersion;
     b.rb->velocity_ = b.rb->angularVelocity_ = b.rb->force_ = Vec3(0.f);
     auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == &b; });
     bodies.erase(it);
@@ -270,19 +277,32 @@ struct PhysicsWorld::Impl {
     return nullptr;
   }
 
+  BodyState* cachedOwnerOf(ColliderState& cs) {
+    const uint64_t hierarchy = SceneObject::hierarchyVersion();
+    if (cs.ownerBodies != bodiesVersion || cs.ownerHierarchy != hierarchy) {
+      cs.ownerFound = ownerOf(*cs.collider);
+      cs.ownerBodies = bodiesVersion;
+      cs.ownerHierarchy = hierarchy;
+    }
+    return cs.ownerFound;
+  }
+
   ShapeKey keyOf(ColliderState& cs) {
     const Collider& c = *cs.collider;
     Vec3 s = glm::abs(c.object().placement().lossyScale());
     bool bad = false;
     for (int i = 0; i < 3; ++i) s[i] = finiteOr(s[i], 1.f, bad);
     ShapeKey k;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    if (cs.shapeType == 0) {
+      auto* box = static_cast<const BoxCollider*>(&c);
       k.kind = 0;
       for (int i = 0; i < 3; ++i) k.dims[i] = std::max(kMinDimension, std::abs(finiteOr(box->size[i], 1.f, bad)) * s[i] * 0.5f);
-    } else if (auto* sph = dynamic_cast<const SphereCollider*>(&c)) {
+    } else if (cs.shapeType == 1) {
+      auto* sph = static_cast<const SphereCollider*>(&c);
       k.kind = 1;
       k.dims.x = std::max(kMinDimension, std::abs(finiteOr(sph->radius, 0.5f, bad)) * std::max({s.x, s.y, s.z}));
-    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    } else if (cs.shapeType == 2) {
+      auto* cap = static_cast<const CapsuleCollider*>(&c);
       int a = std::clamp(static_cast<int>(cap->axis), 0, 2);
       k.kind = 2 + a;
       float r = std::abs(finiteOr(cap->radius, 0.5f, bad)) * std::max(s[(a + 1) % 3], s[(a + 2) % 3]);
@@ -349,7 +369,7 @@ struct PhysicsWorld::Impl {
 
   void syncCollider(ColliderState& cs) {
     Collider& c = *cs.collider;
-    BodyState* owner = ownerOf(c);
+    BodyState* owner = cachedOwnerOf(cs);
     bool trigger = c.isTrigger;
     ShapeKey key = keyOf(cs);
     bool part = owner && !trigger;
@@ -736,6 +756,7 @@ void PhysicsWorld::add(RigidBody& rb) {
   rb.state_ = s.get();
   rb.world_ = this;
   impl_->bodies.push_back(std::move(s));
+  ++impl_->bodiesVersion;
 }
 
 void PhysicsWorld::remove(RigidBody& rb) {
@@ -747,6 +768,9 @@ void PhysicsWorld::add(Collider& c) {
   auto s = std::make_unique<ColliderState>();
   s->collider = &c;
   s->seq = impl_->nextSeq++;
+  if (dynamic_cast<const BoxCollider*>(&c)) s->shapeType = 0;
+  else if (dynamic_cast<const SphereCollider*>(&c)) s->shapeType = 1;
+  else if (dynamic_cast<const CapsuleCollider*>(&c)) s->shapeType = 2;
   c.state_ = s.get();
   c.world_ = this;
   impl_->colliders.push_back(std::move(s));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -200,6 +202,76 @@ void FontAtlas::makeShapeRegions(int top) {
       pixels_[size_t(top + y) * width_ + x0 + x] = uint8_t(std::lround(a * 255));
     }
   discUv_ = {float(x0) / width_, float(top) / height_, float(x0 + kDiscSize) / width_, float(top + kDiscSize) / height_};
+}
+
+void FontAtlas::rescaleV(float factor) {
+  for (FaceGlyphs& f : faces_) {
+    auto scale = [&](Glyph& g) {
+      g.v0 *= factor;
+      g.v1 *= factor;
+      g.padV *= factor;
+    };
+    for (Glyph& g : f.latin) scale(g);
+    for (auto& e : f.extra) scale(e.second);
+  }
+  whiteUv_.y *= factor;
+  discUv_.y *= factor;
+  discUv_.w *= factor;
+  for (auto& i : icons_) {
+    i.second.y *= factor;
+    i.second.w *= factor;
+  }
+}
+
+bool FontAtlas::loadIcons(const std::string& dir, std::string& error) {
+  std::vector<std::pair<std::string, ImagePixels>> images;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    if (it->path().extension() == ".png") files.push_back(it->path());
+  if (ec) return error = "cannot read icons in '" + dir + "'", false;
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    ImagePixels img;
+    std::string e;
+    if (readImage(f.string(), 1, img, e) && img.width > 0 && img.width <= width_) images.push_back({f.stem().string(), std::move(img)});
+    else error += (error.empty() ? "" : "; ") + (e.empty() ? "icon '" + f.string() + "' is too wide" : e);
+  }
+  if (images.empty() || width_ <= 0) return error.empty();
+  // Shelves below what is there, one pixel apart.
+  int x = 0, y = height_, shelf = 0;
+  std::vector<std::pair<int, int>> at;
+  for (auto& [name, img] : images) {
+    if (x + img.width > width_) {
+      x = 0;
+      y += shelf + 1;
+      shelf = 0;
+    }
+    at.push_back({x, y});
+    x += img.width + 1;
+    shelf = std::max(shelf, img.height);
+  }
+  const int newHeight = y + shelf;
+  const int oldHeight = height_;
+  pixels_.resize(size_t(width_) * newHeight, 0);
+  height_ = newHeight;
+  rescaleV(float(oldHeight) / float(newHeight));
+  for (size_t i = 0; i < images.size(); ++i) {
+    const ImagePixels& img = images[i].second;
+    auto [ix, iy] = at[i];
+    for (int r = 0; r < img.height; ++r)
+      std::copy_n(&img.pixels[size_t(r) * img.width], img.width, &pixels_[size_t(iy + r) * width_ + ix]);
+    // Half a texel in, so filtering never reads a neighbour.
+    icons_.push_back({images[i].first, Vec4((ix + 0.5f) / width_, (iy + 0.5f) / height_, (ix + img.width - 0.5f) / width_,
+                                            (iy + img.height - 0.5f) / height_)});
+  }
+  return error.empty();
+}
+
+const Vec4* FontAtlas::icon(const std::string& name) const {
+  for (auto& i : icons_)
+    if (i.first == name) return &i.second;
+  return nullptr;
 }
 
 const Glyph* FontAtlas::find(uint32_t cp, int face) const {

@@ -37,6 +37,11 @@ class FontAtlas {
   // atlas is left as it was and false comes back with a message.
   bool loadDistanceAtlas(const std::string& pngPath, const std::string& metricsPath, std::string& error);
   bool distanceField() const { return distance_; }
+  // Adds every PNG in `dir` (greyscale distance images, as tools/icongen draws them) below the glyphs, by
+  // file name without its extension. Unreadable files are skipped and named in `error`.
+  bool loadIcons(const std::string& dir, std::string& error);
+  // An icon's texture rectangle (u0, v0 at its top, u1, v1), or null.
+  const Vec4* icon(const std::string& name) const;
   // Distance atlas: texture value change per bake pixel of distance (0..1 units).
   float distancePerPx() const { return distancePerPx_; }
 
@@ -67,6 +72,8 @@ class FontAtlas {
   FaceGlyphs faces_[2];
   bool hasFace_[2] = {false, false};
   float bakePx_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
+  void rescaleV(float factor);
+  std::vector<std::pair<std::string, Vec4>> icons_;
   bool distance_ = false;
   float distancePerPx_ = 0;
   Vec2 whiteUv_{0.f};

@@ -212,6 +212,8 @@ bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* l
     fontError.clear();
   }
   if (!baked && !atlas_.load(config.regularFont, config.boldFont, config.fontBakePx, fontError) && log) log->error("renderer: " + fontError);
+  std::string iconError;
+  if (!config.iconDir.empty() && !atlas_.loadIcons(config.iconDir, iconError) && log) log->error("renderer: " + iconError);
 
   glGenTextures(1, &atlasTexture_);
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);

@@ -24,6 +24,8 @@ struct RendererConfig {
   // A distance atlas made by tools/fontbake (the PNG; its metrics JSON beside it). Used instead of the two
   // fonts above when set and readable.
   std::string distanceAtlas;
+  // A folder of icon PNGs (tools/icongen) added to the atlas; UI images name them as their sprite.
+  std::string iconDir;
 };
 
 class Renderer {

@@ -95,6 +95,8 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera.position = eye;
     frame.camera.background = cam->background;
     frame.camera.skyTop = cam->skyTop;
+    if (auto* shake = cam->object().get<CameraShake>())
+      frame.camera.view = glm::translate(Mat4(1.f), -shake->offset(time_)) * frame.camera.view;
   } else {
     frame.camera = CameraView{};
   }
@@ -182,6 +184,7 @@ void SceneReader::drawUi(SceneObject& o) {
       if (img->sprite.empty()) ui_->rect(rect, col);
       else if (img->sprite == "disc") ui_->disc(rect, col);
       else if (img->sprite == "rounded") ui_->roundedRect(rect, std::min(std::min(rect.w, rect.h) * 0.25f, 36.f), col);
+      else if (const Vec4* uv = ui_->atlas().icon(img->sprite)) ui_->image(rect, *uv, col);
       else {
         if (std::find(unknownSprites_.begin(), unknownSprites_.end(), img->sprite) == unknownSprites_.end()) {
           unknownSprites_.push_back(img->sprite);

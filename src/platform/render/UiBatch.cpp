@@ -38,6 +38,11 @@ void UiBatch::disc(const Rect& r, const Color& c) {
   quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, {d.x, d.w}, {d.z, d.y}, packColor(c));
 }
 
+void UiBatch::image(const Rect& r, const Vec4& uv, const Color& c) {
+  if (c.a <= 0.f || r.w <= 0.f || r.h <= 0.f) return;
+  quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, {uv.x, uv.w}, {uv.z, uv.y}, packColor(c));
+}
+
 void UiBatch::roundedRect(const Rect& r, float radius, const Color& c) {
   radius = std::min({radius, r.w * 0.5f, r.h * 0.5f});
   if (radius < 0.5f) return rect(r, c);

@@ -38,6 +38,8 @@ class UiBatch {
   // Corners are quarter discs from the atlas, so they come out smooth without multisampling.
   void roundedRect(const Rect& r, float radius, const Color& c);
   void disc(const Rect& r, const Color& c);
+  // A part of the atlas (u0, v0 at its top, u1, v1) stretched over the rect.
+  void image(const Rect& r, const Vec4& uv, const Color& c);
   // `fill` is clamped to 0..1; the kept part starts at the left edge (or the right).
   void fillHorizontal(const Rect& r, float fill, const Color& c, bool fromRight = false);
   void fillVertical(const Rect& r, float fill, const Color& c, bool fromTop = false);

@@ -10,6 +10,13 @@
 namespace eng {
 
 namespace {
+// One sequence across scenes, so a version never repeats when a scene is replaced.
+uint64_t gComponentsVersion = 0;
+}  // namespace
+
+void Scene::bumpComponents() { componentsVersion_ = ++gComponentsVersion; }
+
+namespace {
 Scene::Spawner& spawner() {
   static Scene::Spawner s;
   return s;
@@ -52,6 +59,7 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   components_.push_back(&ref);
+  bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
   return ref;
 }
@@ -254,6 +262,7 @@ void Scene::flushDestroyed() {
     }
     auto isDead = [&](Component* c) { return dead.count(c) != 0; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), isDead), components_.end());
+    bumpComponents();
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
     for (auto& ref : roots)
       if (SceneObject* o = ref.get()) {
@@ -280,6 +289,7 @@ void Scene::clear() {
   rest.swap(roots_);
   for (auto* r : rest) deleteObject(r, false);
   components_.clear();
+  bumpComponents();
   pendingStart_.clear();
   pendingDestroy_.clear();
 }

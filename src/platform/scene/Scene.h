@@ -51,6 +51,8 @@ class Scene {
   }
   Component* findComponent(const ComponentType& type) const;
   const std::vector<Component*>& components() const { return components_; }
+  // Changes whenever components() gains or loses a component: lets callers cache what they look up in it.
+  uint64_t componentsVersion() const { return componentsVersion_; }
   size_t objectCount() const { return objects_; }
 
   // ---- driven by the engine's frame ----
@@ -84,6 +86,7 @@ class Scene {
   friend class SceneObject;
   void createHooks(Component& c);
   void deleteObject(SceneObject* o, bool detach);
+  void bumpComponents();
 
   Engine* engine_;
   std::vector<SceneObject*> roots_;
@@ -92,6 +95,7 @@ class Scene {
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;
   int staging_ = 0;
+  uint64_t componentsVersion_ = 0;
 };
 
 // Adds a component of type T.

@@ -67,6 +67,16 @@ bool hexColor(const std::string& s, Vec4& out) {
   out = Vec4(c[0], c[1], c[2], c[3]);
   return true;
 }
+// Parsed scene, level and template files by path, kept for the next load of the same file.
+struct ParsedFile {
+  std::string text;
+  std::shared_ptr<const json> doc;
+};
+std::map<std::string, ParsedFile>& parsedFiles() {
+  static std::map<std::string, ParsedFile> files;
+  return files;
+}
+
 }  // namespace
 
 std::string LoadError::text() const { return file + ": " + (where.empty() ? "/" : where) + ": " + message; }
@@ -87,7 +97,7 @@ struct SceneLoader::Impl {
   };
   std::vector<Pending> pending;
   std::vector<std::string> includeStack;
-  std::vector<std::unique_ptr<json>> docs;
+  std::vector<std::shared_ptr<const json>> docs;
 
   Impl(SceneLoader& l, Scene& s) : L(l), scene(s) {}
 
@@ -116,14 +126,24 @@ struct SceneLoader::Impl {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
+    std::string text = ss.str();
+    // A file read before with the same bytes is not parsed again: a level reload reads the same files, and
+    // parsing is most of its time.
+    ParsedFile& cached = parsedFiles()[path];
+    if (cached.doc && cached.text == text) {
+      docs.push_back(cached.doc);
+      return docs.back().get();
+    }
     // Parse errors and number overflows both end here with the parser's own account of where.
-    auto doc = std::make_unique<json>();
+    auto doc = std::make_shared<json>();
     try {
-      *doc = json::parse(ss.str());
+      *doc = json::parse(text);
     } catch (const json::exception& e) {
+      cached = {};
       err(name, "", std::string("not valid JSON: ") + e.what());
       return nullptr;
     }
+    cached = {std::move(text), doc};
     docs.push_back(std::move(doc));
     return docs.back().get();
   }
@@ -272,7 +292,7 @@ struct SceneLoader::Impl {
         }
         (*merged)[f.key()] = *f;
       }
-      docs.push_back(std::move(merged));
+      docs.push_back(std::shared_ptr<const json>(std::move(merged)));
       hit->settings = docs.back().get();
       hit->file = file;
       hit->where = at;

@@ -7,7 +7,7 @@
 
 namespace eng {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), placement_(*this) {}
+SceneObject::SceneObject(Scene& scene, std::string name) : placement_(*this), scene_(&scene), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -60,7 +60,14 @@ SceneObject* SceneObject::find(std::string_view path) const {
   return const_cast<SceneObject*>(cur);
 }
 
+namespace {
+uint64_t gHierarchyVersion = 0;
+}  // namespace
+
+uint64_t SceneObject::hierarchyVersion() { return gHierarchyVersion; }
+
 void SceneObject::detachFromParent() {
+  ++gHierarchyVersion;
   auto& list = parent_ ? parent_->children_ : scene_->roots_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   parent_ = nullptr;
@@ -80,6 +87,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   Vec3 ws = placement_.lossyScale();
   detachFromParent();
   parent_ = parent;
+  ++gHierarchyVersion;
   (parent ? parent->children_ : scene_->roots_).push_back(this);
   if (keepWorld) {
     placement_.setPosition(wp);

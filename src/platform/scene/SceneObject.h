@@ -15,7 +15,7 @@ class Scene;
 class Engine;
 struct ComponentType;
 
-class SceneObject : public Handled {
+class alignas(64) SceneObject : public Handled {
  public:
   SceneObject(Scene& scene, std::string name);
   ~SceneObject() override;
@@ -53,6 +53,10 @@ class SceneObject : public Handled {
 
   std::string path() const;
 
+  // Changes whenever any object anywhere is reparented or leaves its parent: lets callers cache what they
+  // find by walking up the hierarchy.
+  static uint64_t hierarchyVersion();
+
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T>
   T* get() const {
@@ -83,15 +87,16 @@ class SceneObject : public Handled {
   void propagateActive(bool parentActive);
   void detachFromParent();
 
-  Scene* scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // What a tween moving it reads and writes (flags, parent link, position) shares its first cache line.
   bool activeSelf_ = true;
   bool activeInScene_ = false;
   bool destroyed_ = false;
   bool inScene_ = false;  // the scene has finished creating it (hooks may run)
-  Placement placement_;
   SceneObject* parent_ = nullptr;
+  Placement placement_;
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -28,9 +28,14 @@ namespace {
 
 constexpr const char* kDataFolder = "runner-game";
 constexpr const char* kFileName = "profile.db";
-// The log is checkpointed at scene loads and quit; this bound only stops a runaway writer from growing
-// it without end (about 16 MB of 4 KiB pages), and is then checkpointed at the end of a frame.
+// The log is checkpointed at quit and at a quiet moment: the end of a frame after some seconds without a
+// write. A checkpoint waits for the disk (about a millisecond), so a scene load, which should be quick, takes
+// one only when the log has grown past kReloadPages. Crash safety does not depend on it: a commit is in the
+// log, and the log is replayed when the store opens. This bound only stops a runaway writer from growing it
+// without end (about 16 MB of 4 KiB pages), and is then checkpointed at the end of a frame.
 constexpr int kWalPagesLimit = 4096;
+constexpr int kReloadPages = 256;
+constexpr int64_t kQuietFrames = 600;
 
 // Floats are kept as their IEEE-754 bits in an integer: exact for every value, NaN and -0 included,
 // which an SQLite REAL does not promise (it turns NaN into NULL).
@@ -339,7 +344,9 @@ std::string PrefStore::moveAside(const std::string& path) {
 }
 
 int PrefStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
-  static_cast<PrefStore*>(self)->walPages_ = pages;
+  auto* store = static_cast<PrefStore*>(self);
+  store->walPages_ = pages;
+  store->lastWriteFrame_ = store->engine_.time().frame;
   return SQLITE_OK;
 }
 
@@ -353,7 +360,9 @@ void PrefStore::checkpointNow(int mode) {
   walPages_ = 0;
 }
 
-void PrefStore::sceneLoaded() { checkpoint(); }
+void PrefStore::sceneLoaded() {
+  if (walPages_ >= kReloadPages) checkpoint();
+}
 
 void PrefStore::afterFrame(float) {
   commitFrame();
@@ -363,7 +372,7 @@ void PrefStore::afterFrame(float) {
     retryIn_ = 30;
     retryKept();
   }
-  if (walPages_ >= kWalPagesLimit) checkpoint();
+  if (walPages_ >= kWalPagesLimit || (walPages_ > 0 && committedFrame_ - lastWriteFrame_ >= kQuietFrames)) checkpoint();
 }
 
 void PrefStore::quitting() { checkpointNow(SQLITE_CHECKPOINT_TRUNCATE); }

@@ -107,6 +107,7 @@ class PrefStore : public EngineModule {
   sqlite3_stmt* upsert_ = nullptr;
   bool walMode_ = false;
   int walPages_ = 0;
+  int64_t lastWriteFrame_ = 0;  // the frame of the last commit
   bool readOnly_ = false;
   bool keepReadOnlyWrites_ = false;  // found read-only at open: the run's writes stay in memory
   std::string heldFile_;

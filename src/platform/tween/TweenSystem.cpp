@@ -33,6 +33,7 @@ enum : uint16_t {
   kHeld = 1 << 12,     // Meta::hold names a pass that must not advance it
   kLooping = 1 << 13,  // loops != 1
   kHasOwner = 1 << 14,
+  kBound = 1 << 15,  // a float tween writing through Hot::hint
 };
 // Anything that needs the slow path; a plain playing placement tween has none of these but kLive and kCaptured.
 constexpr uint16_t kFastMask = kLive | kPaused | kCaptured | kDone | kChild | kHasUpdate | kHeld | kLooping | kHasOwner;
@@ -48,7 +49,10 @@ float span(float delay, float duration, int32_t loops) {
 }
 }  // namespace
 
-TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) { static_assert(sizeof(Hot) == 64); }
+TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) {
+  // The hot record's size as laid out for 64-bit pointers; the 32-bit browser build packs it smaller.
+  static_assert(sizeof(void*) != 8 || sizeof(Hot) == 56);
+}
 
 TweenSystem::~TweenSystem() = default;
 
@@ -79,11 +83,13 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   } else {
     i = static_cast<uint32_t>(hot_.size());
     hot_.emplace_back();
+    elapsed_.emplace_back();
     meta_.emplace_back();
     colds_.emplace_back();
   }
   Hot& h = hot_[i];
   h = Hot{};
+  elapsed_[i] = 0;
   h.kind = kind;
   h.duration = std::isfinite(duration) ? duration : 0.f;
   h.invDuration = h.duration > 0.f ? 1.f / h.duration : 0.f;
@@ -235,6 +241,14 @@ Tween TweenSystem::value(std::function<float()> get, std::function<void(float)> 
   return Tween(this, h);
 }
 
+Tween TweenSystem::value(float& target, float to, float duration) {
+  TweenHandle h = make(Kind::Float, nullptr, duration);
+  meta_[h.index].goal.x = to;
+  hot_[h.index].hint = &target;
+  hot_[h.index].flags |= kBound;
+  return Tween(this, h);
+}
+
 Tween TweenSystem::counter(std::function<int32_t()> get, std::function<void(int32_t)> set, int32_t to, float duration) {
   TweenHandle h = make(Kind::Counter, nullptr, duration);
   Extra& x = extras_[extraOf(h.index)];
@@ -258,6 +272,56 @@ Sequence TweenSystem::sequence() {
 
 // ---- the frame --------------------------------------------------------------------------------------
 
+// The two fast paths take runs of plain tweens inside their single cycle (the common case: tweens made
+// together sit together in the order) and return where the run stopped; the tween there, if any, has not been
+// touched. A plain tween has none of the slow-path flags, and a placement one a live target.
+size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& w, double dt) {
+  for (; r < n; ++r) {
+    // Targets are scattered on the heap: ask for the placement of one a few tweens ahead (a prefetch never
+    // faults, so a stale hint costs nothing; the target is still resolved through its handle below). The
+    // object's flags, parent link and position share that line.
+    if (r + kPrefetchAhead < n) {
+      const uint32_t ahead = order_[r + kPrefetchAhead];
+      if (ahead != kNone) __builtin_prefetch(hot_[ahead].hint, 1);
+    }
+    const uint32_t i = order_[r];
+    if (i == kNone) return r;
+    const Hot& h = hot_[i];
+    if ((h.flags & kFastMask) != kFastWant || h.kind > Kind::Scale) return r;
+    const double e = elapsed_[i] + dt;
+    const double active = e - h.delay;
+    if (!(active >= 0.0 && active < double(h.duration) - kEps)) return r;
+    SceneObject* obj = objectOf(h.target);
+    if (!obj || obj->destroyed()) return r;
+    const float k = applyEase(h.ease, static_cast<float>(active) * h.invDuration);
+    const Vec3 v = h.start + h.delta * k;
+    Placement& p = obj->placement();
+    if (h.kind == Kind::Scale) p.setLocalScale(v);
+    else if (h.kind == Kind::LocalMove || !obj->parent()) p.setLocalPosition(v);  // a root's world is its local
+    else p.setPosition(v);
+    elapsed_[i] = e;
+    order_[w++] = i;
+  }
+  return r;
+}
+
+size_t TweenSystem::runFloats(size_t r, size_t n, size_t& w, double dt) {
+  for (; r < n; ++r) {
+    const uint32_t i = order_[r];
+    if (i == kNone) return r;
+    const Hot& h = hot_[i];
+    if ((h.flags & (kFastMask | kBound)) != (kFastWant | kBound)) return r;
+    const double e = elapsed_[i] + dt;
+    const double active = e - h.delay;
+    if (!(active >= 0.0 && active < double(h.duration) - kEps)) return r;
+    const float k = applyEase(h.ease, static_cast<float>(active) * h.invDuration);
+    *static_cast<float*>(h.hint) = h.start.x + h.delta.x * k;
+    elapsed_[i] = e;
+    order_[w++] = i;
+  }
+  return r;
+}
+
 void TweenSystem::update(float dt) {
   if (updating_) return;
   if (!(dt > 0.f)) dt = 0.f;
@@ -269,36 +333,14 @@ void TweenSystem::update(float dt) {
   const size_t n = order_.size();
   size_t w = 0;
   for (size_t r = 0; r < n; ++r) {
-    // Targets are scattered on the heap: ask for the placement of one a few tweens ahead (a prefetch never
-    // faults, so a stale hint costs nothing; the target is still resolved through its handle below).
-    if (r + kPrefetchAhead < n) {
-      const uint32_t ahead = order_[r + kPrefetchAhead];
-      if (ahead != kNone && hot_[ahead].hint) {
-        const char* p = static_cast<const char*>(hot_[ahead].hint);
-        __builtin_prefetch(p - 8, 1);   // the object's flags sit just before its placement
-        __builtin_prefetch(p + 56, 1);  // its parent link just after
-      }
-    }
     const uint32_t i = order_[r];
     if (i == kNone) continue;
     Hot& h = hot_[i];
-    if ((h.flags & kFastMask) == kFastWant && h.kind <= Kind::Scale) {
-      // A plain placement tween inside its single cycle: done here.
-      const double e = h.elapsed + dt;
-      const double active = e - h.delay;
-      if (active >= 0.0 && active < double(h.duration) - kEps) {
-        SceneObject* obj = objectOf(h.target);
-        if (obj && !obj->destroyed()) {
-          const float k = applyEase(h.ease, static_cast<float>(active) * h.invDuration);
-          const Vec3 v = h.start + h.delta * k;
-          Placement& p = obj->placement();
-          if (h.kind == Kind::Scale) p.setLocalScale(v);
-          else if (h.kind == Kind::LocalMove || !obj->parent()) p.setLocalPosition(v);  // a root's world is its local
-          else p.setPosition(v);
-          h.elapsed = e;
-          order_[w++] = i;
-          continue;
-        }
+    if (h.kind <= Kind::Scale || (h.flags & kBound)) {
+      const size_t stop = h.kind <= Kind::Scale ? runPlacements(r, n, w, dt) : runFloats(r, n, w, dt);
+      if (stop > r) {
+        r = stop - 1;  // the loop steps on to the tween that stopped the run
+        continue;
       }
     }
     if ((h.flags & (kLive | kChild | kPaused | kDone)) != kLive) {
@@ -313,13 +355,13 @@ void TweenSystem::update(float dt) {
     order_[w++] = i;
     if (h.flags & kHeld) {
       clearFlag(h.flags, kHeld);
-      if (meta_[i].hold != tick_) h.elapsed += dt;
-      h.elapsed += meta_[i].lead;
+      if (meta_[i].hold != tick_) elapsed_[i] += dt;
+      elapsed_[i] += meta_[i].lead;
       meta_[i].lead = 0;
     } else {
-      h.elapsed += dt;
+      elapsed_[i] += dt;
     }
-    drive(i, h.elapsed, false);
+    drive(i, elapsed_[i], false);
     if (!(hot_[i].flags & kLive) && order_[w - 1] == i) {
       --w;
       release(i);
@@ -348,7 +390,7 @@ void TweenSystem::drive(uint32_t i, double e, bool force) {
     return;
   }
   const uint32_t epoch = meta_[i].epoch;
-  hot_[i].elapsed = e;
+  elapsed_[i] = e;
   double active = e - hot_[i].delay;
   if (active < -kEps && !force) return;
   if (!(hot_[i].flags & kCaptured) && (!capture(i, obj) || meta_[i].epoch != epoch)) return;
@@ -364,7 +406,7 @@ void TweenSystem::drive(uint32_t i, double e, bool force) {
     const double cycle = std::floor(active / dur);
     t = static_cast<float>((active - cycle * dur) / dur);
     if ((h.flags & kYoyo) && std::fmod(cycle, 2.0) != 0.0) t = 1.f - t;
-    if (loops < 0 && cycle >= 2) hot_[i].elapsed -= (cycle - std::fmod(cycle, 2.0)) * dur;  // keeps parity
+    if (loops < 0 && cycle >= 2) elapsed_[i] -= (cycle - std::fmod(cycle, 2.0)) * dur;  // keeps parity
   }
   if (!apply(i, obj, applyEase(h.ease, t)) || meta_[i].epoch != epoch) return;
   if (hot_[i].flags & kHasUpdate) {
@@ -380,7 +422,7 @@ void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
     return;
   }
   const uint32_t epoch = meta_[i].epoch;
-  hot_[i].elapsed = e;
+  elapsed_[i] = e;
   double active = e - hot_[i].delay;
   if (active < -kEps && !force) return;
   hot_[i].flags |= kCaptured;
@@ -396,7 +438,7 @@ void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
     bool wrapped;
     if (loops < 0) {
       wrapped = cycle >= 1;
-      if (wrapped) hot_[i].elapsed -= cycle * len;
+      if (wrapped) elapsed_[i] -= cycle * len;
     } else {
       wrapped = static_cast<int32_t>(cycle) != meta_[i].cycle;
       meta_[i].cycle = static_cast<int32_t>(cycle);
@@ -455,15 +497,17 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
       }
       break;
     case Kind::Float:
-      if (!from) {
+      if (!from && (flags & kBound)) {
+        cur.x = *static_cast<const float*>(hot_[i].hint);
+      } else if (!from) {
         Extra& x = extras_[meta_[i].extra];
-        if (x.getF && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { cur.x = x.getF(); })) return false;
+        if (x.getF && !guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween getter", [&] { cur.x = x.getF(); })) return false;
       }
       break;
     case Kind::Counter: {
       Extra& x = extras_[meta_[i].extra];
       int32_t v = x.iFrom;
-      if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), "tween getter", [&] { v = x.getI(); })) return false;
+      if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween getter", [&] { v = x.getI(); })) return false;
       x.iStart = v;
       x.iEnd = rel ? addSat(v, x.iGoal) : x.iGoal;
       break;
@@ -538,20 +582,24 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
         return false;
       }
       const float v = h.start.x + h.delta.x * k;
-      guarded(engine_->log(), ownerOf(i), "tween alpha", [&] { a->setTweenAlpha(v); });
+      guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween alpha", [&] { a->setTweenAlpha(v); });
       return true;
     }
     case Kind::Float: {
-      Extra& x = extras_[meta_[i].extra];
       const float v = h.start.x + h.delta.x * k;
-      if (x.setF) guarded(engine_->log(), ownerOf(i), "tween setter", [&] { x.setF(v); });
+      if (h.flags & kBound) {
+        *static_cast<float*>(h.hint) = v;
+        return true;
+      }
+      Extra& x = extras_[meta_[i].extra];
+      if (x.setF) guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween setter", [&] { x.setF(v); });
       return true;
     }
     case Kind::Counter: {
       Extra& x = extras_[meta_[i].extra];
       const double v = double(x.iStart) + (double(x.iEnd) - double(x.iStart)) * double(k);
       const int32_t n = saturate32(std::llround(v));
-      if (x.setI) guarded(engine_->log(), ownerOf(i), "tween setter", [&] { x.setI(n); });
+      if (x.setI) guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween setter", [&] { x.setI(n); });
       return true;
     }
     case Kind::Sequence: return true;
@@ -566,7 +614,7 @@ void TweenSystem::fire(uint32_t i, bool completion) {
   std::function<void()> f = std::move(slot);
   slot = nullptr;
   const uint32_t gen = meta_[i].gen;
-  guarded(engine_->log(), ownerOf(i), completion ? "tween completion" : "tween update", f);
+  guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), completion ? "tween completion" : "tween update", f);
   std::function<void()>& after = completion ? colds_[i].onComplete : colds_[i].onUpdate;
   if (meta_[i].gen == gen && !after) after = std::move(f);
 }
@@ -606,7 +654,7 @@ void TweenSystem::rewind(uint32_t i) {
   Hot& h = hot_[i];
   if (h.flags & kRecapture) clearFlag(h.flags, kCaptured);
   clearFlag(h.flags, kDone);
-  h.elapsed = 0;
+  elapsed_[i] = 0;
 }
 
 // ---- control ----------------------------------------------------------------------------------------
@@ -617,7 +665,7 @@ void TweenSystem::restartSlot(uint32_t i) {
   rewind(i);
   if (!(hot_[i].flags & kLive)) return;
   clearFlag(hot_[i].flags, kDone | kPaused);
-  hot_[i].elapsed = 0;
+  elapsed_[i] = 0;
   meta_[i].cycle = 0;
   meta_[i].lead = static_cast<float>(lead_);
   hold(i);
@@ -625,7 +673,7 @@ void TweenSystem::restartSlot(uint32_t i) {
 
 void TweenSystem::completeSlot(uint32_t i) {
   if ((hot_[i].flags & (kLive | kChild | kDone)) != kLive) return;
-  drive(i, hot_[i].elapsed, true);
+  drive(i, elapsed_[i], true);
 }
 
 template <class F>
@@ -807,8 +855,8 @@ void TweenSystem::addToSequence(TweenHandle seq, TweenHandle child, float at, bo
   if (!valid(seq) || !valid(child)) return;
   Hot& q = hot_[seq.index];
   Hot& c = hot_[child.index];
-  if (q.kind != Kind::Sequence || (q.flags & (kCaptured | kChild)) || q.elapsed > 0 || seq == child ||
-      (c.flags & (kCaptured | kChild)) || c.elapsed > 0) {
+  if (q.kind != Kind::Sequence || (q.flags & (kCaptured | kChild)) || elapsed_[seq.index] > 0 || seq == child ||
+      (c.flags & (kCaptured | kChild)) || elapsed_[child.index] > 0) {
     engine_->log().warning("tween: a sequence takes tweens only before either has started, and a tween only once");
     return;
   }
@@ -835,7 +883,7 @@ void TweenSystem::addToSequence(TweenHandle seq, TweenHandle child, float at, bo
 void TweenSystem::addInterval(TweenHandle seq, float seconds, bool prepend) {
   if (!valid(seq) || hot_[seq.index].kind != Kind::Sequence) return;
   Hot& q = hot_[seq.index];
-  if ((q.flags & kCaptured) || q.elapsed > 0) {
+  if ((q.flags & kCaptured) || elapsed_[seq.index] > 0) {
     engine_->log().warning("tween: a sequence takes intervals only before it has started");
     return;
   }

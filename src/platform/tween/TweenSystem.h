@@ -59,6 +59,9 @@ class TweenSystem {
   Tween fade(SceneObject& target, float alpha, float duration);
   Tween fade(Component& alphaTarget, float alpha, float duration);
   Tween value(std::function<float()> get, std::function<void(float)> set, float to, float duration);
+  // Writes the float in place, the cheapest tween there is. The float must outlive the tween: when it lives in
+  // a component, give that component as owner() so the tween ends with it.
+  Tween value(float& target, float to, float duration);
   // Every value set is the nearest whole number (halves away from zero).
   Tween counter(std::function<int32_t()> get, std::function<void(int32_t)> set, int32_t to, float duration);
   // From where the target is through world points, linear segments, speed even along the length.
@@ -88,13 +91,13 @@ class TweenSystem {
   // Placement kinds first: the frame loop's fast path takes Kind <= Scale.
   enum class Kind : uint8_t { Move, LocalMove, Scale, Rotate, WorldRotate, Fade, Float, Counter, Path, Sequence };
 
-  // What the frame loop reads for every tween: one cache line.
-  struct alignas(64) Hot {
+  // What the frame loop reads for every tween, read-only there; the time it writes lives in elapsed_.
+  struct Hot {
     Vec3 start{0.f};  // captured start (alpha and values in x)
     Vec3 delta{0.f};  // end - start
-    double elapsed = 0;  // seconds since its beginning, delay included
     HandleId target;
-    const void* hint = nullptr;  // the target's placement when made: prefetched, never read
+    // Targets: their placement when made, prefetched, never read. Bound floats: the float.
+    void* hint = nullptr;
     float delay = 0, duration = 0, invDuration = 0;
     uint16_t flags = 0;
     Kind kind = Kind::Move;
@@ -144,6 +147,8 @@ class TweenSystem {
   bool gone(uint32_t i) const;
   const Component* ownerOf(uint32_t i) const;
 
+  size_t runPlacements(size_t r, size_t n, size_t& w, double dt);
+  size_t runFloats(size_t r, size_t n, size_t& w, double dt);
   void drive(uint32_t i, double elapsed, bool force);
   void driveSequence(uint32_t i, double elapsed, bool force);
   bool runChildren(uint32_t i, double at, bool force, uint32_t epoch);
@@ -181,6 +186,7 @@ class TweenSystem {
 
   Engine* engine_;
   std::vector<Hot> hot_;
+  std::vector<double> elapsed_;  // per slot: seconds since its beginning, delay included
   std::vector<Meta> meta_;
   std::deque<Cold> colds_;    // stable addresses: callbacks run in place while tweens are made
   std::deque<Extra> extras_;

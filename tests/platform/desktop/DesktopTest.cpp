@@ -225,3 +225,29 @@ TEST(Runner, AWindowRunHonoursFramesSecondsAndScript) {
   }
   std::filesystem::remove_all(dir);
 }
+
+// The autopilot keeps --seconds like any run, and a screenshot can end an autopilot run: the shot is of the
+// run's last frame.
+TEST(Runner, TheAutopilotHonoursSecondsAlsoForAScreenshot) {
+  auto dir = std::filesystem::temp_directory_path() / ("autopilot_bound_test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string runner = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ALSOFT_DRIVERS=null timeout 120 " RUNNER_PATH
+                             " --seed 1 --autopilot win --seconds 2 --profile " + (dir / "p").string();
+  for (const std::string& mode : {std::string("--headless"), "--screenshot " + (dir / "shot.png").string()}) {
+    SCOPED_TRACE(mode);
+    auto trace = dir / "trace.jsonl";
+    std::string out = run(runner + " " + mode + " --trace " + trace.string());
+    EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+    std::ifstream in(trace);
+    std::string line, last, all;
+    while (std::getline(in, line)) {
+      last = line;
+      all += line + "\n";
+    }
+    EXPECT_EQ(last.rfind("{\"frame\":120,", 0), 0u) << last;  // 2 s at 60 frames a second
+    EXPECT_NE(all.find("Canvas/Menu/TapToPlay"), std::string::npos) << "the autopilot played";
+    std::filesystem::remove_all(dir / "p");
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
+  std::filesystem::remove_all(dir);
+}

@@ -166,3 +166,36 @@ TEST(FontAtlas, DistanceAtlasLoadsBothFacesAndRefusesBrokenMetrics) {
   EXPECT_FALSE(a.loadDistanceAtlas((dir / "none.png").string(), json, e));
   std::filesystem::remove_all(dir);
 }
+
+TEST(FontAtlas, IconsJoinTheAtlasAndTheGlyphsStillPointAtTheirPixels) {
+  FontAtlas a;
+  std::string error;
+  ASSERT_TRUE(a.loadDistanceAtlas(std::string(GAME_ASSET_DIR) + "/fonts/ui-font.png", std::string(GAME_ASSET_DIR) + "/fonts/ui-font.json", error));
+  auto texel = [&](float u, float v) { return a.pixels()[size_t(v * a.height()) * a.width() + size_t(u * a.width())]; };
+  const Glyph before = *a.glyph('O', FontFace::Bold);
+  const float um = (before.u0 + before.u1) / 2, vTop = before.v0 + 0.1f * (before.v1 - before.v0);
+  const uint8_t ink = texel(um, vTop);
+  const Vec2 white = a.whiteUv();
+  const int oldHeight = a.height();
+  ASSERT_TRUE(a.loadIcons(std::string(GAME_ASSET_DIR) + "/icons", error)) << error;
+  EXPECT_GT(a.height(), oldHeight);
+  const Glyph after = *a.glyph('O', FontFace::Bold);
+  EXPECT_EQ(texel((after.u0 + after.u1) / 2, after.v0 + 0.1f * (after.v1 - after.v0)), ink);
+  EXPECT_EQ(texel(a.whiteUv().x, a.whiteUv().y), 255);
+  EXPECT_NE(a.whiteUv().y, white.y);
+  for (const char* name : {"tick", "cross", "cog", "gem", "key", "sound", "music", "face", "face-happy", "face-angry", "chest", "triangle"}) {
+    const Vec4* uv = a.icon(name);
+    ASSERT_NE(uv, nullptr) << name;
+    EXPECT_GT(uv->w, uv->y);
+    EXPECT_LE(uv->w, 1.f);
+    // Distance images: the middle of a filled icon is inside (bright), its corner outside (dark).
+    if (std::string(name) == "face") {
+      EXPECT_GT(texel((uv->x + uv->z) / 2, (uv->y + uv->w) / 2), 200);
+      EXPECT_LT(texel(uv->x, uv->y), 60);
+    }
+  }
+  EXPECT_EQ(a.icon("no-such-icon"), nullptr);
+  std::string e;
+  EXPECT_FALSE(a.loadIcons("/no/such/folder", e));
+  EXPECT_FALSE(e.empty());
+}

@@ -363,9 +363,10 @@ TEST(PrefStore, TraceLineForEveryWrite) {
             "{\"frame\":0,\"time\":0.0,\"event\":\"pref\",\"key\":\"Music\",\"value\":\"Off\"}\n");
 }
 
-// Checkpoints happen at scene loads and at quit, never inside a write: the main file only changes then.
-// Only a runaway writer (thousands of commits without a scene load) gets one at the end of a frame.
-TEST(PrefStore, CheckpointsAtSceneLoadAndQuitOnly) {
+// Checkpoints happen at quit, after some seconds without a write, and at a scene load only when the log has
+// grown large; never inside a write. Only a runaway writer (thousands of commits) gets one at once at the end
+// of a frame.
+TEST(PrefStore, CheckpointsAtQuitQuietMomentsAndLargeLogsOnly) {
   TempDir dir;
   Engine engine(fileConfig(dir));
   std::string file = dir.file("profile/profile.db");
@@ -377,12 +378,24 @@ TEST(PrefStore, CheckpointsAtSceneLoadAndQuitOnly) {
     for (int i = 0; i < n; ++i) s.setText("k" + std::to_string(key++), std::string(64, 'v'));
   };
 
+  Engine::setSceneLoader([](Engine&, const std::string&, std::vector<SceneObject*>&) { return true; });
   uintmax_t before = size(file);
+  writeMany(60);  // a few pages' worth
+  engine.runFrame(0.02);
+  engine.loadScene();  // a small log stays where it is: the load does not wait for the disk
+  EXPECT_EQ(size(file), before);
+  for (int i = 0; i < 598; ++i) engine.runFrame(0.02);
+  EXPECT_EQ(size(file), before);
+  engine.runFrame(0.02);
+  engine.runFrame(0.02);  // ten seconds at 60 frames a second without a write: a quiet moment
+  EXPECT_GT(size(file), before);
+  EXPECT_EQ(s.getText("k2", ""), std::string(64, 'v'));
+
+  before = size(file);
   writeMany(1500);  // more commits than SQLite's own automatic checkpoint allows (1000 pages)
   engine.runFrame(0.02);
   EXPECT_EQ(size(file), before);
   EXPECT_GT(size(file + "-wal"), 1000u * 4096u);
-  Engine::setSceneLoader([](Engine&, const std::string&, std::vector<SceneObject*>&) { return true; });
   engine.loadScene();
   Engine::setSceneLoader(nullptr);
   EXPECT_GT(size(file), before);

@@ -18,6 +18,7 @@ TEST_F(TweenSystemTest, EachKindReachesItsEndThroughTheDefaultEase) {
     Vec3 from, to;
   };
   float plain = 2.f;
+  float bound = -2.f;
   const Case cases[] = {
       {"move (world, under a moved parent)", [](TweenSystem& t, SceneObject& o, Fader&) { return t.move(o, {20, 0, 0}, 1.f); },
        [](SceneObject& o, Fader&) { return o.placement().position(); }, {10, 0, 0}, {20, 0, 0}},
@@ -33,6 +34,8 @@ TEST_F(TweenSystemTest, EachKindReachesItsEndThroughTheDefaultEase) {
        [](SceneObject&, Fader& f) { return Vec3(f.alpha); }, {1, 1, 1}, {0, 0, 0}},
       {"value", [&](TweenSystem& t, SceneObject&, Fader&) { return t.value([&] { return plain; }, [&](float v) { plain = v; }, 6.f, 1.f); },
        [&](SceneObject&, Fader&) { return Vec3(plain); }, {2, 2, 2}, {6, 6, 6}},
+      {"value (bound float)", [&](TweenSystem& t, SceneObject&, Fader&) { return t.value(bound, 2.f, 1.f); },
+       [&](SceneObject&, Fader&) { return Vec3(bound); }, {-2, -2, -2}, {2, 2, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +127,39 @@ TEST_F(TweenSystemTest, DelayRelativeAndFromValue) {
   step(0.5f);
   expectNear(a.placement().position(), {1.5f, 5, 0});
   expectNear(b.placement().position(), {1, 2, 0});  // end = start + value
+}
+
+// Bound floats take the frame loop's own path while plain; every option still holds.
+TEST_F(TweenSystemTest, BoundFloatsKeepDelayFromRelativeLoopsAndOwner) {
+  float delayed = 1.f, from = 7.f, relative = 3.f, yoyo = 0.f, owned = 0.f;
+  SceneObject& ownerObj = make("Owner");
+  Fader& owner = ownerObj.add<Fader>();
+  int completions = 0;
+  tw.value(delayed, 5.f, 1.f).ease(Ease::Linear).delay(0.5f);
+  tw.value(from, 10.f, 1.f).ease(Ease::Linear).from(0.0);
+  tw.value(relative, 2.f, 1.f).ease(Ease::Linear).relative();
+  Tween y = tw.value(yoyo, 10.f, 1.f).ease(Ease::Linear).loops(2, LoopType::Yoyo).onComplete([&] { ++completions; });
+  Tween o = tw.value(owned, 1.f, 1.f).owner(owner);
+  step(0.25f);
+  EXPECT_FLOAT_EQ(delayed, 1.f);
+  EXPECT_FLOAT_EQ(from, 2.5f);
+  delayed = 3.f;  // still waiting: the start is read when the delay ends
+  step(0.5f);
+  EXPECT_FLOAT_EQ(delayed, 3.5f);
+  EXPECT_FLOAT_EQ(relative, 4.5f);
+  scene.destroy(ownerObj);
+  scene.flushDestroyed();
+  const float left = owned;
+  step(0.5f);
+  EXPECT_FLOAT_EQ(owned, left);  // ended with its owner
+  EXPECT_FALSE(o.alive());
+  EXPECT_FLOAT_EQ(yoyo, 7.5f);  // on its way back
+  step(0.75f);
+  EXPECT_FLOAT_EQ(yoyo, 0.f);
+  EXPECT_FLOAT_EQ(from, 10.f);
+  EXPECT_FLOAT_EQ(relative, 5.f);
+  EXPECT_FALSE(y.alive());
+  EXPECT_EQ(completions, 1);
 }
 
 TEST_F(TweenSystemTest, ZeroOrNegativeDurationCompletesOnTheFirstUpdate) {
@@ -414,6 +450,12 @@ TEST_F(TweenSystemTest, AFaultInACallbackEndsThatCallbackOnly) {
   EXPECT_EQ(o.placement().position().x, 1.f);
   EXPECT_EQ(engine.log().count(LogLevel::Error), 2u);
   EXPECT_TRUE(engine.log().contains("TweenTestFader on 'O', tween update: missing reference", LogLevel::Error));
+
+  // Without an owner the line names the object the tween moves.
+  SceneObject& lone = make("Lone", kVecZero, &o);
+  tw.scale(lone, 2.f, 0.25f).onComplete([&] { none->setActive(false); });
+  step(0.25f);
+  EXPECT_TRUE(engine.log().contains("on 'O/Lone', tween completion: missing reference", LogLevel::Error));
 }
 
 TEST_F(TweenSystemTest, PathMovesThroughItsPointsEvenlyByLength) {

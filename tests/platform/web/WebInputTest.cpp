@@ -66,6 +66,12 @@ TEST(WebInput, CssPixelsMapToThePointerSpaceWithTheOriginBottomLeft) {
       {{-5, 900}, {0, 0}},        // outside the canvas: kept on its edge
   };
   for (auto& c : cases) EXPECT_EQ(cssToSpace(c.in, css, space), c.out) << c.in.x << "," << c.in.y;
+  // And back, for the points inside the canvas.
+  for (auto& c : cases) {
+    if (c.in.x >= 0 && c.in.y <= css.y) {
+      EXPECT_EQ(spaceToCss(c.out, css, space), c.in) << c.in.x << "," << c.in.y;
+    }
+  }
   // A canvas with no size yet maps without dividing by zero.
   Vec2 p = cssToSpace({0, 0}, {0, 0}, space);
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));

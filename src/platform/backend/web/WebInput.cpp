@@ -74,6 +74,11 @@ Vec2 cssToSpace(Vec2 css, Vec2 cssSize, Vec2 space) {
   return {x * space.x / w, (h - y) * space.y / h};
 }
 
+Vec2 spaceToCss(Vec2 point, Vec2 cssSize, Vec2 space) {
+  float w = std::max(space.x, 1.f), h = std::max(space.y, 1.f);
+  return {point.x * cssSize.x / w, (h - point.y) * cssSize.y / h};
+}
+
 void applyWebEvents(const std::vector<WebEvent>& events, Vec2 cssSize, Vec2 space, Input& input) {
   for (const WebEvent& e : events) {
     switch (e.kind) {

@@ -42,6 +42,8 @@ std::string webKeyName(const std::string& key);
 // CSS pixels (y down, from the canvas's top-left) to a pointer space of `space` pixels (y up), at the
 // pixel's centre, as the desktop does with window units.
 Vec2 cssToSpace(Vec2 css, Vec2 cssSize, Vec2 space);
+// The way back: a point of the pointer space in CSS pixels from the canvas's top-left.
+Vec2 spaceToCss(Vec2 point, Vec2 cssSize, Vec2 space);
 
 // Applies queued events to the input, in order, mapping positions from CSS pixels to the pointer space.
 void applyWebEvents(const std::vector<WebEvent>& events, Vec2 cssSize, Vec2 space, Input& input);

@@ -20,6 +20,9 @@ class WebProfileFolder {
   // the browser keeps nothing, as in a private window).
   static void mount(const std::string& path, std::function<void()> ready);
   static void flush();
+  // The page is going away: a flush that may not finish, and a copy of the folder written at once that
+  // the next start puts back.
+  static void flushLeaving();
   // Flushes still running or queued (for tests and the page's trace).
   static int pending();
 };

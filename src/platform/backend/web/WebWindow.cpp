@@ -5,6 +5,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input/Input.h"
@@ -12,6 +13,8 @@
 namespace eng {
 
 namespace {
+
+constexpr double kMaxPixelRatio = 2.0;
 
 // The page's safe-area insets: a hidden element padded by env(safe-area-inset-*) reports them in CSS pixels.
 EM_JS(void, webReadInsets, (float* out), {
@@ -134,8 +137,9 @@ bool WebWindow::updateMetrics() {
   emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);
   cssW_ = std::max(cssW, 1.0);
   cssH_ = std::max(cssH, 1.0);
-  // The backing store follows the device's pixels, so the frame is as sharp as the screen.
-  double ratio = emscripten_get_device_pixel_ratio();
+  // The backing store follows the device's pixels, up to two per CSS pixel: beyond that a phone's screen
+  // looks no sharper for a moving game, and the fill cost grows with the square.
+  double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
   int dw = std::max(1, int(std::lround(cssW_ * ratio)));
   int dh = std::max(1, int(std::lround(cssH_ * ratio)));
   bool resized = dw != drawableW_ || dh != drawableH_;
@@ -161,6 +165,11 @@ Vec4 WebWindow::safeArea() const {
   float w = sw - (insets_.w + insets_.y) * sx, h = sh - (insets_.x + insets_.z) * sy;
   if (w <= 0 || h <= 0) return {0.f, 0.f, sw, sh};
   return {x, y, w, h};
+}
+
+Vec2 WebWindow::toCss(Vec2 point) const {
+  Vec2 space{float(spaceW_ > 0 ? spaceW_ : drawableW_), float(spaceH_ > 0 ? spaceH_ : drawableH_)};
+  return spaceToCss(point, {float(cssW_), float(cssH_)}, space);
 }
 
 bool WebWindow::poll(Input& input) {

@@ -40,6 +40,8 @@ class WebWindow {
   Vec4 safeArea() const;
   bool hasInsets() const { return insets_ != Vec4(0.f); }
   bool hidden() const { return hidden_; }
+  // A point of the pointer space in CSS pixels on the canvas (where a test should touch to reach it).
+  Vec2 toCss(Vec2 point) const;
 
   // Browser callbacks (public for the C callbacks in the .cpp).
   std::vector<WebEvent> queue;

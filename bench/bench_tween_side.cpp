@@ -1,0 +1,126 @@
+// Our tweens against Debian's libtweeny, side by side in one process: the same workload (N live tweens,
+// out-quadratic, one frame of 1/60 s per update), each iteration updating ours and then theirs once, so both
+// see the same machine load. Reported per tween per frame, with the ratio theirs / ours (above 1: ours faster).
+#include <benchmark/benchmark.h>
+#include <tweeny/tweeny.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/scene/Scene.h"
+#include "platform/tween/TweenSystem.h"
+
+namespace {
+
+using namespace eng;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kFrame = 1.f / 60.f;
+constexpr float kSeconds = 1000.f;            // long enough that no tween ends inside a run
+constexpr int32_t kFrameMicros = 16667;       // libtweeny counts whole units: microseconds here
+constexpr uint32_t kMicros = 1000u * 1000000u;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void report(benchmark::State& state, int n, double ours, double theirs) {
+  const double frames = double(state.iterations()) * n;
+  state.counters["ours_ns"] = ours / frames * 1e9;
+  state.counters["tweeny_ns"] = theirs / frames * 1e9;
+  state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+}
+
+// Value tweens: a float each, ours bound to the float, theirs stepped and its value stored.
+void BM_FloatSideBySide(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  TweenSystem& tw = engine.tweens();
+  std::vector<float> ourValues(n, 0.f), theirValues(n, 0.f);
+  for (int i = 0; i < n; ++i) tw.value(ourValues[i], float(i), kSeconds);
+  std::vector<tweeny::tween<float>> theirs;
+  theirs.reserve(n);
+  for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
+  tw.update(kFrame);
+  double ours = 0, other = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    tw.update(kFrame);
+    const auto b = Clock::now();
+    for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kFrameMicros);
+    const auto c = Clock::now();
+    ours += seconds(b - a);
+    other += seconds(c - b);
+  }
+  benchmark::DoNotOptimize(ourValues.data());
+  benchmark::DoNotOptimize(theirValues.data());
+  report(state, n, ours, other);
+}
+BENCHMARK(BM_FloatSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Value tweens through a getter and a setter (the form callbacks use), against the same libtweeny loop.
+void BM_FloatFunctionSideBySide(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  TweenSystem& tw = engine.tweens();
+  std::vector<float> ourValues(n, 0.f), theirValues(n, 0.f);
+  for (int i = 0; i < n; ++i) {
+    float* v = &ourValues[i];
+    tw.value([v] { return *v; }, [v](float x) { *v = x; }, float(i), kSeconds);
+  }
+  std::vector<tweeny::tween<float>> theirs;
+  theirs.reserve(n);
+  for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
+  tw.update(kFrame);
+  double ours = 0, other = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    tw.update(kFrame);
+    const auto b = Clock::now();
+    for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kFrameMicros);
+    const auto c = Clock::now();
+    ours += seconds(b - a);
+    other += seconds(c - b);
+  }
+  benchmark::DoNotOptimize(ourValues.data());
+  benchmark::DoNotOptimize(theirValues.data());
+  report(state, n, ours, other);
+}
+BENCHMARK(BM_FloatFunctionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Position tweens: N root objects moved; theirs are stepped as three floats and set on the same kind of objects.
+void BM_PositionSideBySide(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  TweenSystem& tw = engine.tweens();
+  std::vector<SceneObject*> ourObjects, theirObjects;
+  for (int i = 0; i < n; ++i) ourObjects.push_back(&engine.scene().create("O"));
+  for (int i = 0; i < n; ++i) theirObjects.push_back(&engine.scene().create("T"));
+  for (int i = 0; i < n; ++i) tw.move(*ourObjects[i], Vec3(float(i), 1.f, 2.f), kSeconds);
+  std::vector<tweeny::tween<float, float, float>> theirs;
+  theirs.reserve(n);
+  for (int i = 0; i < n; ++i)
+    theirs.push_back(tweeny::from(0.f, 0.f, 0.f).to(float(i), 1.f, 2.f).during(kMicros).via(tweeny::easing::quadraticOut));
+  tw.update(kFrame);
+  double ours = 0, other = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    tw.update(kFrame);
+    const auto b = Clock::now();
+    for (int i = 0; i < n; ++i) {
+      const auto& v = theirs[i].step(kFrameMicros);
+      theirObjects[i]->placement().setLocalPosition(Vec3(v[0], v[1], v[2]));
+    }
+    const auto c = Clock::now();
+    ours += seconds(b - a);
+    other += seconds(c - b);
+  }
+  benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());
+  benchmark::DoNotOptimize(theirObjects.back()->placement().localPosition());
+  report(state, n, ours, other);
+}
+BENCHMARK(BM_PositionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

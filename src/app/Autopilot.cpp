@@ -1,6 +1,7 @@
 #include "app/Autopilot.h"
 
 #include <cmath>
+#include <optional>
 
 #include "app/Controls.h"
 #include "core/GameManager.h"
@@ -427,7 +428,8 @@ bool Autopilot::hazardTarget(float& targetX) {
 
   std::vector<Span> ahead;
   for (auto& s : obstacles)
-    if (s.z > me.z - 0.5f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
+    // Still ahead until the character's body is clear of the volume's depth behind it.
+    if (s.z > me.z - 1.f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
   if (!win && !ahead.empty()) {
     const Span* first = &ahead[0];
     for (auto& s : ahead)
@@ -460,24 +462,37 @@ bool Autopilot::hazardTarget(float& targetX) {
     chose = true;
   }
 
-  // Obstacles ahead: the nearest free x to the wanted one.
+  // Obstacles ahead: the free x nearest the wanted one that can be reached without passing in front of an
+  // obstacle (a finger does not cut across a barrier just ahead to reach a gate behind it).
   if (win && !ahead.empty()) {
     auto blocked = [&](float x) {
       for (auto& s : ahead)
         if (x > s.x0 - kBodyRadius && x < s.x1 + kBodyRadius) return true;
       return false;
     };
-    if (blocked(targetX)) {
+    auto crosses = [&](float from, float to) {
+      const float lo = std::min(from, to), hi = std::max(from, to);
+      for (auto& s : ahead)
+        if (hi > s.x0 - kBodyRadius && lo < s.x1 + kBodyRadius) return true;
+      return false;
+    };
+    auto nearestFree = [&](bool keepSide) {
       float best = targetX, bestCost = 1e30f;
       for (float x = minX; x <= maxX + 1e-3f; x += 0.1f) {
-        if (blocked(x)) continue;
+        if (blocked(x) || (keepSide && crosses(me.x, x))) continue;
         float cost = std::fabs(x - targetX);
         if (cost < bestCost) {
           bestCost = cost;
           best = x;
         }
       }
-      targetX = best;
+      return bestCost < 1e29f ? std::optional<float>(best) : std::nullopt;
+    };
+    if (blocked(targetX) || crosses(me.x, targetX)) {
+      // Already in front of one: the nearest free x at all.
+      std::optional<float> x = blocked(me.x) ? nearestFree(false) : nearestFree(true);
+      if (!x) x = nearestFree(false);
+      if (x) targetX = *x;
     }
     chose = true;
   }

@@ -132,11 +132,11 @@ TEST_F(ObstaclesTest, APropSoundsOnEveryBumpByTheCharacterAndNeverOnItsOwn) {
 }
 
 TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded) {
-  SceneObject& crate = at("Levels/Level4/Props/Crate1");
+  Ref<SceneObject> crate(&at("Levels/Level4/Props/Crate1"));
   Vec3 side = at("Levels/Level4/Props/CleanupL").placement().position();
-  crate.placement().setPosition(side);
+  crate->placement().setPosition(side);
   frames(2, Time::kFixedStep);
-  EXPECT_TRUE(crate.destroyed() || !engine->scene().find("Levels/Level4/Props/Crate1"));
+  EXPECT_TRUE(crate.absent());
 
   // What another component refers to: the cage, named by its holder. Releasing it later reads it as absent
   // and stops that one call with one error line.

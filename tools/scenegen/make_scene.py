@@ -293,8 +293,9 @@ def ui():
                                                                                        interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
             children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
         obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
+            # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
+            obj("Red", full(), comp("FillImage", color="#ffffffb0", method="Vertical", fill=0.1)),
             obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
-            obj("Red", full(), comp("FillImage", color=BAD, method="Vertical", fill=0.1)),
         ]),
         text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
@@ -376,9 +377,15 @@ def chest_meter(panel, y, slider=False):
     ]
 
 
+def end_screen_clears():
+    """An end screen clears what the run left up: praise, faces and the question panel."""
+    return comp("ActivationBinding", calls=[call(p, activate=False) for p in
+                                            ("Canvas/Praise", "Canvas/EmojiHappy", "Canvas/EmojiAngry", "Canvas/QuestionPanel")])
+
+
 def complete_screen():
     c = "Canvas/LevelComplete"
-    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -406,7 +413,7 @@ def complete_screen():
 
 
 def failed_screen():
-    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(layout=box(0.5, 0.57, 660, 880)),
         text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
         text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -522,8 +529,7 @@ def chest_screen():
 
     def key_slot(i):
         return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
-            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
-                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="key"), active=False)])
 
     return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
@@ -576,7 +582,7 @@ def managers(levels):
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0),
+               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -699,6 +705,7 @@ def finish(level):
             obj("Body", mesh("Capsule", "Materials/Officer"), pos=(0, 0.9, 0), scale=(0.55, 0.9, 0.55)),
             obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.68, 0), scale=(0.42, 0.42, 0.42)),
             obj("Desk", mesh("Box", "Materials/Frame"), pos=(0, 0.5, 0.8), scale=(1.2, 1.0, 0.6)),
+            *officer_details(),
         ]),
         obj("Certificate", comp("StampActivation", CertificateStamp="./Stamp"),
             comp("SceneTweenSet", tweens=[{"id": "CertificateToPlayer", "kind": "move", "to": [0, 1.6, COURSE_END + 0.8], "duration": 0.8,
@@ -748,7 +755,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
             obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+            obj("Label", comp("WorldText", text=subject, size=0.5, **sign_lettering()), pos=(0, 1.7, -0.1)),
         ])
     # The swivel turns the whole platform a little towards the side chosen.
     platform = obj("Platform", comp("SceneTweenSet", tweens=[
@@ -785,8 +792,8 @@ def block_set(name, level, z, bases):
         x = -3.0 + width * (i + 0.5)
         blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
             obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
-            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
-            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            obj("Name", comp("WorldText", text="", size=0.32, **sign_lettering(width - 0.3)), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), size=0.55, **sign_lettering(width - 0.3)), pos=(0, 0.45, -0.52)),
             trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
         ]))
         effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), push_dust(), pos=(x, 0, 0), active=False, children=[
@@ -1005,6 +1012,23 @@ def win_confetti():
                 pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
 
 
+MATERIALS.update({"OfficerCap": "#1b2a55ff", "Badge": "#ffc629ff", "DeskWood": "#a0652fff"})
+
+
+def officer_details():
+    """The officer at the finish: a peaked cap, a gold badge, arms on the desk and a wooden desk front."""
+    return [
+        obj("Cap", mesh("Cylinder", "Materials/OfficerCap"), pos=(0, 1.92, 0), scale=(0.44, 0.09, 0.44)),
+        obj("Peak", mesh("Box", "Materials/OfficerCap"), pos=(0, 1.85, 0.22), scale=(0.36, 0.04, 0.2)),
+        obj("CapBadge", mesh("Sphere", "Materials/Badge"), pos=(0, 1.93, 0.22), scale=(0.1, 0.1, 0.05)),
+        obj("Badge", mesh("Gem", "Materials/Badge"), pos=(0.14, 1.25, 0.27), scale=(0.14, 0.14, 0.05)),
+        obj("ArmL", mesh("Capsule", "Materials/Officer"), pos=(-0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("ArmR", mesh("Capsule", "Materials/Officer"), pos=(0.33, 1.05, 0.3), rot=(70, 0, 0), scale=(0.13, 0.28, 0.13)),
+        obj("DeskFront", mesh("Box", "Materials/DeskWood"), pos=(0, 0.45, 1.11), scale=(1.22, 0.9, 0.02)),
+        shadow(1.2),
+    ]
+
+
 def push_dust():
     """Dust thrown up where a block is pushed."""
     return comp("ParticleBurst", color="#d9c29aff", count=30, speed=3.0, lifetime=0.7, size=0.35, gravity=2.0, offset=[0, 0.4, 0])
@@ -1013,6 +1037,11 @@ def push_dust():
 def crash_sparks():
     """Red and gold sparks where the character hits an obstacle."""
     return comp("ParticleBurst", color="#ff6b57ff", count=36, speed=5.5, lifetime=0.5, size=0.22, gravity=6.0, offset=[0, 1.0, 0])
+
+
+def hit_shake():
+    """A hit shakes the view for a moment."""
+    return comp("ActivationBinding", calls=[call("Main Camera", "CameraShake", "Shake")])
 
 
 def water_splash():
@@ -1177,7 +1206,7 @@ def dead_swimmer(male):
 
 
 def hazard_templates():
-    write("templates/crash.json", obj("Crash", crash_sparks(), children=[
+    write("templates/crash.json", obj("Crash", crash_sparks(), hit_shake(), children=[
         obj("Flash", mesh("Sphere", "Materials/Barrier"), pos=(0, 1.0, 0), scale=(0.9, 0.9, 0.9)),
         obj("Spark", mesh("Sphere", "Materials/Gold"), pos=(0.4, 1.4, -0.2), scale=(0.35, 0.35, 0.35)),
         obj("Spark2", mesh("Sphere", "Materials/Gold"), pos=(-0.5, 0.7, -0.1), scale=(0.3, 0.3, 0.3))]))
@@ -1283,11 +1312,12 @@ def mixed_levels():
         cage("Cage", -1.4, 38),
         props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
         wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        pickup("Medal", 0, 78, 10),
         bridge("Bridge", 82, length=14.0, tilt=4.0),
         gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
         block_set("Blocks", l7, 112, [0, 5, 15, 25]),
         globe("Globe", 3.9, 118),
-        pickup("Award", -1.6, 122, 15),
+        pickup("Award", -1.6, 122, 20),
         gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
         quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
         finish(l7),
@@ -1295,7 +1325,19 @@ def mixed_levels():
     return [(l7, "levels/level7.json", level7)]
 
 
-HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+def hand_written_levels(generated):
+    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
+    (object name, file), in the order of the number in the file name."""
+    import re
+    found = []
+    for f in os.listdir(os.path.join(ROOT, "levels")):
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        rel = "levels/" + f
+        if not m or rel in generated:
+            continue
+        with open(os.path.join(ROOT, rel)) as fh:
+            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+    return [(name, rel) for _, name, rel in sorted(found)]
 
 
 def write_elements():
@@ -1377,12 +1419,13 @@ def main():
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
                                          course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
                                              [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
+                                             [{"include": rel} for _, rel in authored]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -95,6 +95,8 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera.position = eye;
     frame.camera.background = cam->background;
     frame.camera.skyTop = cam->skyTop;
+    if (auto* shake = cam->object().get<CameraShake>())
+      frame.camera.view = glm::translate(Mat4(1.f), -shake->offset(time_)) * frame.camera.view;
   } else {
     frame.camera = CameraView{};
   }

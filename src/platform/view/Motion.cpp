@@ -54,6 +54,22 @@ void ParticleBurst::onActivate() {
   BurstQueue::of(engine()).push(r);
 }
 
+void CameraShake::describe(TypeBuilder<CameraShake>& t) {
+  t.setting("strength", &CameraShake::strength).setting("duration", &CameraShake::duration);
+  t.op("Shake", &CameraShake::Shake);
+}
+
+void CameraShake::Shake() { start_ = float(engine().time().gameTime); }
+
+Vec3 CameraShake::offset(float time) const {
+  float t = time - start_;
+  if (start_ < 0.f || !(duration > 0.f) || t < 0.f || t >= duration) return Vec3(0.f);
+  float fade = 1.f - t / duration;
+  fade *= fade;
+  // Two incommensurate wobbles so it does not read as a plain bounce.
+  return Vec3(std::sin(t * 83.f), std::sin(t * 61.f + 1.3f), 0.f) * (strength * fade);
+}
+
 void SkyColors::describe(TypeBuilder<SkyColors>& t) { t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon); }
 
 void SkyColors::onActivate() {

@@ -44,6 +44,21 @@ class SkyColors : public Component {
   void onActivate() override;
 };
 
+// Shakes the drawn view of its camera for a moment (a hit): the camera object itself does not move.
+class CameraShake : public Component {
+ public:
+  float strength = 0.12f;  // metres at the start, easing out
+  float duration = 0.3f;   // seconds
+
+  static void describe(TypeBuilder<CameraShake>& t);
+  void Shake();
+  // The view's offset in camera space at this game time (zero when still).
+  Vec3 offset(float time) const;
+
+ private:
+  float start_ = -1.f;
+};
+
 struct BurstRequest {
   Vec3 position{0.f};
   Color color{1.f};

@@ -18,6 +18,7 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<LimbSwing>("LimbSwing");
   r.add<ParticleBurst>("ParticleBurst");
   r.add<SkyColors>("SkyColors");
+  r.add<CameraShake>("CameraShake");
 }
 
 }  // namespace eng

@@ -84,3 +84,22 @@ TEST(Motion, SkyColorsPaintTheMainCameraAndNeedNone) {
   EXPECT_EQ(c.skyTop, Color(0, 0, 1, 1));
   EXPECT_EQ(c.background, Color(1, 1, 1, 1));
 }
+
+TEST(Motion, CameraShakeFadesOutAndIsStillOtherwise) {
+  Engine e = makeEngine();
+  auto& shake = e.scene().create("Camera").add<CameraShake>();
+  shake.strength = 0.2f;
+  shake.duration = 0.3f;
+  EXPECT_EQ(shake.offset(0.f), Vec3(0.f)) << "never shaken";
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  shake.Shake();
+  float early = 0, late = 0;
+  for (int i = 1; i <= 5; ++i) early = std::max(early, glm::length(shake.offset(t0 + 0.01f * i)));
+  for (int i = 1; i <= 5; ++i) late = std::max(late, glm::length(shake.offset(t0 + 0.24f + 0.01f * i)));
+  EXPECT_GT(early, 0.02f);
+  EXPECT_LE(early, 0.2f * 1.5f);
+  EXPECT_LT(late, early) << "eases out";
+  EXPECT_EQ(shake.offset(t0 + 0.3f), Vec3(0.f)) << "still again after its duration";
+  EXPECT_EQ(shake.offset(t0 - 0.1f), Vec3(0.f));
+}

@@ -41,5 +41,15 @@ check win-seed1 --autopilot win --levels 3 --seed 1
 check win-seed7 --autopilot win --levels 3 --seed 7
 check win-seed42-120fps --autopilot win --levels 2 --seed 42 --fps 120
 check lose-seed5 --autopilot lose --levels 2 --seed 5
+# Where a shattered pane's splinters fly: every random draw of a break shows in their positions.
+cat >"$work/glass.txt" <<'SCRIPT'
+wait 0.5
+call Levels/Level1/Quiz1/Window0/Glass BreakablePane Break @Materials/Answer0
+wait 0.4
+inspect "Glass splinter 0"
+inspect "Glass splinter 7"
+inspect "Glass splinter 15"
+SCRIPT
+check glass-seed9 --script "$work/glass.txt" --seed 9
 [ "$fail" = 0 ] || exit 1
 echo "determinism: $runs runs, gcc and clang traces identical"

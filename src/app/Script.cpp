@@ -147,6 +147,14 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
       }
       if (!ok) return fail(c.type + "." + c.operation + " to take " + eng::argKindName(op->arg) +
                            (op->arg == K::Object || op->arg == K::Component ? " written @path" : op->arg == K::Text ? " in double quotes" : ""));
+    } else if (cmd == "inspect") {
+      if (args < 1 || args > 2 || (args == 2) != (w[1] == "*" && !q[1])) return fail("inspect PATH, or inspect * TYPE");
+      c.kind = ScriptCommand::Kind::Inspect;
+      c.path = w[1];
+      if (args == 2) {
+        c.type = w[2];
+        if (!eng::TypeRegistry::global().find(c.type)) return fail("a component type, not " + shownInput(c.type));
+      }
     } else if (cmd == "quit") {
       if (args != 0) return fail("quit with nothing after it");
       c.kind = ScriptCommand::Kind::Quit;

@@ -7,14 +7,14 @@
 namespace app {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, PointerDown, PointerMove, PointerUp, Key, Click, Call, Quit };
+  enum class Kind { Wait, Frames, PointerDown, PointerMove, PointerUp, Key, Click, Call, Inspect, Quit };
   Kind kind;
   int line = 0;
   double seconds = 0;
   long long frames = 0;
   float x = 0, y = 0;
   std::string path;       // key name, click path, call path ("*" for the first live component)
-  std::string type;       // call: component type
+  std::string type;       // call, inspect *: component type
   std::string operation;  // call: operation
   std::optional<std::string> arg;  // call: raw argument (true/false, number, "text", @path)
 };

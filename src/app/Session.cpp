@@ -7,6 +7,7 @@
 
 #include "app/Autopilot.h"
 #include "app/Controls.h"
+#include "app/Inspect.h"
 #include "app/PrefOption.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
@@ -134,6 +135,21 @@ bool Session::apply(const ScriptCommand& c) {
     case K::PointerUp: e.input().pointerUp(); break;
     case K::Key: e.input().key(c.path); break;
     case K::Quit: return false;
+    case K::Inspect: {
+      const eng::SceneObject* o = nullptr;
+      if (c.path == "*" && !c.type.empty()) {
+        const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
+        for (auto* x : e.scene().components())
+          if (type->isA(*x) && x->live()) {
+            o = &x->object();
+            break;
+          }
+      } else {
+        o = e.scene().find(c.path);
+      }
+      if (e.trace().on()) e.trace().emit("inspect", inspectFields(o, c.type.empty() ? c.path : "* " + c.type));
+      break;
+    }
     case K::Click: {
       eng::SceneObject* o = e.scene().find(c.path);
       if (!o || o->destroyed()) e.log().error("script line " + std::to_string(c.line) + ": no object at '" + c.path + "' to click");

@@ -26,15 +26,20 @@ TEST(Script, ParsesEveryCommand) {
       "click UI/Menu/Play\n"
       "call * TriggerBinding Fire\n"
       "\n"
+      "inspect \"Glass splinter 3\"\n"
+      "inspect * TriggerBinding\n"
       "quit\n";
   ASSERT_TRUE(app::parseScript("s.txt", text, s, err)) << err;
-  ASSERT_EQ(s.commands.size(), 9u);
+  ASSERT_EQ(s.commands.size(), 11u);
+  EXPECT_EQ(s.commands[8].path, "Glass splinter 3");
+  EXPECT_EQ(s.commands[9].path, "*");
+  EXPECT_EQ(s.commands[9].type, "TriggerBinding");
   EXPECT_DOUBLE_EQ(s.commands[0].seconds, 1.5);
   EXPECT_EQ(s.commands[1].frames, 3);
   EXPECT_FLOAT_EQ(s.commands[3].x, 120.5f);
   EXPECT_EQ(s.commands[6].path, "UI/Menu/Play");
   EXPECT_EQ(s.commands[7].type, "TriggerBinding");
-  EXPECT_EQ(s.commands[8].line, 11);
+  EXPECT_EQ(s.commands[10].line, 13);
 }
 
 TEST(Script, BadLinesNameFileLineAndExpectation) {
@@ -53,6 +58,10 @@ TEST(Script, BadLinesNameFileLineAndExpectation) {
       {"call * TriggerBinding Fly\n", "expected an operation of TriggerBinding, not \"Fly\""},
       {"call * TriggerBinding Fire 3\n", "expected TriggerBinding.Fire to take no argument"},
       {"click \"UI/unclosed\n", "expected a closing quote"},
+      {"inspect\n", "expected inspect PATH, or inspect * TYPE"},
+      {"inspect A B\n", "expected inspect PATH, or inspect * TYPE"},
+      {"inspect *\n", "expected inspect PATH, or inspect * TYPE"},
+      {"inspect * Nope\n", "expected a component type, not \"Nope\""},
       {"key escpae\n", "s.txt:1: expected a key name (a..z, 0..9, f1..f12, escape"},
       {"key f13\n", "not \"f13\""},
       {"jump\x01\x1b[2J\n", "not \"jump\\x01\\x1b[2J\""},  // control bytes are shown, not sent to the terminal

@@ -225,3 +225,25 @@ test('a level won in the page is still won after a reload', async () => {
   assert.equal(again.gems, gems);
   await context.close();
 });
+
+test('the installed game starts offline from the service worker', async () => {
+  const context = await browser.newContext({ ...phone });
+  const { page, log } = await open(context, '');
+  await log.waitFor(/^web: first frame/, 30000);
+  // The manifest names the icons and a full-screen portrait app.
+  const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+  assert.equal(manifest.display, 'fullscreen');
+  assert.equal(manifest.orientation, 'portrait');
+  assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+  // Once the worker has cached the game, the network can go.
+  await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    while (!reg.active || reg.active.state !== 'activated') await new Promise((r) => setTimeout(r, 50));
+  });
+  await context.setOffline(true);
+  const mark = log.lines.length;
+  await page.reload();
+  await log.waitFor(/^web: first frame/, 30000, mark);
+  await assertDrawn(page, 'offline.png');
+  await context.close();
+});

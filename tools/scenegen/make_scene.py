@@ -377,9 +377,15 @@ def chest_meter(panel, y, slider=False):
     ]
 
 
+def end_screen_clears():
+    """An end screen clears what the run left up: praise, faces and the question panel."""
+    return comp("ActivationBinding", calls=[call(p, activate=False) for p in
+                                            ("Canvas/Praise", "Canvas/EmojiHappy", "Canvas/EmojiAngry", "Canvas/QuestionPanel")])
+
+
 def complete_screen():
     c = "Canvas/LevelComplete"
-    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -407,7 +413,7 @@ def complete_screen():
 
 
 def failed_screen():
-    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), active=False, children=[
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(layout=box(0.5, 0.57, 660, 880)),
         text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
         text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
@@ -523,8 +529,7 @@ def chest_screen():
 
     def key_slot(i):
         return obj("Slot%d" % i, box(0.5 + (i - 1) * 0.3, 0.5, 80, 80), comp("UiImage", color="#ffffff26", sprite="disc"), children=[
-            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="disc"), active=False, children=[
-                obj("Bit", box(0.5, 0.5, 16, 30), comp("UiImage", color=INK, sprite="rounded"))])])
+            obj("Key", box(0.5, 0.5, 64, 64), comp("UiImage", color=REWARD, sprite="key"), active=False)])
 
     return obj("Chests", full(), comp("UiImage", color="#0b0d1ee0"),
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
@@ -750,7 +755,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
             obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Label", comp("WorldText", text=subject, color="#202020ff", size=0.5), pos=(0, 1.7, -0.1)),
+            obj("Label", comp("WorldText", text=subject, size=0.5, **sign_lettering()), pos=(0, 1.7, -0.1)),
         ])
     # The swivel turns the whole platform a little towards the side chosen.
     platform = obj("Platform", comp("SceneTweenSet", tweens=[
@@ -787,8 +792,8 @@ def block_set(name, level, z, bases):
         x = -3.0 + width * (i + 0.5)
         blocks.append(obj("Block%d" % i, pos=(x, 0, 0), children=[
             obj("Mesh", mesh("RoundedBox", "Materials/Block" + "ABCD"[i]), pos=(0, 0.6, 0), scale=(width - 0.12, 1.2, 1.0)),
-            obj("Name", comp("WorldText", text="", color="#202020ff", size=0.32), pos=(0, 0.95, -0.52)),
-            obj("Number", comp("WorldText", text=str(bases[i]), color="#202020ff", size=0.5), pos=(0, 0.45, -0.52)),
+            obj("Name", comp("WorldText", text="", size=0.32, **sign_lettering(width - 0.3)), pos=(0, 0.95, -0.52)),
+            obj("Number", comp("WorldText", text=str(bases[i]), size=0.55, **sign_lettering(width - 0.3)), pos=(0, 0.45, -0.52)),
             trigger("Volume", (0, 0, -0.55), (width - 0.05, 2.5, 0.4), [call("../..", "Block", "DetectBlock", i)], center=(0, 1.2, 0)),
         ]))
         effects.append(obj("Burst%d" % i, comp("TimeToLive", LifeTime=0.8), push_dust(), pos=(x, 0, 0), active=False, children=[
@@ -1320,7 +1325,19 @@ def mixed_levels():
     return [(l7, "levels/level7.json", level7)]
 
 
-HAND_WRITTEN_LEVELS = ["Level8"]  # levels/levelN.json written by authors from element files, never by this script
+def hand_written_levels(generated):
+    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
+    (object name, file), in the order of the number in the file name."""
+    import re
+    found = []
+    for f in os.listdir(os.path.join(ROOT, "levels")):
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        rel = "levels/" + f
+        if not m or rel in generated:
+            continue
+        with open(os.path.join(ROOT, rel)) as fh:
+            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+    return [(name, rel) for _, name, rel in sorted(found)]
 
 
 def write_elements():
@@ -1402,12 +1419,13 @@ def main():
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + HAND_WRITTEN_LEVELS),
+    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
                                          course(), player(),
                                          obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
                                                                {"include": "levels/level3.json"}] +
                                              [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": "levels/%s.json" % n.lower()} for n in HAND_WRITTEN_LEVELS]),
+                                             [{"include": rel} for _, rel in authored]),
                                          ui()]}
     write("scenes/game.json", scene)
 

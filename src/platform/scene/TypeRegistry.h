@@ -39,6 +39,9 @@ struct ValueType {
   const RecordDesc* (*record)() = nullptr;  // Record
   const std::vector<std::string>* (*enumNames)() = nullptr;  // Enum: names by value
   void (*enumSet)(void*, int) = nullptr;                      // Enum: stores a value at the enum's own width
+  // Reading back (inspection): the handle a component reference holds, an enumeration's value.
+  HandleId (*refId)(const void*) = nullptr;  // Component
+  int (*enumGet)(const void*) = nullptr;     // Enum
 };
 
 struct FieldDesc {
@@ -89,8 +92,13 @@ const ComponentType* findComponentType(std::type_index cpp);
 template <class C>
 struct ValueTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static const ComponentType* ct() { return findComponentType(typeid(C)); }
+  static HandleId id(const void* p) { return static_cast<const Ref<C>*>(p)->id(); }
   static const ValueType& type() {
-    static const ValueType t{ValueKind::Component, "a component reference (object path) or null", &ct};
+    static const ValueType t = [] {
+      ValueType v{ValueKind::Component, "a component reference (object path) or null", &ct};
+      v.refId = &id;
+      return v;
+    }();
     return t;
   }
 };
@@ -111,8 +119,13 @@ template <class E>
 struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static const std::vector<std::string>* names() { return &enumNames(static_cast<E*>(nullptr)); }
   static void set(void* p, int v) { *static_cast<E*>(p) = static_cast<E>(v); }
+  static int get(const void* p) { return static_cast<int>(*static_cast<const E*>(p)); }
   static const ValueType& type() {
-    static const ValueType t{ValueKind::Enum, "an enumeration name or number", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &names, &set};
+    static const ValueType t = [] {
+      ValueType v{ValueKind::Enum, "an enumeration name or number", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &names, &set};
+      v.enumGet = &get;
+      return v;
+    }();
     return t;
   }
 };

@@ -49,7 +49,10 @@ float span(float delay, float duration, int32_t loops) {
 }
 }  // namespace
 
-TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) { static_assert(sizeof(Hot) == 56); }
+TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) {
+  // The hot record's size as laid out for 64-bit pointers; the 32-bit browser build packs it smaller.
+  static_assert(sizeof(void*) != 8 || sizeof(Hot) == 56);
+}
 
 TweenSystem::~TweenSystem() = default;
 

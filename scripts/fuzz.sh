@@ -9,7 +9,10 @@ bash scripts/install-deps.sh fuzz
 launch=()
 if command -v ccache >/dev/null; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake --preset fuzz "${launch[@]}" >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" >/dev/null
+# Only the harnesses and what they link: the runner and the tools are not fuzzed.
+targets=()
+for src in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build --preset fuzz --target "${targets[@]}" -j"$(nproc)" >/dev/null
 results=()
 failed=0
 for target in build/fuzz/fuzz_*; do

@@ -20,7 +20,11 @@ class CameraControll : public eng::Component {
   }
   void onStart() override { tempPosition = placement().position(); }
   void onPhysicsStep(float dt) override {
-    tempPosition = target->placement().position();
+    // The target rides on the character, which a clean-up volume may take: the camera then stays where it
+    // is, quietly, rather than reporting the same absence every step for the rest of the level.
+    eng::SceneObject* goal = target.get();
+    if (!goal) return;
+    tempPosition = goal->placement().position();
     tempPosition.x = eng::clamp(tempPosition.x, MinX, MaxX);
     placement().setPosition(eng::lerp(placement().position(), tempPosition, 15.f * dt));
   }

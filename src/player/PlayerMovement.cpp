@@ -105,9 +105,11 @@ void PathFollower::onStart() {
 void PathFollower::onFrame(float dt) {
   GameManager& gm = GameManager::Instance.req("GameManager");
   CoursePath* path = trackLoom.get();
-  if (!gm.isGameStart || gm.isGameOver || !path) return;
-  PlayerController& pc = PlayerController::Instance.req("PlayerController");
-  if (pc.CanMoveForword) distanceTravelled += pc.speed * dt;
+  // Without the character (a clean-up volume may take it mid-run) there is nothing to carry: stop quietly
+  // rather than with a line a frame.
+  PlayerController* pc = PlayerController::Instance.get();
+  if (!gm.isGameStart || gm.isGameOver || !path || !pc) return;
+  if (pc->CanMoveForword) distanceTravelled += pc->speed * dt;
   placement().setPosition(path->pointAtDistance(distanceTravelled, endOfPathInstruction));
   placement().setRotation(path->rotationAtDistance(distanceTravelled, endOfPathInstruction));
 }

@@ -94,9 +94,13 @@ void UiManager::Initilize() {
 void UiManager::DistanceBarControll() {
   GameManager& gm = GameManager::Instance.req("GameManager");
   if (!gm.isGameStart) return;
-  if (SceneObject* target = gm.targetPoint.get()) {
+  // Without the character (taken by a clean-up volume) the bar keeps its last value, quietly: this runs
+  // every frame, and one absence is not worth a line a frame.
+  SceneObject* target = gm.targetPoint.get();
+  PlayerController* pc = PlayerController::Instance.get();
+  if (target && pc) {
     Vec3 t = target->placement().position();
-    Vec3 player = PlayerController::Instance->placement().position();
+    Vec3 player = pc->placement().position();
     float whole = distance(gm.startingPoint, t);
     // Start and target at one point: keep the last value instead of dividing by zero.
     if (whole > 0.f) percentagePlayer = distance(player, t) / whole;

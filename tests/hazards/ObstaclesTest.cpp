@@ -15,6 +15,14 @@ struct ObstaclesTest : HazardFixture {
   }
   Obstacles& obstacle(const std::string& name) { return comp<Obstacles>("Levels/Level4/" + name); }
   Obstacles& walls() { return comp<Obstacles>("Levels/Level4/Corridor/Switch"); }
+  // Error lines from the hooks that run every frame or step: one absence must not write one a frame.
+  size_t frameFaults() {
+    size_t n = 0;
+    for (auto& l : engine->log().lines())
+      n += l.level == LogLevel::Error &&
+           (l.text.find(", onFrame:") != std::string::npos || l.text.find(", onPhysicsStep:") != std::string::npos);
+    return n;
+  }
 };
 
 TEST_F(ObstaclesTest, AnObstacleEndsTheLevelOnceAndASecondOneEndsItAgain) {
@@ -132,11 +140,13 @@ TEST_F(ObstaclesTest, APropSoundsOnEveryBumpByTheCharacterAndNeverOnItsOwn) {
 }
 
 TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded) {
-  SceneObject& crate = at("Levels/Level4/Props/Crate1");
+  // Held by handle: once removed at the end of its frame the object is freed, and only a handle may ask.
+  Ref<SceneObject> crate(&at("Levels/Level4/Props/Crate1"));
   Vec3 side = at("Levels/Level4/Props/CleanupL").placement().position();
-  crate.placement().setPosition(side);
+  crate->placement().setPosition(side);
   frames(2, Time::kFixedStep);
-  EXPECT_TRUE(crate.destroyed() || !engine->scene().find("Levels/Level4/Props/Crate1"));
+  EXPECT_TRUE(crate.absent());
+  EXPECT_FALSE(engine->scene().find("Levels/Level4/Props/Crate1"));
 
   // What another component refers to: the cage, named by its holder. Releasing it later reads it as absent
   // and stops that one call with one error line.
@@ -147,22 +157,39 @@ TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded
   putPlayerAt(at("Levels/Level4/Cage/Release").placement().position());
   EXPECT_EQ(errors(), faults + 1);
 
-  // The character, after its level has ended: nothing dangles, nothing crashes.
+  // The character, after its level has ended: nothing dangles, nothing crashes, and the camera and the
+  // progress bar, which read it every step and every frame, wait where they are without a line a frame.
   Ref<SceneObject> camera(&at("Main Camera"));
   gm().isGameOver = true;
   gm().GameOver();
   player().placement().setPosition(side);
   frames(3, Time::kFixedStep);
   EXPECT_TRUE(PlayerController::Instance.absent());
-  size_t before = errors();
+  Vec3 stood = camera->placement().position();
   seconds(3.0);
   EXPECT_TRUE(comp<UiManager>("Canvas").levelFailed.panel->activeInScene());
-  EXPECT_GT(errors(), before);  // the camera and the progress bar each report their missing target, one line a call
-  EXPECT_FALSE(camera.absent());
+  EXPECT_EQ(frameFaults(), 0u);
+  ASSERT_FALSE(camera.absent());
+  EXPECT_EQ(camera->placement().position(), stood);
   // A reload brings the character back.
   gm().Replay();
   frames(1);
   EXPECT_FALSE(PlayerController::Instance.absent());
+}
+
+// Taken during the run, before anything ends the level: the followers of the character fall quiet too.
+TEST_F(ObstaclesTest, ACharacterTakenMidRunLeavesNoLineAFrame) {
+  gm().TaptoPlay();
+  seconds(0.5);
+  Ref<SceneObject> camera(&at("Main Camera"));
+  comp<Destroyer>("Levels/Level4/Props/CleanupL").onTriggerEnter(player());
+  frames(1);
+  ASSERT_TRUE(PlayerController::Instance.absent());
+  EXPECT_FALSE(gm().isGameOver);
+  Vec3 stood = camera->placement().position();
+  seconds(2.0);
+  EXPECT_EQ(frameFaults(), 0u);
+  EXPECT_EQ(camera->placement().position(), stood);
 }
 
 TEST_F(ObstaclesTest, PropsWithoutBehaviourDoNothing) {

@@ -224,8 +224,10 @@ PrefStore::Verdict PrefStore::lock() {
   int rc = readOnly_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return {busy(rc) ? Health::Held : Health::Unusable, sqlite3_errmsg(db_)};
   // Two runners started together both reach for the lock; the one that loses the race for the reserved
-  // lock gets SQLITE_BUSY at once and closes, and the winner waits out that moment.
-  sqlite3_busy_timeout(db_, 200);
+  // lock gets SQLITE_BUSY at once and closes, and the winner waits out that moment. On a loaded machine the
+  // loser can take well over 200 ms to close, so the winner waits up to a second (a runner started against
+  // a held profile is refused after that second).
+  sqlite3_busy_timeout(db_, 1000);
   const char* take = readOnly_ ? "SELECT count(*) FROM sqlite_master" : "BEGIN EXCLUSIVE; COMMIT";
   rc = sqlite3_exec(db_, take, nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(db_, 0);

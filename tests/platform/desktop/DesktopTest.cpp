@@ -150,7 +150,8 @@ TEST(Keys, NamesAreLowerCaseAndRepeatsAndQuitAreHandled) {
 }
 
 TEST(Runner, ScreenshotWritesAPngOfTheScreenSize) {
-  auto dir = std::filesystem::temp_directory_path() / "render_runner_test";
+  // A folder of this process's own: several checkouts may run their suites on one machine at once.
+  auto dir = std::filesystem::temp_directory_path() / ("render_runner_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "game.json") << R"({"objects": [
     {"name": "Camera", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera"}]},

@@ -1,4 +1,4 @@
-#include "app/Inspect.h"
+#include "app/ObjectReport.h"
 
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/SettingsJson.h"

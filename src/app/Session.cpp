@@ -7,7 +7,7 @@
 
 #include "app/Autopilot.h"
 #include "app/Controls.h"
-#include "app/Inspect.h"
+#include "app/ObjectReport.h"
 #include "app/PrefOption.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/LayoutSpace.h"
 #include "app/Session.h"
 #include "core/GameManager.h"
 #include "ui/UiManager.h"
@@ -32,20 +33,6 @@ bool envSet(const char* name) {
   return v && *v;
 }
 }  // namespace
-
-// The game lays its screens out for a reference phone of 720 x 1560 pixels. A screen of any size shows that
-// layout scaled by the factor that fits both its width and its height, the layout space growing along the
-// longer side, so nothing drawn for the reference leaves the screen and text keeps its proportion.
-constexpr double kLayoutWidth = 720, kLayoutHeight = 1560;
-static double layoutScale(int drawableWidth, int drawableHeight) {
-  if (drawableWidth <= 0 || drawableHeight <= 0) return 1.0;
-  return std::min(drawableWidth / kLayoutWidth, drawableHeight / kLayoutHeight);
-}
-static std::pair<int, int> layoutSize(int drawableWidth, int drawableHeight) {
-  double s = layoutScale(drawableWidth, drawableHeight);
-  int w = int(std::lround(drawableWidth / s)), h = int(std::lround(drawableHeight / s));
-  return {std::max(w, 1), std::max(h, 1)};
-}
 
 // A run drawn at a screen of real pixels: the options with the screen and safe area in layout pixels.
 static Options inLayoutSpace(const Options& options, int realWidth, int realHeight) {

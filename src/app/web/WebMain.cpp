@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/Autopilot.h"
+#include "app/LayoutSpace.h"
 #include "app/Options.h"
 #include "app/Session.h"
 #include "core/GameManager.h"
@@ -32,15 +33,6 @@
 namespace {
 
 constexpr const char* kProfileDir = "/profile";
-
-// The game lays its screens out for a phone 1560 pixels tall, as in a desktop window: the page shows that
-// layout scaled to its height, the width following the page's shape.
-constexpr int kLayoutHeight = 1560;
-std::pair<int, int> layoutSize(int drawableWidth, int drawableHeight) {
-  int h = kLayoutHeight;
-  int w = drawableHeight > 0 ? int(std::lround(double(h) * drawableWidth / drawableHeight)) : h;
-  return {std::max(w, 1), h};
-}
 
 // Sound follows the page: the browser lets an audio context start only from a user's gesture, so the first
 // tap (or key) resumes it; a hidden page is silent until it shows again.
@@ -112,7 +104,7 @@ void flushStoreIfChanged(WebGame& g) {
 
 void fitLayout(WebGame& g) {
   eng::Engine& e = g.session->engine();
-  auto [w, h] = layoutSize(g.window->drawableWidth(), g.window->drawableHeight());
+  auto [w, h] = app::layoutSize(g.window->drawableWidth(), g.window->drawableHeight());
   e.ui().setScreenSize(w, h);
   g.window->setPointerSpace(w, h);
   if (g.window->hasInsets()) {
@@ -197,7 +189,7 @@ void start() {
   g->atRenderer = webSinceNavigation();
   app::Options run = gOptions;
   run.profile = kProfileDir;
-  run.screen = layoutSize(g->window->drawableWidth(), g->window->drawableHeight());
+  run.screen = app::layoutSize(g->window->drawableWidth(), g->window->drawableHeight());
   g->session = app::Session::open(run, error);
   if (!g->session) {
     std::fprintf(stderr, "web: %s\n", error.c_str());

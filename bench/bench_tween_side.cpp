@@ -31,6 +31,23 @@ void report(benchmark::State& state, int n, double ours, double theirs) {
   state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
 }
 
+// One frame of ours, then one of theirs, each iteration, after a first frame that settles both; reports both.
+template <class TheirFrame>
+void sideBySide(benchmark::State& state, int n, TweenSystem& tw, TheirFrame theirFrame) {
+  tw.update(kFrame);
+  double ours = 0, other = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    tw.update(kFrame);
+    const auto b = Clock::now();
+    theirFrame();
+    const auto c = Clock::now();
+    ours += seconds(b - a);
+    other += seconds(c - b);
+  }
+  report(state, n, ours, other);
+}
+
 // Value tweens: a float each, ours bound to the float, theirs stepped and its value stored.
 void BM_FloatSideBySide(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -41,20 +58,11 @@ void BM_FloatSideBySide(benchmark::State& state) {
   std::vector<tweeny::tween<float>> theirs;
   theirs.reserve(n);
   for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
-  tw.update(kFrame);
-  double ours = 0, other = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    tw.update(kFrame);
-    const auto b = Clock::now();
+  sideBySide(state, n, tw, [&] {
     for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kFrameMicros);
-    const auto c = Clock::now();
-    ours += seconds(b - a);
-    other += seconds(c - b);
-  }
+  });
   benchmark::DoNotOptimize(ourValues.data());
   benchmark::DoNotOptimize(theirValues.data());
-  report(state, n, ours, other);
 }
 BENCHMARK(BM_FloatSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -71,20 +79,11 @@ void BM_FloatFunctionSideBySide(benchmark::State& state) {
   std::vector<tweeny::tween<float>> theirs;
   theirs.reserve(n);
   for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
-  tw.update(kFrame);
-  double ours = 0, other = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    tw.update(kFrame);
-    const auto b = Clock::now();
+  sideBySide(state, n, tw, [&] {
     for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kFrameMicros);
-    const auto c = Clock::now();
-    ours += seconds(b - a);
-    other += seconds(c - b);
-  }
+  });
   benchmark::DoNotOptimize(ourValues.data());
   benchmark::DoNotOptimize(theirValues.data());
-  report(state, n, ours, other);
 }
 BENCHMARK(BM_FloatFunctionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -101,23 +100,14 @@ void BM_PositionSideBySide(benchmark::State& state) {
   theirs.reserve(n);
   for (int i = 0; i < n; ++i)
     theirs.push_back(tweeny::from(0.f, 0.f, 0.f).to(float(i), 1.f, 2.f).during(kMicros).via(tweeny::easing::quadraticOut));
-  tw.update(kFrame);
-  double ours = 0, other = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    tw.update(kFrame);
-    const auto b = Clock::now();
+  sideBySide(state, n, tw, [&] {
     for (int i = 0; i < n; ++i) {
       const auto& v = theirs[i].step(kFrameMicros);
       theirObjects[i]->placement().setLocalPosition(Vec3(v[0], v[1], v[2]));
     }
-    const auto c = Clock::now();
-    ours += seconds(b - a);
-    other += seconds(c - b);
-  }
+  });
   benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());
   benchmark::DoNotOptimize(theirObjects.back()->placement().localPosition());
-  report(state, n, ours, other);
 }
 BENCHMARK(BM_PositionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

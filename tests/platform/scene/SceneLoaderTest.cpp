@@ -99,6 +99,17 @@ struct SceneLoaderTest : ::testing::Test {
     for (auto& e : SceneLoader::validate(name, dir.string())) out.push_back(e.text());
     return out;
   }
+  // Loads a scene file into the engine's scene the way a scene load does (staged, then integrated).
+  ::testing::AssertionResult loadInto(Engine& engine, const std::string& name) {
+    SceneLoader loader(dir.string());
+    std::vector<SceneObject*> roots;
+    engine.scene().beginStaging();
+    const bool ok = loader.load(engine.scene(), name, roots);
+    engine.scene().endStaging();
+    engine.scene().integrate(roots);
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (loader.errors().empty() ? "load failed" : loader.errors()[0].text());
+  }
   fs::path dir;
 };
 
@@ -164,12 +175,7 @@ TEST_F(SceneLoaderTest, ANarrowEnumIsStoredAtItsOwnWidthAndLeavesItsNeighboursAl
   write("scene.json", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "packed": [
     {"after": true, "last": true, "small": "Two"}, {"after": true, "last": true, "small": 1}]}]}]})");
   Engine engine;
-  SceneLoader loader(dir.string());
-  std::vector<SceneObject*> roots;
-  engine.scene().beginStaging();
-  ASSERT_TRUE(loader.load(engine.scene(), "scene.json", roots));
-  engine.scene().endStaging();
-  engine.scene().integrate(roots);
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
   auto& packed = engine.scene().find("P")->get<Holder>()->packed;
   ASSERT_EQ(packed.size(), 2u);
   EXPECT_EQ(packed[0].small, Small::Two);
@@ -190,12 +196,7 @@ TEST_F(SceneLoaderTest, AnIncludedElementTakesSettingsFromBesideTheInclude) {
     {"include": "templates/gate.json", "name": "B"}]}]})");
   ASSERT_TRUE(errorsOf("scene.json").empty()) << errorsOf("scene.json")[0];
   Engine engine;
-  SceneLoader loader(dir.string());
-  std::vector<SceneObject*> roots;
-  engine.scene().beginStaging();
-  ASSERT_TRUE(loader.load(engine.scene(), "scene.json", roots));
-  engine.scene().endStaging();
-  engine.scene().integrate(roots);
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
   auto* a = engine.scene().find("Level/A")->get<Holder>();
   auto* b = engine.scene().find("Level/B")->get<Holder>();
   EXPECT_EQ(a->title, "maths");

@@ -20,6 +20,7 @@ const std::string& Component::typeName() const {
 void Component::setEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
+  if (object_) object_->scene().syncHookLists(*this);
   if (!created_ || !object_->activeInScene() || object_->destroyed()) return;
   if (on && !activeHooked_) {
     activeHooked_ = true;

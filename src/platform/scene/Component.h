@@ -1,5 +1,6 @@
 // The small base of every component. The engine drives the hooks; a component overrides only those it needs.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,9 @@ class Component : public Handled {
   bool pendingStart_ = false;
   bool noFrameHook_ = false;  // the type does not override onFrame
   bool noStepHook_ = false;   // nor onPhysicsStep
+  bool inFrameList_ = false;  // in the scene's list of live components with a frame hook
+  bool inStepList_ = false;   // or a physics-step hook
+  uint64_t seq_ = 0;          // creation order in its scene: the order the hooks run in
 };
 
 }  // namespace eng

@@ -1,8 +1,8 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "platform/core/Scratch.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Guard.h"
 #include "platform/time/Scheduler.h"
@@ -58,9 +58,8 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   c->type_ = &type;
   Component& ref = *c;
   object.components_.push_back(std::move(c));
+  ref.seq_ = nextSeq_++;
   components_.push_back(&ref);
-  noHooks_.push_back(0);
-  hookListsStale_ = true;
   bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
   return ref;
@@ -84,6 +83,7 @@ void Scene::createHooks(Component& c) {
 
 void Scene::objectActivated(SceneObject& o) {
   DiagLog& log = engine_->log();
+  for (auto& c : o.components_) syncHookLists(*c);
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (!o.activeInScene_ || o.destroyed_) return;  // a hook turned it off again
@@ -98,6 +98,7 @@ void Scene::objectActivated(SceneObject& o) {
 
 void Scene::objectDeactivated(SceneObject& o) {
   DiagLog& log = engine_->log();
+  for (auto& c : o.components_) syncHookLists(*c);
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.created_ && c.activeHooked_) {
@@ -157,9 +158,9 @@ void Scene::destroy(SceneObject& object, float delay) {
     engine_->scheduler().after(delay, [this, ref] { destroy(ref); }, &object);
     return;
   }
-  std::vector<SceneObject*> objs;
-  collect(object, objs);
-  for (auto* o : objs) o->destroyed_ = true;
+  Scratch<SceneObject*> objs(scratchObjects_);
+  collect(object, *objs);
+  for (auto* o : *objs) o->destroyed_ = true;
   pendingDestroy_.emplace_back(&object);
 }
 
@@ -183,9 +184,11 @@ Component* Scene::findComponent(const ComponentType& type) const {
 bool Scene::runStarts() {
   if (pendingStart_.empty()) return false;
   bool started = false;
-  std::vector<Component*> batch;
+  Scratch<Component*> taken(scratchStarts_);
+  std::vector<Component*>& batch = *taken;
   batch.swap(pendingStart_);
-  std::vector<Component*> keep;
+  Scratch<Component*> kept(scratchKeep_);
+  std::vector<Component*>& keep = *kept;
   for (size_t i = 0; i < batch.size(); ++i) {
     Component* c = batch[i];
     if (!c->pendingStart_) continue;
@@ -197,6 +200,7 @@ bool Scene::runStarts() {
     c->started_ = true;
     started = true;
     guarded(engine_->log(), c, "onStart", [&] { c->onStart(); });
+    syncHookLists(*c);
   }
   // Components created during these hooks wait for the next pass.
   keep.insert(keep.end(), pendingStart_.begin(), pendingStart_.end());
@@ -204,49 +208,71 @@ bool Scene::runStarts() {
   return started;
 }
 
-void Scene::refreshHookLists() {
-  if (!hookListsStale_) return;
-  hookListsStale_ = false;
-  frameHooks_.clear();
-  stepHooks_.clear();
-  for (size_t i = 0; i < noHooks_.size(); ++i) {
-    if (!(noHooks_[i] & kNoFrameHook)) frameHooks_.push_back(static_cast<uint32_t>(i));
-    if (!(noHooks_[i] & kNoStepHook)) stepHooks_.push_back(static_cast<uint32_t>(i));
+void Scene::insertHook(HookList& list, Component& c) {
+  auto& items = list.items;
+  if (items.empty() || items.back().first < c.seq_) {
+    items.emplace_back(c.seq_, &c);  // the usual case: components start in creation order
+  } else {
+    auto at = std::lower_bound(items.begin(), items.end(), c.seq_, [](const auto& e, uint64_t seq) { return e.first < seq; });
+    items.insert(at, {c.seq_, &c});
+  }
+  ++list.changes;
+}
+
+void Scene::eraseHook(HookList& list, Component& c) {
+  auto& items = list.items;
+  auto at = std::lower_bound(items.begin(), items.end(), c.seq_, [](const auto& e, uint64_t seq) { return e.first < seq; });
+  if (at != items.end() && at->second == &c) items.erase(at);
+  ++list.changes;
+}
+
+void Scene::syncHookLists(Component& c) {
+  const bool live = c.started_ && c.live();
+  const bool frame = live && !c.noFrameHook_;
+  const bool step = live && !c.noStepHook_;
+  if (frame != c.inFrameList_) {
+    c.inFrameList_ = frame;
+    frame ? insertHook(frameList_, c) : eraseHook(frameList_, c);
+  }
+  if (step != c.inStepList_) {
+    c.inStepList_ = step;
+    step ? insertHook(stepList_, c) : eraseHook(stepList_, c);
+  }
+}
+
+// In creation order over what is live as each call comes: a hook may switch others on or off, start none
+// (only runStarts does) and destroy some, which stay listed but not live until the flush.
+template <class Call>
+void Scene::walkHooks(HookList& list, Call call) {
+  size_t k = 0;
+  while (k < list.items.size()) {
+    const auto [seq, c] = list.items[k];
+    const uint64_t changes = list.changes;
+    if (c->live()) call(*c);
+    if (list.changes == changes) {
+      ++k;
+    } else {
+      k = static_cast<size_t>(std::upper_bound(list.items.begin(), list.items.end(), seq,
+                                               [](uint64_t s, const auto& e) { return s < e.first; }) -
+                              list.items.begin());
+    }
   }
 }
 
 void Scene::runFrame(float dt) {
   DiagLog& log = engine_->log();
-  refreshHookLists();
-  const size_t n = components_.size();
-  for (size_t k = 0; k < frameHooks_.size(); ++k) {
-    const uint32_t i = frameHooks_[k];
-    if (i >= n) break;
-    Component* c = components_[i];
-    if (c->noFrameHook_) {
-      noHooks_[i] |= kNoFrameHook;
-      hookListsStale_ = true;
-      continue;
-    }
-    if (c->started_ && c->live()) guarded(log, c, "onFrame", [&] { c->onFrame(dt); });
-  }
+  walkHooks(frameList_, [&](Component& c) {
+    guarded(log, &c, "onFrame", [&] { c.onFrame(dt); });
+    if (c.noFrameHook_) syncHookLists(c);  // the base hook: this one has none
+  });
 }
 
 void Scene::runPhysicsStep(float dt) {
   DiagLog& log = engine_->log();
-  refreshHookLists();
-  const size_t n = components_.size();
-  for (size_t k = 0; k < stepHooks_.size(); ++k) {
-    const uint32_t i = stepHooks_[k];
-    if (i >= n) break;
-    Component* c = components_[i];
-    if (c->noStepHook_) {
-      noHooks_[i] |= kNoStepHook;
-      hookListsStale_ = true;
-      continue;
-    }
-    if (c->started_ && c->live()) guarded(log, c, "onPhysicsStep", [&] { c->onPhysicsStep(dt); });
-  }
+  walkHooks(stepList_, [&](Component& c) {
+    guarded(log, &c, "onPhysicsStep", [&] { c.onPhysicsStep(dt); });
+    if (c.noStepHook_) syncHookLists(c);
+  });
 }
 
 void Scene::runQuit() {
@@ -262,16 +288,19 @@ void Scene::flushDestroyed() {
   DiagLog& log = engine_->log();
   // onDestroy hooks may destroy more; go until nothing is pending.
   for (int round = 0; !pendingDestroy_.empty() && round < 64; ++round) {
-    std::vector<Ref<SceneObject>> batch;
+    Scratch<Ref<SceneObject>> taken(scratchRefs_);
+    std::vector<Ref<SceneObject>>& batch = *taken;
     batch.swap(pendingDestroy_);
-    std::vector<SceneObject*> doomed;
+    Scratch<SceneObject*> doomedList(scratchDoomed_);
+    std::vector<SceneObject*>& doomed = *doomedList;
     for (auto& ref : batch)
       if (SceneObject* o = ref.get()) doomed.push_back(o);
+    Scratch<SceneObject*> objs(scratchObjects_);
     // Hooks first, children before parents.
     for (auto* root : doomed) {
-      std::vector<SceneObject*> objs;
-      collect(*root, objs);
-      for (auto it = objs.rbegin(); it != objs.rend(); ++it)
+      objs->clear();
+      collect(*root, *objs);
+      for (auto it = objs->rbegin(); it != objs->rend(); ++it)
         for (auto& c : (*it)->components_) {
           if (c->created_ && c->activeHooked_) {
             c->activeHooked_ = false;
@@ -280,26 +309,31 @@ void Scene::flushDestroyed() {
           if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
         }
     }
-    std::unordered_set<Component*> dead;
-    std::vector<Ref<SceneObject>> roots;
+    Scratch<Component*> deadList(scratchDead_);
+    std::vector<Component*>& dead = *deadList;
+    Scratch<Ref<SceneObject>> rootList(scratchRoots_);
+    std::vector<Ref<SceneObject>>& roots = *rootList;
     for (auto* root : doomed) {
-      std::vector<SceneObject*> objs;
-      collect(*root, objs);
-      for (auto* o : objs)
-        for (auto& c : o->components_) dead.insert(c.get());
+      objs->clear();
+      collect(*root, *objs);
+      for (auto* o : *objs)
+        for (auto& c : o->components_) dead.push_back(c.get());
       roots.emplace_back(root);
     }
-    auto isDead = [&](Component* c) { return dead.count(c) != 0; };
+    std::sort(dead.begin(), dead.end());
+    auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
     size_t kept = 0;
-    for (size_t i = 0; i < components_.size(); ++i)
-      if (!isDead(components_[i])) {
-        components_[kept] = components_[i];
-        noHooks_[kept] = noHooks_[i];
-        ++kept;
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i];
+      if (!isDead(c)) {
+        components_[kept++] = c;
+        continue;
       }
+      if (c->inFrameList_) eraseHook(frameList_, *c);
+      if (c->inStepList_) eraseHook(stepList_, *c);
+      c->inFrameList_ = c->inStepList_ = false;
+    }
     components_.resize(kept);
-    noHooks_.resize(kept);
-    hookListsStale_ = true;
     bumpComponents();
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
     for (auto& ref : roots)
@@ -327,8 +361,10 @@ void Scene::clear() {
   rest.swap(roots_);
   for (auto* r : rest) deleteObject(r, false);
   components_.clear();
-  noHooks_.clear();
-  hookListsStale_ = true;
+  for (HookList* list : {&frameList_, &stepList_}) {
+    list->items.clear();
+    ++list->changes;
+  }
   bumpComponents();
   pendingStart_.clear();
   pendingDestroy_.clear();

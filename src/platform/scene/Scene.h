@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -77,6 +78,9 @@ class Scene {
   void objectDeactivated(SceneObject& o);
   // Called when a component is added to an object that is already in the scene.
   void componentAdded(Component& c);
+  // Brings the component's place in the frame and physics-step hook lists in line with whether it is
+  // started and live now; called whenever either may have changed.
+  void syncHookLists(Component& c);
 
   // Template spawning is provided by the scene loader.
   using Spawner = std::function<SceneObject*(Scene&, const ObjectTemplate&, SceneObject* parent)>;
@@ -91,20 +95,28 @@ class Scene {
   Engine* engine_;
   std::vector<SceneObject*> roots_;
   std::vector<Component*> components_;  // creation order; compacted at flush
-  // Beside each component: which per-frame hooks it is known not to have, so the frame's walks skip it
-  // without touching the component itself.
-  enum : uint8_t { kNoFrameHook = 1, kNoStepHook = 2 };
-  std::vector<uint8_t> noHooks_;
-  // Indices of the components that may have each hook, in order; rebuilt when components come or go or a
-  // missing hook is learned.
-  std::vector<uint32_t> frameHooks_, stepHooks_;
-  bool hookListsStale_ = true;
-  void refreshHookLists();
+  // The started, live components that may have each per-frame hook, in creation order, kept up to date as
+  // components start, objects activate or deactivate, components are enabled or disabled and go: a frame
+  // walks only what is live, however much of the scene is switched off.
+  struct HookList {
+    std::vector<std::pair<uint64_t, Component*>> items;  // (creation order, component), sorted
+    uint64_t changes = 0;  // counts insertions and removals, so a walk can find its place again
+  };
+  static void insertHook(HookList& list, Component& c);
+  static void eraseHook(HookList& list, Component& c);
+  template <class Call>
+  void walkHooks(HookList& list, Call call);
+  HookList frameList_, stepList_;
+  uint64_t nextSeq_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;
   int staging_ = 0;
   uint64_t componentsVersion_ = 0;
+  // Lists the frame's work needs for a moment, kept so that steady frames allocate nothing.
+  std::vector<Component*> scratchStarts_, scratchKeep_, scratchDead_;
+  std::vector<SceneObject*> scratchObjects_, scratchDoomed_;
+  std::vector<Ref<SceneObject>> scratchRefs_, scratchRoots_;
 };
 
 // Adds a component of type T.

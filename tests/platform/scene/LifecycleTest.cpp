@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,23 @@ struct Spy : Component {
   }
 };
 
+// A spy whose frame hook also does something to the scene, once.
+struct Actor : Spy {
+  std::function<void()> act;
+  static void describe(TypeBuilder<Actor>&) {}
+  void onFrame(float dt) override {
+    Spy::onFrame(dt);
+    if (!act) return;
+    auto once = std::move(act);
+    act = nullptr;
+    once();
+  }
+};
+
 struct LifecycleTest : ::testing::Test {
   void SetUp() override {
     TypeRegistry::global().add<Spy>("Spy");
+    TypeRegistry::global().add<Actor>("Actor");
     journal.clear();
     engine.log().setCapture(true);
   }
@@ -112,6 +127,78 @@ TEST_F(LifecycleTest, EnablingAndDisablingALiveComponentActivatesAndDeactivatesI
   s.setEnabled(true);
   off.setEnabled(true);
   EXPECT_EQ(journal, (std::vector<std::string>{"s.deactivate", "s.activate", "off.activate"}));
+}
+
+// The frame's walk follows creation order over what is live at each call, whatever a hook switches on or
+// off on the way; the frame after runs each live one once, in creation order.
+TEST_F(LifecycleTest, FrameHooksSeeSwitchesMadeEarlierInTheSameFrame) {
+  using Objects = std::vector<SceneObject*>;
+  using Spies = std::vector<Spy*>;
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    int actor;  // which of a, b, c acts, once, in its frame hook
+    std::function<void(Scene&, Objects&, Spies&)> before, act;
+    Lines during, after;
+  };
+  const std::vector<Case> cases = {
+      {"a later one switched off is skipped", 0, nullptr, [](Scene&, Objects& o, Spies&) { o[1]->setActive(false); },
+       {"a.frame", "b.deactivate", "c.frame"}, {"a.frame", "c.frame"}},
+      {"a later one switched on runs in the same frame", 0, [](Scene&, Objects& o, Spies&) { o[1]->setActive(false); },
+       [](Scene&, Objects& o, Spies&) { o[1]->setActive(true); }, {"a.frame", "b.activate", "b.frame", "c.frame"},
+       {"a.frame", "b.frame", "c.frame"}},
+      {"a later one enabled runs in the same frame", 0, [](Scene&, Objects&, Spies& s) { s[1]->setEnabled(false); },
+       [](Scene&, Objects&, Spies& s) { s[1]->setEnabled(true); }, {"a.frame", "b.activate", "b.frame", "c.frame"},
+       {"a.frame", "b.frame", "c.frame"}},
+      {"a later one destroyed is skipped and goes at the end", 0, nullptr,
+       [](Scene& scene, Objects& o, Spies&) { scene.destroy(*o[1]); }, {"a.frame", "c.frame", "b.deactivate", "b.destroy"},
+       {"a.frame", "c.frame"}},
+      {"an earlier one switched on waits for the next frame", 2, [](Scene&, Objects& o, Spies&) { o[0]->setActive(false); },
+       [](Scene&, Objects& o, Spies&) { o[0]->setActive(true); }, {"b.frame", "c.frame", "a.activate"},
+       {"a.frame", "b.frame", "c.frame"}},
+      {"one switching itself off and on runs once", 0, nullptr,
+       [](Scene&, Objects& o, Spies&) {
+         o[0]->setActive(false);
+         o[0]->setActive(true);
+       },
+       {"a.frame", "a.deactivate", "a.activate", "b.frame", "c.frame"}, {"a.frame", "b.frame", "c.frame"}},
+      {"a parent switched on brings back its new child", 0, [](Scene&, Objects& o, Spies&) { o[1]->setActive(false); },
+       [](Scene&, Objects& o, Spies&) {
+         o[2]->setParent(o[1]);
+         o[1]->setActive(true);
+       },
+       {"a.frame", "c.deactivate", "b.activate", "c.activate", "b.frame", "c.frame"}, {"a.frame", "b.frame", "c.frame"}},
+      {"one added in a hook starts before its first frame", 0, nullptr,
+       [](Scene&, Objects& o, Spies&) { o[1]->add<Spy>().label = "d"; }, {"a.frame", "spy.create", "spy.activate", "b.frame", "c.frame"},
+       {"d.start", "a.frame", "b.frame", "c.frame", "d.frame"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Engine engine;
+    Scene& scene = engine.scene();
+    Objects objects;
+    Spies spies;
+    Actor* actor = nullptr;
+    const char* labels[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+      objects.push_back(&scene.create(labels[i]));
+      Spy* s = nullptr;
+      if (i == k.actor) s = actor = &objects.back()->add<Actor>();
+      else s = &objects.back()->add<Spy>();
+      s->label = labels[i];
+      spies.push_back(s);
+    }
+    engine.runFrame(0.02);
+    if (k.before) k.before(scene, objects, spies);
+    engine.runFrame(0.02);
+    journal.clear();
+    actor->act = [&] { k.act(scene, objects, spies); };
+    engine.runFrame(0.02);
+    EXPECT_EQ(journal, k.during);
+    journal.clear();
+    engine.runFrame(0.02);
+    EXPECT_EQ(journal, k.after);
+  }
 }
 
 TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesGoStale) {

@@ -180,7 +180,9 @@ struct PhysicsWorld::Impl {
   ~Impl() { dropWorld(); }
 
   void makeWorld() {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The configuration is only pools and solvers for pairs, empty again once a world is gone: building it
+    // (megabytes of pool) at every scene load was most of a reload's physics cost.
+    if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -196,7 +198,6 @@ struct PhysicsWorld::Impl {
     solver.reset();
     broadphase.reset();
     dispatcher.reset();
-    config.reset();
   }
 
   // ---- membership ----

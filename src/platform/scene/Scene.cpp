@@ -323,17 +323,24 @@ void Scene::flushDestroyed() {
     std::sort(dead.begin(), dead.end());
     auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
     size_t kept = 0;
+    bool listed = false;
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i];
       if (!isDead(c)) {
         components_[kept++] = c;
         continue;
       }
-      if (c->inFrameList_) eraseHook(frameList_, *c);
-      if (c->inStepList_) eraseHook(stepList_, *c);
+      listed |= c->inFrameList_ || c->inStepList_;
       c->inFrameList_ = c->inStepList_ = false;
     }
     components_.resize(kept);
+    // One pass over each hook list, not one erase per component (a level's worth would be quadratic).
+    if (listed)
+      for (HookList* list : {&frameList_, &stepList_}) {
+        auto& items = list->items;
+        items.erase(std::remove_if(items.begin(), items.end(), [&](const auto& e) { return isDead(e.second); }), items.end());
+        ++list->changes;
+      }
     bumpComponents();
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
     for (auto& ref : roots)

@@ -1,8 +1,8 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "platform/core/Scratch.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Guard.h"
 #include "platform/time/Scheduler.h"
@@ -158,9 +158,9 @@ void Scene::destroy(SceneObject& object, float delay) {
     engine_->scheduler().after(delay, [this, ref] { destroy(ref); }, &object);
     return;
   }
-  std::vector<SceneObject*> objs;
-  collect(object, objs);
-  for (auto* o : objs) o->destroyed_ = true;
+  Scratch<SceneObject*> objs(scratchObjects_);
+  collect(object, *objs);
+  for (auto* o : *objs) o->destroyed_ = true;
   pendingDestroy_.emplace_back(&object);
 }
 
@@ -184,9 +184,11 @@ Component* Scene::findComponent(const ComponentType& type) const {
 bool Scene::runStarts() {
   if (pendingStart_.empty()) return false;
   bool started = false;
-  std::vector<Component*> batch;
+  Scratch<Component*> taken(scratchStarts_);
+  std::vector<Component*>& batch = *taken;
   batch.swap(pendingStart_);
-  std::vector<Component*> keep;
+  Scratch<Component*> kept(scratchKeep_);
+  std::vector<Component*>& keep = *kept;
   for (size_t i = 0; i < batch.size(); ++i) {
     Component* c = batch[i];
     if (!c->pendingStart_) continue;
@@ -286,16 +288,19 @@ void Scene::flushDestroyed() {
   DiagLog& log = engine_->log();
   // onDestroy hooks may destroy more; go until nothing is pending.
   for (int round = 0; !pendingDestroy_.empty() && round < 64; ++round) {
-    std::vector<Ref<SceneObject>> batch;
+    Scratch<Ref<SceneObject>> taken(scratchRefs_);
+    std::vector<Ref<SceneObject>>& batch = *taken;
     batch.swap(pendingDestroy_);
-    std::vector<SceneObject*> doomed;
+    Scratch<SceneObject*> doomedList(scratchDoomed_);
+    std::vector<SceneObject*>& doomed = *doomedList;
     for (auto& ref : batch)
       if (SceneObject* o = ref.get()) doomed.push_back(o);
+    Scratch<SceneObject*> objs(scratchObjects_);
     // Hooks first, children before parents.
     for (auto* root : doomed) {
-      std::vector<SceneObject*> objs;
-      collect(*root, objs);
-      for (auto it = objs.rbegin(); it != objs.rend(); ++it)
+      objs->clear();
+      collect(*root, *objs);
+      for (auto it = objs->rbegin(); it != objs->rend(); ++it)
         for (auto& c : (*it)->components_) {
           if (c->created_ && c->activeHooked_) {
             c->activeHooked_ = false;
@@ -304,16 +309,19 @@ void Scene::flushDestroyed() {
           if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
         }
     }
-    std::unordered_set<Component*> dead;
-    std::vector<Ref<SceneObject>> roots;
+    Scratch<Component*> deadList(scratchDead_);
+    std::vector<Component*>& dead = *deadList;
+    Scratch<Ref<SceneObject>> rootList(scratchRoots_);
+    std::vector<Ref<SceneObject>>& roots = *rootList;
     for (auto* root : doomed) {
-      std::vector<SceneObject*> objs;
-      collect(*root, objs);
-      for (auto* o : objs)
-        for (auto& c : o->components_) dead.insert(c.get());
+      objs->clear();
+      collect(*root, *objs);
+      for (auto* o : *objs)
+        for (auto& c : o->components_) dead.push_back(c.get());
       roots.emplace_back(root);
     }
-    auto isDead = [&](Component* c) { return dead.count(c) != 0; };
+    std::sort(dead.begin(), dead.end());
+    auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
     size_t kept = 0;
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i];

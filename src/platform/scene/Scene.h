@@ -113,6 +113,10 @@ class Scene {
   size_t objects_ = 0;
   int staging_ = 0;
   uint64_t componentsVersion_ = 0;
+  // Lists the frame's work needs for a moment, kept so that steady frames allocate nothing.
+  std::vector<Component*> scratchStarts_, scratchKeep_, scratchDead_;
+  std::vector<SceneObject*> scratchObjects_, scratchDoomed_;
+  std::vector<Ref<SceneObject>> scratchRefs_, scratchRoots_;
 };
 
 // Adds a component of type T.

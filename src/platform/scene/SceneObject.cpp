@@ -124,6 +124,8 @@ Component* SceneObject::get(const ComponentType& type) const {
   return nullptr;
 }
 
+void SceneObject::reserveComponents(size_t n) { components_.reserve(n); }
+
 Component& SceneObject::add(const ComponentType& type) { return scene_->addComponent(*this, type); }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Scratch.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Guard.h"
@@ -92,12 +93,8 @@ void Scheduler::run(double now) {
   now_ = now;
   const double reach = now + 1e-6;
   // What is due now, in due order; what these calls schedule waits for the next pass.
-  struct Due {
-    double due;
-    uint64_t seq;
-    bool routine;
-  };
-  std::vector<Due> due;
+  Scratch<Due> dueList(dueScratch_);
+  std::vector<Due>& due = *dueList;
   for (auto& c : calls_)
     if (!c.cancelled && c.due <= reach) due.push_back({c.due, c.seq, false});
   for (auto& r : routines_)
@@ -125,15 +122,15 @@ void Scheduler::run(double now) {
     if (it->repeating) it->due += std::max(it->interval, 1e-4f);
     else it->cancelled = true;  // done once it has run
     if (it->action) {
-      auto action = it->action;  // the call may grow calls_
+      // Out of the list, which the call may grow; a call that runs once has no further use for it.
+      std::function<void()> action = it->repeating ? it->action : std::move(it->action);
       action();
       continue;
     }
     auto* comp = static_cast<Component*>(it->owner.get());
-    std::string op = it->operation;
-    const OperationDesc* desc = comp->type().findOperation(op);
+    const OperationDesc* desc = comp->type().findOperation(it->operation);
     if (!desc || desc->arg != ArgKind::None) continue;  // a name the component lacks does nothing
-    guarded(engine_->log(), comp, op.c_str(), [&] { desc->call(*comp, Arg{}); });
+    guarded(engine_->log(), comp, desc->name.c_str(), [&] { desc->call(*comp, Arg{}); });
   }
   calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.cancelled; }), calls_.end());
   // Routines whose owner has gone end now, even while they wait.

@@ -58,6 +58,12 @@ class Scheduler {
     double due = 0;
     uint64_t seq = 0;
   };
+  // What is due in one pass, in due order.
+  struct Due {
+    double due;
+    uint64_t seq;
+    bool routine;
+  };
   void resume(Running& r);
   double askedAt() const;
 
@@ -66,6 +72,7 @@ class Scheduler {
   uint64_t seq_ = 0;
   std::vector<Call> calls_;
   std::vector<Running> routines_;
+  std::vector<Due> dueScratch_;
 };
 
 }  // namespace eng

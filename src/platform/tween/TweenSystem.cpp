@@ -35,8 +35,8 @@ enum : uint16_t {
   kHasOwner = 1 << 14,
   kBound = 1 << 15,  // a float tween writing through Hot::hint
 };
-// Anything that needs the slow path; a plain playing placement tween has none of these but kLive and kCaptured.
-constexpr uint16_t kFastMask = kLive | kPaused | kCaptured | kDone | kChild | kHasUpdate | kHeld | kLooping | kHasOwner;
+// Anything that needs the slow path; a plain playing tween has none of these but kLive and kCaptured.
+constexpr uint16_t kFastMask = kLive | kPaused | kCaptured | kDone | kChild | kHasUpdate | kHeld | kLooping;
 constexpr uint16_t kFastWant = kLive | kCaptured;
 
 inline void clearFlag(uint16_t& flags, uint16_t f) { flags = static_cast<uint16_t>(flags & ~f); }
@@ -51,7 +51,7 @@ float span(float delay, float duration, int32_t loops) {
 
 TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) {
   // The hot record's size as laid out for 64-bit pointers; the 32-bit browser build packs it smaller.
-  static_assert(sizeof(void*) != 8 || sizeof(Hot) == 56);
+  static_assert(sizeof(void*) != 8 || sizeof(Hot) == 48);
 }
 
 TweenSystem::~TweenSystem() = default;
@@ -84,6 +84,9 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
     i = static_cast<uint32_t>(hot_.size());
     hot_.emplace_back();
     elapsed_.emplace_back();
+    targets_.emplace_back();
+    owners_.emplace_back();
+    setters_.emplace_back();
     meta_.emplace_back();
     colds_.emplace_back();
   }
@@ -95,8 +98,8 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   h.invDuration = h.duration > 0.f ? 1.f / h.duration : 0.f;
   h.flags = kLive | kAutoKill;
   if (target) {
-    h.target = target->handleId();
-    h.hint = &target->placement();
+    targets_[i] = target->handleId();
+    h.hint = target;
   }
   Meta& m = meta_[i];
   const uint32_t gen = m.gen;
@@ -144,7 +147,6 @@ void TweenSystem::release(uint32_t i) {
     Extra& x = extras_[m.extra];
     for (uint32_t c : x.children) release(c);
     x.getF = nullptr;
-    x.setF = nullptr;
     x.getI = nullptr;
     x.setI = nullptr;
     x.points.clear();
@@ -159,8 +161,9 @@ void TweenSystem::release(uint32_t i) {
   c.onComplete = nullptr;
   c.alpha = {};
   hot_[i].flags = 0;
-  hot_[i].target = {};
-  m.owner = {};
+  targets_[i] = {};
+  owners_[i] = {};
+  setters_[i] = nullptr;
   free_.push_back(i);
 }
 
@@ -182,14 +185,14 @@ uint32_t TweenSystem::keyOf(std::string_view id) const {
 
 bool TweenSystem::gone(uint32_t i) const {
   const Hot& h = hot_[i];
-  if ((h.flags & kHasOwner) && !handles::resolve(meta_[i].owner)) return true;
-  if (h.target.null()) return false;
-  const SceneObject* obj = objectOf(h.target);
+  if ((h.flags & kHasOwner) && !handles::resolve(owners_[i])) return true;
+  if (targets_[i].null()) return false;
+  const SceneObject* obj = objectOf(targets_[i]);
   return !obj || obj->destroyed();
 }
 
 const Component* TweenSystem::ownerOf(uint32_t i) const {
-  return static_cast<const Component*>(handles::resolve(meta_[i].owner));
+  return static_cast<const Component*>(handles::resolve(owners_[i]));
 }
 
 // ---- making -----------------------------------------------------------------------------------------
@@ -235,9 +238,8 @@ Tween TweenSystem::fade(Component& alphaTarget, float alpha, float duration) {
 Tween TweenSystem::value(std::function<float()> get, std::function<void(float)> set, float to, float duration) {
   TweenHandle h = make(Kind::Float, nullptr, duration);
   meta_[h.index].goal.x = to;
-  Extra& x = extras_[extraOf(h.index)];
-  x.getF = std::move(get);
-  x.setF = std::move(set);
+  extras_[extraOf(h.index)].getF = std::move(get);
+  setters_[h.index] = std::move(set);
   return Tween(this, h);
 }
 
@@ -272,29 +274,70 @@ Sequence TweenSystem::sequence() {
 
 // ---- the frame --------------------------------------------------------------------------------------
 
-// The two fast paths take runs of plain tweens inside their single cycle (the common case: tweens made
-// together sit together in the order) and return where the run stopped; the tween there, if any, has not been
-// touched. A plain tween has none of the slow-path flags, and a placement one a live target.
-size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& w, double dt) {
+// The fast paths take runs of plain tweens inside their single cycle (the common case: tweens made together
+// sit together in the order) and return where the run stopped; the tween there, if any, has not been touched.
+// A plain tween has none of the slow-path flags, and a placement one a live target. Each computes exactly what
+// drive() would for the same tween: plain placements and bound floats without an owner have always taken
+// their progress from 1/duration, the rest from a division, so both formulas stay (a result must not change
+// by a bit).
+namespace {
+// applyEase for the common eases, without its clamps: here t >= 0 and finite, and min(t, 1) gives the same
+// bits for those two curves.
+inline float fastEase(Ease e, float t) {
+  if (e == Ease::OutQuad) {
+    t = std::min(t, 1.f);
+    return t * (2.f - t);
+  }
+  if (e == Ease::Linear) return std::min(t, 1.f);
+  return applyEase(e, t);
+}
+}  // namespace
+
+// What every fast path computes first: the time after this frame and the eased progress; false when the tween
+// is not inside its single cycle or its owner has gone (the slow path takes it then, untouched).
+[[gnu::always_inline]] inline bool TweenSystem::fastProgress(uint32_t i, double dt, bool divide, double& e, float& k) const {
+  const Hot& h = hot_[i];
+  e = elapsed_[i] + dt;
+  const double active = e - h.delay;
+  if (!(active >= 0.0 && active < double(h.duration) - kEps)) return false;
+  float t;
+  if (h.flags & kHasOwner) {
+    if (!handles::resolve(owners_[i])) return false;
+    t = static_cast<float>(active / double(h.duration));
+  } else if (divide) {
+    t = static_cast<float>(active / double(h.duration));
+  } else {
+    t = static_cast<float>(active) * h.invDuration;
+  }
+  k = fastEase(h.ease, t);
+  return true;
+}
+
+// Targets are scattered on the heap: ask for the target of one a few tweens ahead (a prefetch never faults, so
+// a stale hint costs nothing; a placement target is still resolved through its handle). An object's flags,
+// parent link and position share its first line. Always inlined: gcc takes a function whose only effect is a
+// prefetch for one without effects, and drops the call.
+[[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n) const {
+  if (r + kPrefetchAhead < n) {
+    const uint32_t ahead = order_[r + kPrefetchAhead];
+    if (ahead != kNone) __builtin_prefetch(hot_[ahead].hint, 1);
+  }
+}
+
+size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
+  size_t w = wOut;  // nothing here calls out, so the arrays stay where they are
   for (; r < n; ++r) {
-    // Targets are scattered on the heap: ask for the placement of one a few tweens ahead (a prefetch never
-    // faults, so a stale hint costs nothing; the target is still resolved through its handle below). The
-    // object's flags, parent link and position share that line.
-    if (r + kPrefetchAhead < n) {
-      const uint32_t ahead = order_[r + kPrefetchAhead];
-      if (ahead != kNone) __builtin_prefetch(hot_[ahead].hint, 1);
-    }
+    prefetchAhead(r, n);
     const uint32_t i = order_[r];
-    if (i == kNone) return r;
+    if (i == kNone) break;
     const Hot& h = hot_[i];
-    if ((h.flags & kFastMask) != kFastWant || h.kind > Kind::Scale) return r;
-    const double e = elapsed_[i] + dt;
-    const double active = e - h.delay;
-    if (!(active >= 0.0 && active < double(h.duration) - kEps)) return r;
-    SceneObject* obj = objectOf(h.target);
-    if (!obj || obj->destroyed()) return r;
-    const float k = applyEase(h.ease, static_cast<float>(active) * h.invDuration);
-    const Vec3 v = h.start + h.delta * k;
+    if ((h.flags & kFastMask) != kFastWant || h.kind > Kind::Scale) break;
+    SceneObject* const obj = objectOf(targets_[i]);
+    if (!obj || obj->destroyed()) break;
+    double e;
+    float k;
+    if (!fastProgress(i, dt, false, e, k)) break;
+    const Vec3 v(h.start.x + h.delta.x * k, h.start.y + h.delta.y * k, h.start.z + h.delta.z * k);
     Placement& p = obj->placement();
     if (h.kind == Kind::Scale) p.setLocalScale(v);
     else if (h.kind == Kind::LocalMove || !obj->parent()) p.setLocalPosition(v);  // a root's world is its local
@@ -302,22 +345,55 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& w, double dt) {
     elapsed_[i] = e;
     order_[w++] = i;
   }
+  wOut = w;
   return r;
 }
 
-size_t TweenSystem::runFloats(size_t r, size_t n, size_t& w, double dt) {
+size_t TweenSystem::runFloats(size_t r, size_t n, size_t& wOut, double dt) {
+  size_t w = wOut;
   for (; r < n; ++r) {
+    prefetchAhead(r, n);
     const uint32_t i = order_[r];
-    if (i == kNone) return r;
+    if (i == kNone) break;
     const Hot& h = hot_[i];
-    if ((h.flags & (kFastMask | kBound)) != (kFastWant | kBound)) return r;
-    const double e = elapsed_[i] + dt;
-    const double active = e - h.delay;
-    if (!(active >= 0.0 && active < double(h.duration) - kEps)) return r;
-    const float k = applyEase(h.ease, static_cast<float>(active) * h.invDuration);
+    if ((h.flags & (kFastMask | kBound)) != (kFastWant | kBound)) break;
+    double e;
+    float k;
+    if (!fastProgress(i, dt, false, e, k)) break;
     *static_cast<float*>(h.hint) = h.start.x + h.delta.x * k;
     elapsed_[i] = e;
     order_[w++] = i;
+  }
+  wOut = w;
+  return r;
+}
+
+// Float tweens through a setter, which has always taken its progress from a division. The setter is game
+// code: it may make, end or restart tweens (which can move these arrays) and may fail, so everything is looked
+// up again after each call, and a fault is reported as drive() would, naming the owner or target only then.
+size_t TweenSystem::runSetters(size_t r, size_t n, size_t& w, double dt) {
+  for (; r < n; ++r) {
+    const uint32_t i = order_[r];
+    if (i == kNone) break;
+    const Hot& h = hot_[i];
+    if ((h.flags & (kFastMask | kBound)) != kFastWant || h.kind != Kind::Float) break;
+    double e;
+    float k;
+    if (!fastProgress(i, dt, true, e, k)) break;
+    const float v = h.start.x + h.delta.x * k;
+    elapsed_[i] = e;
+    order_[w++] = i;
+    std::function<void(float)>& set = setters_[i];
+    if (!set) continue;
+    try {
+      set(v);
+    } catch (...) {
+      guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween setter", [] { throw; });
+    }
+    if (!(hot_[i].flags & kLive) && order_[w - 1] == i) {  // it ended itself
+      --w;
+      release(i);
+    }
   }
   return r;
 }
@@ -335,14 +411,17 @@ void TweenSystem::update(float dt) {
   for (size_t r = 0; r < n; ++r) {
     const uint32_t i = order_[r];
     if (i == kNone) continue;
-    Hot& h = hot_[i];
-    if (h.kind <= Kind::Scale || (h.flags & kBound)) {
-      const size_t stop = h.kind <= Kind::Scale ? runPlacements(r, n, w, dt) : runFloats(r, n, w, dt);
+    const Kind kind = hot_[i].kind;
+    if (kind <= Kind::Scale || kind == Kind::Float) {
+      const size_t stop = kind <= Kind::Scale        ? runPlacements(r, n, w, dt)
+                          : (hot_[i].flags & kBound) ? runFloats(r, n, w, dt)
+                                                     : runSetters(r, n, w, dt);
       if (stop > r) {
         r = stop - 1;  // the loop steps on to the tween that stopped the run
         continue;
       }
     }
+    Hot& h = hot_[i];
     if ((h.flags & (kLive | kChild | kPaused | kDone)) != kLive) {
       if (h.flags & kChild) continue;  // now driven by its sequence
       if (!(h.flags & kLive) || gone(i)) {
@@ -378,14 +457,14 @@ void TweenSystem::drive(uint32_t i, double e, bool force) {
     return;
   }
   SceneObject* obj = nullptr;
-  if (!hot_[i].target.null()) {
-    obj = objectOf(hot_[i].target);
+  if (!targets_[i].null()) {
+    obj = objectOf(targets_[i]);
     if (!obj || obj->destroyed()) {
       markDead(i);
       return;
     }
   }
-  if ((hot_[i].flags & kHasOwner) && !handles::resolve(meta_[i].owner)) {
+  if ((hot_[i].flags & kHasOwner) && !handles::resolve(owners_[i])) {
     markDead(i);
     return;
   }
@@ -417,7 +496,7 @@ void TweenSystem::drive(uint32_t i, double e, bool force) {
 }
 
 void TweenSystem::driveSequence(uint32_t i, double e, bool force) {
-  if ((hot_[i].flags & kHasOwner) && !handles::resolve(meta_[i].owner)) {
+  if ((hot_[i].flags & kHasOwner) && !handles::resolve(owners_[i])) {
     markDead(i);
     return;
   }
@@ -501,13 +580,13 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
         cur.x = *static_cast<const float*>(hot_[i].hint);
       } else if (!from) {
         Extra& x = extras_[meta_[i].extra];
-        if (x.getF && !guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween getter", [&] { cur.x = x.getF(); })) return false;
+        if (x.getF && !guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween getter", [&] { cur.x = x.getF(); })) return false;
       }
       break;
     case Kind::Counter: {
       Extra& x = extras_[meta_[i].extra];
       int32_t v = x.iFrom;
-      if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween getter", [&] { v = x.getI(); })) return false;
+      if (!from && x.getI && !guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween getter", [&] { v = x.getI(); })) return false;
       x.iStart = v;
       x.iEnd = rel ? addSat(v, x.iGoal) : x.iGoal;
       break;
@@ -582,7 +661,7 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
         return false;
       }
       const float v = h.start.x + h.delta.x * k;
-      guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween alpha", [&] { a->setTweenAlpha(v); });
+      guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween alpha", [&] { a->setTweenAlpha(v); });
       return true;
     }
     case Kind::Float: {
@@ -591,15 +670,15 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
         *static_cast<float*>(h.hint) = v;
         return true;
       }
-      Extra& x = extras_[meta_[i].extra];
-      if (x.setF) guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween setter", [&] { x.setF(v); });
+      std::function<void(float)>& set = setters_[i];
+      if (set) guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween setter", [&] { set(v); });
       return true;
     }
     case Kind::Counter: {
       Extra& x = extras_[meta_[i].extra];
       const double v = double(x.iStart) + (double(x.iEnd) - double(x.iStart)) * double(k);
       const int32_t n = saturate32(std::llround(v));
-      if (x.setI) guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), "tween setter", [&] { x.setI(n); });
+      if (x.setI) guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween setter", [&] { x.setI(n); });
       return true;
     }
     case Kind::Sequence: return true;
@@ -614,7 +693,7 @@ void TweenSystem::fire(uint32_t i, bool completion) {
   std::function<void()> f = std::move(slot);
   slot = nullptr;
   const uint32_t gen = meta_[i].gen;
-  guarded(engine_->log(), ownerOf(i), objectOf(hot_[i].target), completion ? "tween completion" : "tween update", f);
+  guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), completion ? "tween completion" : "tween update", f);
   std::function<void()>& after = completion ? colds_[i].onComplete : colds_[i].onUpdate;
   if (meta_[i].gen == gen && !after) after = std::move(f);
 }
@@ -642,8 +721,8 @@ void TweenSystem::rewind(uint32_t i) {
     meta_[i].cycle = 0;
   } else if ((hot_[i].flags & kCaptured) && !(hot_[i].flags & kRecapture)) {
     SceneObject* obj = nullptr;
-    if (!hot_[i].target.null()) {
-      obj = objectOf(hot_[i].target);
+    if (!targets_[i].null()) {
+      obj = objectOf(targets_[i]);
       if (!obj || obj->destroyed()) {
         markDead(i);
         return;
@@ -725,7 +804,7 @@ bool TweenSystem::killTarget(uint32_t i, HandleId target) {
     for (size_t k = 0; k < kids.size(); ++k) any = killTarget(kids[k], target) || any;
     return any;
   }
-  if (!(hot_[i].target == target)) return false;
+  if (!(targets_[i] == target)) return false;
   markDead(i);
   return true;
 }
@@ -811,7 +890,7 @@ void TweenSystem::setFrom(TweenHandle h, double v) {
 
 void TweenSystem::setOwner(TweenHandle h, const Component& c) {
   if (!valid(h)) return;
-  meta_[h.index].owner = c.handleId();
+  owners_[h.index] = c.handleId();
   hot_[h.index].flags |= kHasOwner;
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,22 @@ namespace eng {
 class Engine;
 class SceneObject;
 class Component;
+
+// Grows in fixed blocks, so an element never moves: a setter stored here may run while tweens are made.
+template <class T>
+class StableSlots {
+ public:
+  T& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  void emplace_back() {
+    if (size_ == blocks_.size() << kShift) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kShift = 8, kBlock = size_t(1) << kShift, kMask = kBlock - 1;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
 
 class TweenSystem {
  public:
@@ -91,12 +108,13 @@ class TweenSystem {
   // Placement kinds first: the frame loop's fast path takes Kind <= Scale.
   enum class Kind : uint8_t { Move, LocalMove, Scale, Rotate, WorldRotate, Fade, Float, Counter, Path, Sequence };
 
-  // What the frame loop reads for every tween, read-only there; the time it writes lives in elapsed_.
+  // What the frame loop reads for every tween, read-only there; the time it writes lives in elapsed_, the
+  // handles it checks in targets_ and owners_, so that each stream is dense and holds only what is read.
   struct Hot {
     Vec3 start{0.f};  // captured start (alpha and values in x)
     Vec3 delta{0.f};  // end - start
-    HandleId target;
-    // Targets: their placement when made, prefetched, never read. Bound floats: the float.
+    // Placement kinds: the target object when made, trusted only after its handle has been checked.
+    // Bound floats: the float.
     void* hint = nullptr;
     float delay = 0, duration = 0, invDuration = 0;
     uint16_t flags = 0;
@@ -107,7 +125,6 @@ class TweenSystem {
   struct Meta {
     Vec3 goal{0.f};  // the end as given (an offset when relative)
     Quat qStart{1.f, 0.f, 0.f, 0.f}, qEnd{1.f, 0.f, 0.f, 0.f};  // world rotation
-    HandleId owner;
     int32_t loops = 1;
     int32_t cycle = 0;  // sequences: the cycle its children are in
     float seqStart = 0;  // children: where it starts in its sequence
@@ -121,7 +138,6 @@ class TweenSystem {
   };
   struct Extra {
     std::function<float()> getF;
-    std::function<void(float)> setF;
     std::function<int32_t()> getI;
     std::function<void(int32_t)> setI;
     int32_t iStart = 0, iEnd = 0, iGoal = 0, iFrom = 0;
@@ -147,8 +163,11 @@ class TweenSystem {
   bool gone(uint32_t i) const;
   const Component* ownerOf(uint32_t i) const;
 
+  bool fastProgress(uint32_t i, double dt, bool divide, double& e, float& k) const;
+  void prefetchAhead(size_t r, size_t n) const;
   size_t runPlacements(size_t r, size_t n, size_t& w, double dt);
   size_t runFloats(size_t r, size_t n, size_t& w, double dt);
+  size_t runSetters(size_t r, size_t n, size_t& w, double dt);
   void drive(uint32_t i, double elapsed, bool force);
   void driveSequence(uint32_t i, double elapsed, bool force);
   bool runChildren(uint32_t i, double at, bool force, uint32_t epoch);
@@ -187,6 +206,8 @@ class TweenSystem {
   Engine* engine_;
   std::vector<Hot> hot_;
   std::vector<double> elapsed_;  // per slot: seconds since its beginning, delay included
+  std::vector<HandleId> targets_, owners_;  // per slot: the object it moves, the component it ends with
+  StableSlots<std::function<void(float)>> setters_;  // per slot: the setter of a float tween through functions
   std::vector<Meta> meta_;
   std::deque<Cold> colds_;    // stable addresses: callbacks run in place while tweens are made
   std::deque<Extra> extras_;

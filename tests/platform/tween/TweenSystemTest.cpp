@@ -162,6 +162,50 @@ TEST_F(TweenSystemTest, BoundFloatsKeepDelayFromRelativeLoopsAndOwner) {
   EXPECT_EQ(completions, 1);
 }
 
+// Setters run in the frame loop's own path for runs of like tweens. A setter is game code: it may fail, make
+// tweens (the storage grows under it), end its own tween or a later one, and the run goes on around it.
+TEST_F(TweenSystemTest, SettersInARunMayFailMakeAndEndTweens) {
+  SceneObject& o = make("O");
+  Fader& owner = o.add<Fader>();
+  std::vector<float> fill(300, 0.f);
+  float plain = 0.f, faulty = 0.f, selfEnding = 0.f, later = 0.f, made = 0.f;
+  Ref<SceneObject> none;
+  Tween self, victim;
+  auto get = [] { return 0.f; };
+  tw.value(get, [&](float v) { plain = v; }, 1.f, 1.f).ease(Ease::Linear);
+  tw.value(get, [&](float v) { faulty = v; none->setActive(false); }, 1.f, 1.f).ease(Ease::Linear).owner(owner);
+  self = tw.value(get, [&](float v) { selfEnding = v; if (v >= 0.5f) self.kill(); }, 1.f, 1.f).ease(Ease::Linear);
+  tw.value(get, [&](float) {
+        if (fill[0] != 0.f) return;
+        fill[0] = 1.f;
+        for (float& f : fill) tw.value(f, 2.f, 1.f);  // made by a setter: they start in the next pass
+        tw.value(made, 1.f, 1.f).ease(Ease::Linear);
+        victim.kill();
+      },
+      1.f, 1.f);
+  victim = tw.value(get, [&](float v) { later = v; }, 1.f, 1.f);
+  step(0.25f);
+  EXPECT_FLOAT_EQ(plain, 0.25f);
+  EXPECT_FLOAT_EQ(faulty, 0.25f);
+  EXPECT_FLOAT_EQ(later, 0.f);  // ended by an earlier setter in the same run, before its turn
+  EXPECT_FLOAT_EQ(made, 0.f);
+  EXPECT_TRUE(engine.log().contains("TweenTestFader on 'O', tween setter: missing reference", LogLevel::Error));
+  step(0.25f);
+  EXPECT_FLOAT_EQ(selfEnding, 0.5f);
+  EXPECT_FALSE(self.alive());
+  EXPECT_FLOAT_EQ(made, 0.25f);
+  step(0.25f);
+  EXPECT_FLOAT_EQ(selfEnding, 0.5f);
+  EXPECT_FLOAT_EQ(plain, 0.75f);
+  EXPECT_FLOAT_EQ(faulty, 0.75f);  // a failing setter fails alone; its tween plays on
+  EXPECT_EQ(engine.log().count(LogLevel::Error), 3u);
+  step(0.25f);
+  EXPECT_FLOAT_EQ(plain, 1.f);
+  EXPECT_FLOAT_EQ(made, 0.75f);
+  EXPECT_FLOAT_EQ(fill[299], 2.f * 0.75f * (2.f - 0.75f));
+  EXPECT_EQ(tw.liveCount(), fill.size() + 1);
+}
+
 TEST_F(TweenSystemTest, ZeroOrNegativeDurationCompletesOnTheFirstUpdate) {
   for (float duration : {0.f, -1.f}) {
     SceneObject& o = make("O");

@@ -88,6 +88,7 @@ void SceneObject::detachFromParent() {
   auto& list = parent_ ? parent_->children_ : scene_->roots_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   parent_ = nullptr;
+  placement_.parentChanged();
 }
 
 bool SceneObject::isDescendantOf(const SceneObject& other) const {

@@ -199,6 +199,9 @@ struct PhysicsWorld::Impl {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(toBt(gravity));
+    // Static colliders and triggers sleep in Bullet, so a step recomputes the bounds of bodies and their
+    // triggers only; a static one's bounds are refreshed when it is placed or moved.
+    world->setForceUpdateAllAabbs(false);
   }
 
   void dropWorld() {
@@ -376,6 +379,8 @@ struct PhysicsWorld::Impl {
     cs.object->setWorldTransform(colliderPose(*cs.collider));
     if (cs.owner) cs.object->setIgnoreCollisionCheck(cs.owner->body.get(), true);  // a body's trigger ignores its own body
     world->addCollisionObject(cs.object.get(), group, maskOf(group));
+    // A body's trigger stays awake: two sleepers never meet, and what it meets is mostly static.
+    if (!cs.owner) cs.object->setActivationState(ISLAND_SLEEPING);
     cs.inWorld = true;
   }
 
@@ -443,8 +448,12 @@ struct PhysicsWorld::Impl {
       owner->nextChildren.push_back(&cs);
       return;
     }
-    if (!cs.object) placeOwnObject(cs, trigger ? (owner ? kMovingTrigger : kStaticTrigger) : kStaticSolid);
-    else cs.object->setWorldTransform(colliderPose(c));
+    if (!cs.object) {
+      placeOwnObject(cs, trigger ? (owner ? kMovingTrigger : kStaticTrigger) : kStaticSolid);
+    } else {
+      cs.object->setWorldTransform(colliderPose(c));
+      if (!cs.object->isActive()) world->updateSingleAabb(cs.object.get());
+    }
   }
 
   float massOf(BodyState& b) {

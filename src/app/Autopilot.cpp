@@ -1,5 +1,6 @@
 #include "app/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -38,16 +39,18 @@ bool liveObject(const SceneObject* o) { return o && o->activeInScene() && !o->de
 
 // The chest screen after a third win: one unopened chest a call, then its continue control (which waits
 // for the last batch itself). The control to tap, or null.
-SceneObject* chestControl(const std::vector<ControlBinding*>& controls) {
-  for (ControlBinding* binding : controls) {
-    if (!liveObject(&binding->object())) continue;
+SceneObject* chestControl(const std::vector<Ref<ControlBinding>>& controls) {
+  for (const Ref<ControlBinding>& ref : controls) {
+    ControlBinding* binding = ref.get();
+    if (!binding || !liveObject(&binding->object())) continue;
     Button* button = binding->object().get<Button>();
     if (!button || !button->interactable) continue;
     for (auto& call : binding->calls)
       if (call.component == "BestPrizes" && call.operation == "GetReward") return &binding->object();
   }
-  for (ControlBinding* binding : controls) {
-    if (!liveObject(&binding->object())) continue;
+  for (const Ref<ControlBinding>& ref : controls) {
+    ControlBinding* binding = ref.get();
+    if (!binding || !liveObject(&binding->object())) continue;
     for (auto& call : binding->calls) {
       auto* prizes = dynamic_cast<BestPrizes*>(call.resolved.get());
       if (prizes && call.operation == "Continue" && !prizes->continuing()) return &binding->object();
@@ -126,25 +129,31 @@ Autopilot::CallLook Autopilot::lookOf(Component* target) {
   return look;
 }
 
+// Components that went leave the lists; those made since the last look, later in creation order than any
+// seen, join at their end, so the lists stay in the scene's order without walking the whole scene again.
 void Autopilot::refreshCache() {
   const uint64_t version = engine_.scene().componentsVersion();
   if (version == cachedVersion_) return;
   cachedVersion_ = version;
-  candidates_.clear();
-  controls_.clear();
-  swimmers_.clear();
-  for (Component* c : engine_.scene().components()) {
+  std::erase_if(candidates_, [](const Candidate& k) { return k.ref.absent(); });
+  std::erase_if(controls_, [](const Ref<ControlBinding>& c) { return c.absent(); });
+  std::erase_if(swimmers_, [](const Ref<Swimmer>& s) { return s.absent(); });
+  const std::vector<Component*>& all = engine_.scene().components();
+  auto from = std::upper_bound(all.begin(), all.end(), lastSeen_, [](uint64_t seen, const Component* c) { return seen < c->creationOrder(); });
+  for (auto it = from; it != all.end(); ++it) {
+    Component* c = *it;
+    lastSeen_ = c->creationOrder();
     const uint16_t k = kindsOf(c);
     if (!(k & (kIsControl | kIsSwimmer | kIsTrigger | kIsItem))) continue;
-    if (k & kIsControl) controls_.push_back(static_cast<ControlBinding*>(c));
-    if (k & kIsSwimmer) swimmers_.push_back(static_cast<Swimmer*>(c));
+    if (k & kIsControl) controls_.emplace_back(static_cast<ControlBinding*>(c));
+    if (k & kIsSwimmer) swimmers_.emplace_back(static_cast<Swimmer*>(c));
     if (k & kIsTrigger) {
       auto* tb = static_cast<TriggerBinding*>(c);
-      Candidate k2{c, tb, {}};
+      Candidate k2{c, &c->object(), c, tb, {}};
       for (auto& call : tb->calls) k2.calls.push_back(lookOf(call.resolved.get()));
       candidates_.push_back(std::move(k2));
     } else if (k & kIsItem) {
-      candidates_.push_back({c, nullptr, {}});
+      candidates_.push_back({c, &c->object(), c, nullptr, {}});
     }
   }
 }
@@ -163,8 +172,9 @@ std::vector<Autopilot::CallLook>& Autopilot::looksOf(Candidate& k) {
 // The first live button-like control whose bindings call `operation` of `component`.
 SceneObject* Autopilot::controlCalling(const char* component, const char* operation) {
   refreshCache();
-  for (ControlBinding* binding : controls_) {
-    if (!liveObject(&binding->object())) continue;
+  for (const Ref<ControlBinding>& ref : controls_) {
+    ControlBinding* binding = ref.get();
+    if (!binding || !liveObject(&binding->object())) continue;
     for (auto& call : binding->calls)
       if (call.component == component && call.operation == operation) return &binding->object();
   }
@@ -214,7 +224,7 @@ bool Autopilot::wanted(float& targetX) {
   refreshCache();
   for (Candidate& k : candidates_) {
     Component* c = k.component;
-    if (!liveObject(&c->object())) continue;
+    if (!liveObject(k.object)) continue;
     if (auto* tb = k.trigger) {
       const std::vector<CallLook>& looks = looksOf(k);
       for (size_t n = 0; n < tb->calls.size(); ++n) {
@@ -391,7 +401,7 @@ bool Autopilot::hazardTarget(float& targetX) {
   refreshCache();
   for (Candidate& k : candidates_) {
     auto* tb = k.trigger;
-    if (!tb || !liveObject(&tb->object())) continue;
+    if (!tb || !liveObject(k.object)) continue;
     const std::vector<CallLook>& looks = looksOf(k);
     for (size_t n = 0; n < tb->calls.size(); ++n) {
       auto& call = tb->calls[n];
@@ -441,8 +451,9 @@ bool Autopilot::hazardTarget(float& targetX) {
   // The water: chase the nearest swimmer ahead (to its flee point once it flees), or keep clear of it.
   const Swimmer* prey = nullptr;
   float preyZ = 1e30f;
-  for (Swimmer* sw : swimmers_) {
-    if (!liveObject(&sw->object())) continue;
+  for (const Ref<Swimmer>& ref : swimmers_) {
+    Swimmer* sw = ref.get();
+    if (!sw || !liveObject(&sw->object())) continue;
     SceneObject* fig = sw->SwimmerCharacter.get();
     if (!fig) continue;
     // Keeping clear also minds a swimmer just passed: crossing behind it can still come within reach.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 
 namespace eng {
@@ -62,6 +63,8 @@ class Autopilot {
     Bridge* bridge = nullptr;
   };
   struct Candidate {
+    eng::Ref<eng::Component> ref;  // absent once the component is gone
+    eng::SceneObject* object = nullptr;
     eng::Component* component = nullptr;
     eng::TriggerBinding* trigger = nullptr;  // otherwise an AccessoriesItem
     std::vector<CallLook> calls;
@@ -90,9 +93,10 @@ class Autopilot {
   double lastStepped_ = -1;  // game time stepped when the steering last corrected
   double runStart_ = 0.0;
   uint64_t cachedVersion_ = ~uint64_t(0);
+  uint64_t lastSeen_ = 0;  // the creation order of the newest component looked at
   std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
-  std::vector<eng::ControlBinding*> controls_;
-  std::vector<Swimmer*> swimmers_;
+  std::vector<eng::Ref<eng::ControlBinding>> controls_;
+  std::vector<eng::Ref<Swimmer>> swimmers_;
   std::unordered_map<const eng::ComponentType*, uint16_t> kinds_;
   std::vector<LevelResult> results_;
 };

@@ -77,6 +77,16 @@ struct ShapeKey {
 
 struct BodyState;
 
+// What a collider's Bullet side is worked out from: its settings and its object's world version. While
+// none of it changes, neither does the Bullet side, and a step leaves the collider alone.
+struct ColliderInputs {
+  Vec3 center{0.f};
+  Vec3 dims{0.f};  // box size; sphere radius; capsule radius, height, axis
+  bool trigger = false;
+  uint32_t world = 0;
+  bool operator==(const ColliderInputs&) const = default;
+};
+
 struct ColliderState {
   Collider* collider = nullptr;
   uint32_t seq = 0;  // registration order: the stable id events are sorted by
@@ -95,6 +105,7 @@ struct ColliderState {
   // the hierarchy.
   BodyState* ownerFound = nullptr;
   uint64_t ownerBodies = ~uint64_t(0), ownerHierarchy = ~uint64_t(0);
+  ColliderInputs synced;  // as of the last full sync
 };
 
 struct BodyState {
@@ -214,6 +225,9 @@ struct PhysicsWorld::Impl {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(toBt(gravity));
+    // Static colliders and triggers sleep in Bullet, so a step recomputes the bounds of bodies and their
+    // triggers only; a static one's bounds are refreshed when it is placed or moved.
+    world->setForceUpdateAllAabbs(false);
   }
 
   void dropWorld() {
@@ -400,12 +414,43 @@ struct PhysicsWorld::Impl {
     cs.object->setWorldTransform(colliderPose(*cs.collider));
     if (cs.owner) cs.object->setIgnoreCollisionCheck(cs.owner->body.get(), true);  // a body's trigger ignores its own body
     world->addCollisionObject(cs.object.get(), group, maskOf(group));
+    // A body's trigger stays awake: two sleepers never meet, and what it meets is mostly static.
+    if (!cs.owner) cs.object->setActivationState(ISLAND_SLEEPING);
     cs.inWorld = true;
   }
 
+  static ColliderInputs inputsOf(const ColliderState& cs) {
+    const Collider& c = *cs.collider;
+    ColliderInputs in;
+    in.center = c.center;
+    in.trigger = c.isTrigger;
+    in.world = c.object().placement().worldVersion();
+    if (cs.shapeType == 0) {
+      in.dims = static_cast<const BoxCollider&>(c).size;
+    } else if (cs.shapeType == 1) {
+      in.dims.x = static_cast<const SphereCollider&>(c).radius;
+    } else if (cs.shapeType == 2) {
+      auto& cap = static_cast<const CapsuleCollider&>(c);
+      in.dims = Vec3(cap.radius, cap.height, static_cast<float>(cap.axis));
+    }
+    return in;
+  }
+
   void syncCollider(ColliderState& cs) {
-    Collider& c = *cs.collider;
     BodyState* owner = cachedOwnerOf(cs);
+    ColliderInputs inputs = inputsOf(cs);
+    if (cs.placed && cs.shape && owner == cs.owner && inputs == cs.synced) {
+      // Nothing it is made from has changed: a body's object is its part's object or above it, so the part
+      // has not moved within its body either.
+      if (owner && !cs.trigger) owner->nextChildren.push_back(&cs);
+      return;
+    }
+    syncColliderFully(cs, owner);
+    cs.synced = inputsOf(cs);
+  }
+
+  void syncColliderFully(ColliderState& cs, BodyState* owner) {
+    Collider& c = *cs.collider;
     bool trigger = c.isTrigger;
     ShapeKey key = keyOf(cs);
     bool part = owner && !trigger;
@@ -438,8 +483,12 @@ struct PhysicsWorld::Impl {
       owner->nextChildren.push_back(&cs);
       return;
     }
-    if (!cs.object) placeOwnObject(cs, trigger ? (owner ? kMovingTrigger : kStaticTrigger) : kStaticSolid);
-    else cs.object->setWorldTransform(colliderPose(c));
+    if (!cs.object) {
+      placeOwnObject(cs, trigger ? (owner ? kMovingTrigger : kStaticTrigger) : kStaticSolid);
+    } else {
+      cs.object->setWorldTransform(colliderPose(c));
+      if (!cs.object->isActive()) world->updateSingleAabb(cs.object.get());
+    }
   }
 
   float massOf(BodyState& b) {

@@ -32,6 +32,8 @@ class Component : public Handled {
   // A disabled component gets no frame, step or event hooks. Enabling and disabling a live component runs
   // onActivate / onDeactivate, as activating its object does.
   bool enabled() const { return enabled_; }
+  // Grows with each component made: the scene's components() list is in this order.
+  uint64_t creationOrder() const { return seq_; }
   void setEnabled(bool on);
   // Its object is active in the scene, it is enabled and not marked for destruction.
   bool live() const;

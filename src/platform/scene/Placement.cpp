@@ -13,30 +13,60 @@ const Placement* parentOf(const Placement& p) {
 }
 }  // namespace
 
-Vec3 Placement::position() const {
+namespace {
+uint32_t gWorldVersion = 0;
+}  // namespace
+
+void Placement::invalidateWorld() {
+  worldValid_ = false;
+  worldVersion_ = ++gWorldVersion;
+  for (SceneObject* child : owner_->children()) {
+    Placement& p = child->placement();
+    if (p.worldValid_) p.invalidateWorld();
+  }
+}
+
+// The same arithmetic as walking the chain each time, so the figures are the same to the bit.
+void Placement::refreshWorld() const {
   const Placement* parent = parentOf(*this);
-  if (!parent) return pos_;
-  return parent->transformPoint(pos_);
+  if (!parent) {
+    worldPos_ = pos_;
+    worldRot_ = rot_;
+    worldScale_ = scale_;
+  } else {
+    if (!parent->worldValid_) parent->refreshWorld();
+    worldPos_ = parent->transformPoint(pos_);
+    worldRot_ = glm::normalize(parent->worldRot_ * rot_);
+    worldScale_ = parent->worldScale_ * scale_;
+  }
+  worldValid_ = true;
+}
+
+Vec3 Placement::position() const {
+  if (!worldValid_) refreshWorld();
+  return worldPos_;
 }
 
 Quat Placement::rotation() const {
-  const Placement* parent = parentOf(*this);
-  return parent ? glm::normalize(parent->rotation() * rot_) : rot_;
+  if (!worldValid_) refreshWorld();
+  return worldRot_;
 }
 
 Vec3 Placement::lossyScale() const {
-  const Placement* parent = parentOf(*this);
-  return parent ? parent->lossyScale() * scale_ : scale_;
+  if (!worldValid_) refreshWorld();
+  return worldScale_;
 }
 
 void Placement::setPosition(const Vec3& world) {
   const Placement* parent = parentOf(*this);
   pos_ = parent ? parent->inverseTransformPoint(world) : world;
+  changed();
 }
 
 void Placement::setRotation(const Quat& world) {
   const Placement* parent = parentOf(*this);
   rot_ = parent ? glm::normalize(glm::inverse(parent->rotation()) * world) : glm::normalize(world);
+  changed();
 }
 
 void Placement::translate(const Vec3& delta, Space space) {
@@ -46,8 +76,12 @@ void Placement::translate(const Vec3& delta, Space space) {
 
 void Placement::rotate(const Vec3& eulerDeg, Space space) {
   Quat q = fromEulerDeg(eulerDeg);
-  if (space == Space::Self) rot_ = glm::normalize(rot_ * q);
-  else setRotation(q * rotation());
+  if (space == Space::Self) {
+    rot_ = glm::normalize(rot_ * q);
+    changed();
+  } else {
+    setRotation(q * rotation());
+  }
 }
 
 void Placement::lookAt(const Vec3& worldPoint) { setRotation(lookRotation(worldPoint - position(), rotation())); }

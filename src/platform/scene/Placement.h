@@ -1,5 +1,7 @@
 // Where a scene object sits: local position, rotation and scale relative to its parent, with world getters and setters.
 #pragma once
+#include <cstdint>
+
 #include "platform/core/Math.h"
 
 namespace eng {
@@ -15,11 +17,23 @@ class Placement {
   const Vec3& localPosition() const { return pos_; }
   const Quat& localRotation() const { return rot_; }
   const Vec3& localScale() const { return scale_; }
-  void setLocalPosition(const Vec3& p) { pos_ = p; }
-  void setLocalRotation(const Quat& r) { rot_ = glm::normalize(r); }
-  void setLocalScale(const Vec3& s) { scale_ = s; }
+  void setLocalPosition(const Vec3& p) {
+    pos_ = p;
+    changed();
+  }
+  void setLocalRotation(const Quat& r) {
+    rot_ = glm::normalize(r);
+    changed();
+  }
+  void setLocalScale(const Vec3& s) {
+    scale_ = s;
+    changed();
+  }
   Vec3 localEulerDeg() const { return toEulerDeg(rot_); }
-  void setLocalEulerDeg(const Vec3& deg) { rot_ = fromEulerDeg(deg); }
+  void setLocalEulerDeg(const Vec3& deg) {
+    rot_ = fromEulerDeg(deg);
+    changed();
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -46,11 +60,31 @@ class Placement {
 
   SceneObject& object() const { return *owner_; }
 
+  // Changes whenever this object's world pose or scale may have changed (it, or an object above it, moved
+  // or was reparented) since the world pose was last read: lets callers skip work for what stands still.
+  uint32_t worldVersion() const { return worldVersion_; }
+  // The object's parent changed: the world pose below it is stale.
+  void parentChanged() { invalidateWorld(); }
+
  private:
+  void changed() {
+    if (worldValid_) invalidateWorld();
+  }
+  void invalidateWorld();
+  void refreshWorld() const;
+
   SceneObject* owner_;
   Vec3 pos_{0.f};
+  // The world position, rotation and scale below are what the parent chain gives, worked out once until
+  // something above or here changes. Valid implies the parent's are valid too, so a change only walks
+  // down through valid ones.
+  mutable bool worldValid_ = false;
   Quat rot_{1.f, 0.f, 0.f, 0.f};
   Vec3 scale_{1.f};
+  uint32_t worldVersion_ = 0;
+  mutable Vec3 worldPos_{0.f};
+  mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
+  mutable Vec3 worldScale_{1.f};
 };
 
 }  // namespace eng

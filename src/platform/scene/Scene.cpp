@@ -12,6 +12,7 @@ namespace eng {
 namespace {
 // One sequence across scenes, so a version never repeats when a scene is replaced.
 uint64_t gComponentsVersion = 0;
+uint64_t gComponentSeq = 0;  // likewise: creation order is never reused
 }  // namespace
 
 void Scene::bumpComponents() { componentsVersion_ = ++gComponentsVersion; }
@@ -58,7 +59,7 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   c->type_ = &type;
   Component& ref = *c;
   object.components_.push_back(std::move(c));
-  ref.seq_ = nextSeq_++;
+  ref.seq_ = ++gComponentSeq;
   components_.push_back(&ref);
   bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);

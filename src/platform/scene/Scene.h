@@ -107,7 +107,6 @@ class Scene {
   template <class Call>
   void walkHooks(HookList& list, Call call);
   HookList frameList_, stepList_;
-  uint64_t nextSeq_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;

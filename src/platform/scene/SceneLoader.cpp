@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <unordered_map>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineTypes.h"
@@ -67,15 +72,237 @@ bool hexColor(const std::string& s, Vec4& out) {
   out = Vec4(c[0], c[1], c[2], c[3]);
   return true;
 }
+constexpr uint32_t kNone = 0xffffffffu;
+
+// What tells a file's bytes apart without reading them: any write moves its change time (which nothing can
+// set back), and a copy or rename over it changes its inode. A stamp less than two seconds older than the
+// moment it was taken is "racy": another write in the same clock tick could leave it as it is, so such a file
+// is compared by its bytes until it has settled.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t mtimeNs = 0, ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+bool stampFile(const std::string& path, FileStamp& out, bool& racy) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out.dev = uint64_t(st.st_dev);
+  out.ino = uint64_t(st.st_ino);
+  out.size = uint64_t(st.st_size);
+  out.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+  racy = std::max(out.mtimeNs, out.ctimeNs) > nowNs - 2000000000;
+  return true;
+}
+
+bool readBytes(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out.resize(size_t(size));
+  in.seekg(0);
+  return size == 0 || bool(in.read(out.data(), size));
+}
+
+// A file as it was read: enough to tell later whether its bytes are still the same.
+struct FileDep {
+  std::string path;
+  FileStamp stamp;
+  bool racy = true;
+  std::string text;  // kept while racy
+
+  // Stamps the file, then reads it (a write between the two leaves a stale stamp, so it is read again).
+  bool read(const std::string& p, std::string& bytes) {
+    path = p;
+    if (!stampFile(path, stamp, racy) || !readBytes(path, bytes)) return false;
+    if (racy) text = bytes;
+    else text.clear();
+    return true;
+  }
+  bool unchanged() {
+    FileStamp now;
+    bool nowRacy = true;
+    if (!stampFile(path, now, nowRacy) || !(now == stamp)) return false;
+    if (!racy) return true;
+    std::string bytes;
+    if (!readBytes(path, bytes) || bytes != text) return false;
+    if (!nowRacy) {
+      racy = false;
+      text = std::string();
+    }
+    return true;
+  }
+};
+
 // Parsed scene, level and template files by path, kept for the next load of the same file.
 struct ParsedFile {
-  std::string text;
+  FileDep dep;
   std::shared_ptr<const json> doc;
 };
 std::map<std::string, ParsedFile>& parsedFiles() {
   static std::map<std::string, ParsedFile> files;
   return files;
 }
+
+struct LoadedTemplate {
+  std::weak_ptr<const ObjectTemplate> templ;
+  FileDep dep;
+};
+std::map<std::string, LoadedTemplate>& templateCache() {
+  static std::map<std::string, LoadedTemplate> cache;
+  return cache;
+}
+
+// A setting's value as read from its file once: written again into each new component with no JSON, no
+// lookups by name and no path walks. References are indices into the objects and components of the build.
+struct CValue {
+  const ValueType* type = nullptr;
+  size_t offset = 0;                  // a component's own setting: from the component to the member
+  const FieldDesc* field = nullptr;   // a record's field
+  bool write = false;                 // false where the value was bad and leaves the member as it was
+  alignas(16) unsigned char raw[16] = {};
+  int32_t enumValue = 0;
+  uint32_t index = kNone;  // Object / Component; kNone is null
+  std::string text;
+  std::shared_ptr<const ObjectTemplate> templ;
+  json any;
+  std::vector<CValue> items;  // list elements, record fields
+
+  template <class T>
+  void put(const T& v) {
+    static_assert(sizeof(T) <= sizeof(raw));
+    std::memcpy(raw, &v, sizeof(T));
+  }
+};
+
+struct BuildTables {
+  std::vector<SceneObject*> objects;
+  std::vector<Component*> components;
+};
+
+size_t rawSize(ValueKind k) {
+  switch (k) {
+    case ValueKind::Bool: return sizeof(bool);
+    case ValueKind::Int: return sizeof(int32_t);
+    case ValueKind::Float: return sizeof(float);
+    case ValueKind::Vec2: return sizeof(Vec2);
+    case ValueKind::Vec3: return sizeof(Vec3);
+    case ValueKind::Vec4: return sizeof(Vec4);
+    case ValueKind::Euler: return sizeof(Quat);
+    default: return 0;
+  }
+}
+
+void applyValue(const CValue& v, void* dst, const BuildTables& t) {
+  const ValueType& type = *v.type;
+  switch (type.kind) {
+    case ValueKind::Bool:
+    case ValueKind::Int:
+    case ValueKind::Float:
+    case ValueKind::Vec2:
+    case ValueKind::Vec3:
+    case ValueKind::Vec4:
+    case ValueKind::Euler: std::memcpy(dst, v.raw, rawSize(type.kind)); return;
+    case ValueKind::Text: *static_cast<std::string*>(dst) = v.text; return;
+    case ValueKind::Object: {
+      auto& ref = *static_cast<Ref<SceneObject>*>(dst);
+      if (v.index == kNone) ref.reset();
+      else ref = Ref<SceneObject>(t.objects[v.index]);
+      return;
+    }
+    case ValueKind::Component: {
+      auto& ref = *static_cast<Ref<Component>*>(dst);
+      if (v.index == kNone) ref.reset();
+      else ref = Ref<Component>(t.components[v.index]);
+      return;
+    }
+    case ValueKind::Template: *static_cast<std::shared_ptr<const ObjectTemplate>*>(dst) = v.templ; return;
+    case ValueKind::Json: *static_cast<json*>(dst) = v.any; return;
+    case ValueKind::List:
+      type.listResize(dst, v.items.size());
+      for (size_t i = 0; i < v.items.size(); ++i)
+        if (v.items[i].write) applyValue(v.items[i], type.listAt(dst, i), t);
+      return;
+    case ValueKind::Record:
+      for (const CValue& f : v.items)
+        if (f.write) applyValue(f, f.field->address(dst), t);
+      return;
+    case ValueKind::Enum: type.enumSet(dst, v.enumValue); return;
+  }
+}
+
+// A whole load compiled: the objects in creation order with their final names, tags, flags and placements,
+// their components with resolved settings, and the files it was read from. Replayed while none of those
+// files changed, it builds the same objects, components and handles in the same order as the first load.
+struct Program {
+  struct Object {
+    uint32_t parent = kNone;
+    uint32_t firstComponent = 0, componentCount = 0, childCount = 0;
+    std::string name, tag;
+    bool active = true;
+    bool rotated = false;
+    Vec3 position{0.f}, eulerDeg{0.f}, scale{1.f};
+  };
+  struct Comp {
+    const ComponentType* type = nullptr;
+    uint32_t firstValue = 0, valueCount = 0;
+    bool enabled = true;
+    bool check = false;  // a LoadCheck: checked again after each build
+    std::string file, where;  // a LoadCheck's, for what it may report
+  };
+  std::vector<Object> objects;
+  std::vector<Comp> components;
+  std::vector<CValue> values;
+  std::vector<uint32_t> roots;
+  std::vector<FileDep> deps;
+  bool replayable = true;
+
+  void addDep(const FileDep& d) {
+    for (auto& e : deps)
+      if (e.path == d.path) return;
+    deps.push_back(d);
+  }
+  bool unchanged() {
+    for (auto& d : deps)
+      if (!d.unchanged()) return false;
+    return true;
+  }
+};
+uint64_t gReplays = 0;
+std::unordered_map<std::string, std::shared_ptr<Program>>& programs() {
+  static std::unordered_map<std::string, std::shared_ptr<Program>> p;
+  return p;
+}
+
+SceneObject* resolveFrom(Scene& scene, const std::string& path, SceneObject* base) {
+  if (path.empty()) return nullptr;
+  if (path[0] == '.') {
+    if (!base) return nullptr;
+    if (path == ".") return base;
+    return base->find(path.rfind("./", 0) == 0 ? path.substr(2) : path);
+  }
+  return scene.find(path);
+}
+
+class CheckContext : public LoadContext {
+ public:
+  CheckContext(std::vector<LoadError>& errors, Scene& scene, Component& comp, const std::string& file, const std::string& where)
+      : errors_(errors), scene_(scene), comp_(comp), file_(file), where_(where) {}
+  void error(const std::string& message) override { errors_.push_back({file_, where_, message}); }
+  SceneObject* resolve(const std::string& path) override { return resolveFrom(scene_, path, &comp_.object()); }
+
+ private:
+  std::vector<LoadError>& errors_;
+  Scene& scene_;
+  Component& comp_;
+  const std::string& file_;
+  const std::string& where_;
+};
 
 }  // namespace
 
@@ -98,6 +325,10 @@ struct SceneLoader::Impl {
   std::vector<Pending> pending;
   std::vector<std::string> includeStack;
   std::vector<std::shared_ptr<const json>> docs;
+  // What this build did, compiled for the next load of the same file.
+  Program prog;
+  BuildTables tables;
+  std::unordered_map<const Handled*, uint32_t> indexOf;
 
   Impl(SceneLoader& l, Scene& s) : L(l), scene(s) {}
 
@@ -123,16 +354,20 @@ struct SceneLoader::Impl {
       err(name, "", "file is larger than 64 MiB");
       return nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     // A file read before with the same bytes is not parsed again: a level reload reads the same files, and
     // parsing is most of its time.
     ParsedFile& cached = parsedFiles()[path];
-    if (cached.doc && cached.text == text) {
+    if (cached.doc && cached.dep.unchanged()) {
+      prog.addDep(cached.dep);
       docs.push_back(cached.doc);
       return docs.back().get();
+    }
+    std::string text;
+    FileDep dep;
+    if (!dep.read(path, text)) {
+      cached = {};
+      err(fromFile.empty() ? name : fromFile, where, "cannot read file '" + name + "'");
+      return nullptr;
     }
     // Parse errors and number overflows both end here with the parser's own account of where.
     auto doc = std::make_shared<json>();
@@ -143,7 +378,8 @@ struct SceneLoader::Impl {
       err(name, "", std::string("not valid JSON: ") + e.what());
       return nullptr;
     }
-    cached = {std::move(text), doc};
+    cached = {std::move(dep), doc};
+    prog.addDep(cached.dep);
     docs.push_back(std::move(doc));
     return docs.back().get();
   }
@@ -165,7 +401,12 @@ struct SceneLoader::Impl {
     };
     Vec3 v;
     if (vec3("position", v)) p.setLocalPosition(v);
-    if (vec3("rotation", v)) p.setLocalEulerDeg(v);
+    if (vec3("rotation", v)) {
+      p.setLocalEulerDeg(v);
+      Program::Object& po = prog.objects[indexOf.at(&o)];
+      po.rotated = true;
+      po.eulerDeg = v;
+    }
     if (vec3("scale", v)) p.setLocalScale(v);
     return ok;
   }
@@ -187,6 +428,17 @@ struct SceneLoader::Impl {
     }
     if (name.find('/') != std::string::npos) err(file, where + "/name", "an object name cannot hold '/'");
     SceneObject& o = scene.create(name, parent);
+    Program::Object po;
+    po.firstComponent = uint32_t(tables.components.size());
+    if (auto it = parent ? indexOf.find(parent) : indexOf.end(); it != indexOf.end()) {
+      po.parent = it->second;
+      ++prog.objects[po.parent].childCount;
+    } else if (parent) {
+      prog.replayable = false;  // built under an object from outside the build (a spawn)
+    }
+    indexOf[&o] = uint32_t(tables.objects.size());
+    tables.objects.push_back(&o);
+    prog.objects.push_back(std::move(po));
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
       if (k == "name" || k == "position" || k == "rotation" || k == "scale" || k == "comment" || k == "components" || k == "children") continue;
@@ -312,21 +564,39 @@ struct SceneLoader::Impl {
     }
     Component& c = scene.addComponent(o, *type);
     pending.push_back({&c, &j, file, where});
+    // Replaying creates each object's components right after it, as here.
+    Program::Object& po = prog.objects[indexOf.at(&o)];
+    if (&o != tables.objects.back() || po.firstComponent + po.componentCount != tables.components.size()) prog.replayable = false;
+    ++po.componentCount;
+    Program::Comp pc;
+    pc.type = type;
+    pc.check = dynamic_cast<LoadCheck*>(&c) != nullptr;
+    indexOf[&c] = uint32_t(tables.components.size());
+    tables.components.push_back(&c);
+    prog.components.push_back(pc);
   }
 
   // ---- settings (second pass: every object exists) ----
 
-  SceneObject* resolvePath(const std::string& path, SceneObject* base) {
-    if (path.empty()) return nullptr;
-    if (path[0] == '.') {
-      if (!base) return nullptr;
-      if (path == ".") return base;
-      return base->find(path.rfind("./", 0) == 0 ? path.substr(2) : path);
-    }
-    return scene.find(path);
+  SceneObject* resolvePath(const std::string& path, SceneObject* base) { return resolveFrom(scene, path, base); }
+
+  // The index of an object or component in this build; one from outside it (a spawn under a live parent)
+  // is added to the tables, and the build is not replayed.
+  template <class T>
+  uint32_t tableIndex(T* p, std::vector<T*>& table) {
+    auto it = indexOf.find(p);
+    if (it != indexOf.end()) return it->second;
+    prog.replayable = false;
+    const uint32_t i = uint32_t(table.size());
+    table.push_back(p);
+    indexOf[p] = i;
+    return i;
   }
 
-  bool readValue(const ValueType& t, const json& v, void* dst, SceneObject* base, const std::string& file, const std::string& where) {
+  // Reads a value as the setting's type expects it; what it reads goes into out, to be written by applyValue
+  // now and again at every replay. A bad value is told and left out (out.write false).
+  bool compileValue(const ValueType& t, const json& v, CValue& out, SceneObject* base, const std::string& file, const std::string& where) {
+    out.type = &t;
     auto bad = [&](const char* expected) {
       err(file, where, std::string("expected ") + expected + ", got " + describe(v));
       return false;
@@ -334,27 +604,31 @@ struct SceneLoader::Impl {
     switch (t.kind) {
       case ValueKind::Bool:
         if (!v.is_boolean()) return bad(t.label);
-        *static_cast<bool*>(dst) = v.get<bool>();
+        out.put(v.get<bool>());
+        out.write = true;
         return true;
       case ValueKind::Int: {
         if (!v.is_number_integer()) return bad(t.label);
         if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())
                                    : (v.get<int64_t>() < std::numeric_limits<int32_t>::min() || v.get<int64_t>() > std::numeric_limits<int32_t>::max()))
           return bad("a whole number within 32 bits");
-        *static_cast<int32_t*>(dst) = static_cast<int32_t>(v.get<int64_t>());
+        out.put(static_cast<int32_t>(v.get<int64_t>()));
+        out.write = true;
         return true;
       }
       case ValueKind::Float: {
         if (!v.is_number()) return bad(t.label);
         double d = v.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return bad("a finite number within float range");
-        *static_cast<float*>(dst) = static_cast<float>(d);
+        out.put(static_cast<float>(d));
+        out.write = true;
         return true;
       }
       case ValueKind::Text:
-        if (v.is_null()) static_cast<std::string*>(dst)->clear();
-        else if (v.is_string()) *static_cast<std::string*>(dst) = v.get<std::string>();
+        if (v.is_null()) out.text.clear();
+        else if (v.is_string()) out.text = v.get<std::string>();
         else return bad(t.label);
+        out.write = true;
         return true;
       case ValueKind::Vec2:
       case ValueKind::Vec3:
@@ -364,7 +638,8 @@ struct SceneLoader::Impl {
         if (t.kind == ValueKind::Vec4 && v.is_string()) {
           Vec4 c;
           if (!hexColor(v.get<std::string>(), c)) return bad(t.label);
-          *static_cast<Vec4*>(dst) = c;
+          out.put(c);
+          out.write = true;
           return true;
         }
         bool okLen = v.is_array() && (v.size() == n || (t.kind == ValueKind::Vec4 && v.size() == 3));
@@ -376,16 +651,17 @@ struct SceneLoader::Impl {
           if (!std::isfinite(d) || std::fabs(d) > 1e30) return bad("finite numbers");
           f[i] = float(d);
         }
-        if (t.kind == ValueKind::Vec2) *static_cast<Vec2*>(dst) = Vec2(f[0], f[1]);
-        else if (t.kind == ValueKind::Vec3) *static_cast<Vec3*>(dst) = Vec3(f[0], f[1], f[2]);
-        else if (t.kind == ValueKind::Vec4) *static_cast<Vec4*>(dst) = Vec4(f[0], f[1], f[2], f[3]);
-        else *static_cast<Quat*>(dst) = fromEulerDeg(Vec3(f[0], f[1], f[2]));
+        if (t.kind == ValueKind::Vec2) out.put(Vec2(f[0], f[1]));
+        else if (t.kind == ValueKind::Vec3) out.put(Vec3(f[0], f[1], f[2]));
+        else if (t.kind == ValueKind::Vec4) out.put(Vec4(f[0], f[1], f[2], f[3]));
+        else out.put(fromEulerDeg(Vec3(f[0], f[1], f[2])));
+        out.write = true;
         return true;
       }
       case ValueKind::Object: {
-        auto& ref = *static_cast<Ref<SceneObject>*>(dst);
         if (v.is_null()) {
-          ref.reset();
+          out.index = kNone;
+          out.write = true;
           return true;
         }
         if (!v.is_string()) return bad(t.label);
@@ -394,13 +670,14 @@ struct SceneLoader::Impl {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
         }
-        ref = Ref<SceneObject>(o);
+        out.index = tableIndex(o, tables.objects);
+        out.write = true;
         return true;
       }
       case ValueKind::Component: {
-        auto& ref = *static_cast<Ref<Component>*>(dst);
         if (v.is_null()) {
-          ref.reset();
+          out.index = kNone;
+          out.write = true;
           return true;
         }
         if (!v.is_string()) return bad(t.label);
@@ -415,37 +692,47 @@ struct SceneLoader::Impl {
           err(file, where, "object \"" + v.get<std::string>() + "\" has no " + (want ? want->name : std::string("component of an unregistered type")));
           return false;
         }
-        ref = Ref<Component>(c);
+        out.index = tableIndex(c, tables.components);
+        out.write = true;
         return true;
       }
       case ValueKind::Template: {
-        auto& ptr = *static_cast<std::shared_ptr<const ObjectTemplate>*>(dst);
         if (v.is_null()) {
-          ptr.reset();
+          out.templ.reset();
+          out.write = true;
           return true;
         }
         if (!v.is_string()) return bad(t.label);
         std::string name = v.get<std::string>();
         if (!checkRelativeFile(name, file, where)) return false;
         size_t before = L.errors_.size();
-        ptr = L.loadTemplate(name);
-        if (!ptr && L.errors_.size() == before) err(file, where, "cannot load template '" + name + "'");
-        return ptr != nullptr;
+        out.templ = L.loadTemplate(name);
+        out.write = true;
+        if (out.templ) {
+          auto it = templateCache().find(L.resolveAsset(name));
+          if (it != templateCache().end()) prog.addDep(it->second.dep);
+          else prog.replayable = false;
+        }
+        if (!out.templ && L.errors_.size() == before) err(file, where, "cannot load template '" + name + "'");
+        return out.templ != nullptr;
       }
       case ValueKind::Json:
-        *static_cast<json*>(dst) = v;
+        out.any = v;
+        out.write = true;
         return true;
       case ValueKind::List: {
         if (!v.is_array()) return bad("a list");
-        t.listResize(dst, v.size());
+        out.items.resize(v.size());
+        out.write = true;
         bool ok = true;
         for (size_t i = 0; i < v.size(); ++i)
-          ok &= readValue(*t.element, v[i], t.listAt(dst, i), base, file, where + "/" + std::to_string(i));
+          ok &= compileValue(*t.element, v[i], out.items[i], base, file, where + "/" + std::to_string(i));
         return ok;
       }
       case ValueKind::Record: {
         if (!v.is_object()) return bad(t.label);
         const RecordDesc* rec = t.record();
+        out.write = true;
         bool ok = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
           if (it.key() == "comment") continue;
@@ -455,7 +742,9 @@ struct SceneLoader::Impl {
             ok = false;
             continue;
           }
-          ok &= readValue(*f->type, *it, f->address(dst), base, file, where + "/" + escapePointer(it.key()));
+          out.items.emplace_back();
+          out.items.back().field = f;
+          ok &= compileValue(*f->type, *it, out.items.back(), base, file, where + "/" + escapePointer(it.key()));
         }
         return ok;
       }
@@ -464,11 +753,13 @@ struct SceneLoader::Impl {
         if (v.is_string()) {
           for (size_t i = 0; i < names->size(); ++i)
             if ((*names)[i] == v.get<std::string>()) {
-              t.enumSet(dst, int(i));  // at the enum's width: a one-byte enum must not overwrite its neighbours
+              out.enumValue = int(i);  // written at the enum's width: a one-byte enum must not overwrite its neighbours
+              out.write = true;
               return true;
             }
         } else if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < int64_t(names->size())) {
-          t.enumSet(dst, int(v.get<int64_t>()));
+          out.enumValue = int(v.get<int64_t>());
+          out.write = true;
           return true;
         }
         std::string all;
@@ -486,13 +777,6 @@ struct SceneLoader::Impl {
     return s + ")";
   }
 
-  struct Ctx : LoadContext {
-    Impl* impl;
-    Component* comp;
-    std::string file, where;
-    void error(const std::string& message) override { impl->err(file, where, message); }
-    SceneObject* resolve(const std::string& path) override { return impl->resolvePath(path, &comp->object()); }
-  };
 
   void applySettings() {
     for (auto& p : pending) {
@@ -511,19 +795,82 @@ struct SceneLoader::Impl {
           err(p.file, where, "unknown field of " + type.name + fieldList(type.settings));
           continue;
         }
-        readValue(*f->type, *it, f->address(static_cast<void*>(p.comp)), &p.comp->object(), p.file, where);
+        void* member = f->address(static_cast<void*>(p.comp));
+        CValue v;
+        v.offset = size_t(static_cast<char*>(member) - reinterpret_cast<char*>(p.comp));
+        compileValue(*f->type, *it, v, &p.comp->object(), p.file, where);
+        if (!v.write) continue;
+        applyValue(v, member, tables);
+        Program::Comp& pc = prog.components[indexOf.at(p.comp)];
+        if (pc.valueCount == 0) pc.firstValue = uint32_t(prog.values.size());
+        else if (pc.firstValue + pc.valueCount != prog.values.size()) prog.replayable = false;
+        ++pc.valueCount;
+        prog.values.push_back(std::move(v));
       }
     }
     for (auto& p : pending)
       if (auto* check = dynamic_cast<LoadCheck*>(p.comp)) {
-        Ctx ctx;
-        ctx.impl = this;
-        ctx.comp = p.comp;
-        ctx.file = p.file;
-        ctx.where = p.where;
+        Program::Comp& pc = prog.components[indexOf.at(p.comp)];
+        pc.file = p.file;
+        pc.where = p.where;
+        CheckContext ctx(L.errors_, scene, *p.comp, p.file, p.where);
         check->checkLoaded(ctx);
       }
     pending.clear();
+  }
+
+  // After a whole load: the objects' final names, tags, flags and placements (an include may have changed
+  // them after their file built them) and the components' enabled flags.
+  void finishProgram() {
+    for (size_t i = 0; i < prog.objects.size(); ++i) {
+      const SceneObject& o = *tables.objects[i];
+      Program::Object& po = prog.objects[i];
+      po.name = o.name();
+      po.tag = o.tag();
+      po.active = o.activeSelf();
+      po.position = o.placement().localPosition();
+      po.scale = o.placement().localScale();
+    }
+    for (size_t i = 0; i < prog.components.size(); ++i) prog.components[i].enabled = tables.components[i]->enabled();
+  }
+
+  // Builds a compiled load into an empty, staging scene: the same calls as the first load made, in the same
+  // order, with every value already read.
+  static void replay(Program& prog, Scene& scene, SceneLoader& loader, std::vector<SceneObject*>& roots) {
+  BuildTables t;
+  t.objects.resize(prog.objects.size());
+  t.components.resize(prog.components.size());
+  for (size_t i = 0; i < prog.objects.size(); ++i) {
+    const Program::Object& po = prog.objects[i];
+    SceneObject& o = scene.create(po.name, po.parent == kNone ? nullptr : t.objects[po.parent]);
+    t.objects[i] = &o;
+    o.reserveChildren(po.childCount);
+    o.reserveComponents(po.componentCount);
+    o.setTag(po.tag);
+    o.setActive(po.active);
+    Placement& p = o.placement();
+    p.setLocalPosition(po.position);
+    if (po.rotated) p.setLocalEulerDeg(po.eulerDeg);
+    p.setLocalScale(po.scale);
+    for (uint32_t c = po.firstComponent, end = po.firstComponent + po.componentCount; c < end; ++c)
+      t.components[c] = &scene.addComponent(o, *prog.components[c].type);
+  }
+  for (size_t c = 0; c < prog.components.size(); ++c) {
+    const Program::Comp& pc = prog.components[c];
+    auto* base = reinterpret_cast<char*>(t.components[c]);
+    if (!pc.enabled) t.components[c]->setEnabled(false);
+    for (uint32_t k = pc.firstValue, end = pc.firstValue + pc.valueCount; k < end; ++k) {
+      const CValue& v = prog.values[k];
+      applyValue(v, base + v.offset, t);
+    }
+  }
+  for (size_t c = 0; c < prog.components.size(); ++c)
+    if (prog.components[c].check)
+      if (auto* check = dynamic_cast<LoadCheck*>(t.components[c])) {
+        CheckContext ctx(loader.errors_, scene, *t.components[c], prog.components[c].file, prog.components[c].where);
+        check->checkLoaded(ctx);
+      }
+  for (uint32_t r : prog.roots) roots.push_back(t.objects[r]);
   }
 };
 
@@ -536,6 +883,20 @@ std::string SceneLoader::resolveAsset(const std::string& file) const {
 
 bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneObject*>& roots) {
   size_t before = errors_.size();
+  // A load into an empty staging scene depends on nothing but its files: while they are unchanged, the
+  // compiled form of the last load builds the same scene again.
+  const bool fresh = scene.roots().empty() && scene.staging();
+  const std::string key = resolveAsset(file);
+  auto& compiled = programs();
+  if (auto it = compiled.find(key); it != compiled.end()) {
+    if (fresh && it->second->unchanged()) {
+      std::shared_ptr<Program> prog = it->second;
+      Impl::replay(*prog, scene, *this, roots);
+      ++gReplays;
+      return errors_.size() == before;
+    }
+    if (fresh) compiled.erase(it);  // its templates go now, so a changed one is read again
+  }
   Impl impl(*this, scene);
   const json* doc = impl.readFile(file, "", "");
   if (doc) {
@@ -548,11 +909,19 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
       impl.includeStack.push_back(file);
       const json& objs = (*doc)["objects"];
       for (size_t i = 0; i < objs.size(); ++i)
-        if (SceneObject* o = impl.buildObject(objs[i], nullptr, file, "/objects/" + std::to_string(i), 0)) roots.push_back(o);
+        if (SceneObject* o = impl.buildObject(objs[i], nullptr, file, "/objects/" + std::to_string(i), 0)) {
+          roots.push_back(o);
+          impl.prog.roots.push_back(impl.indexOf.at(o));
+        }
       impl.applySettings();
     }
   }
-  return errors_.size() == before;
+  const bool ok = errors_.size() == before;
+  if (ok && fresh && doc && impl.prog.replayable) {
+    impl.finishProgram();
+    compiled[key] = std::make_shared<Program>(std::move(impl.prog));
+  }
+  return ok;
 }
 
 SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
@@ -566,20 +935,19 @@ SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, Scene
 }
 
 std::shared_ptr<const ObjectTemplate> SceneLoader::loadTemplate(const std::string& file) {
-  static std::map<std::string, std::weak_ptr<const ObjectTemplate>> cache;
+  auto& cache = templateCache();
   std::string key = resolveAsset(file);
   if (auto it = cache.find(key); it != cache.end())
-    if (auto p = it->second.lock()) return p;
-  std::ifstream in(key, std::ios::binary);
-  if (!in) {
+    if (auto p = it->second.templ.lock()) return p;
+  std::string text;
+  FileDep dep;
+  if (!dep.read(key, text)) {
     errors_.push_back({file, "", "cannot read template file"});
     return nullptr;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   json root;
   try {
-    root = json::parse(ss.str());
+    root = json::parse(text);
   } catch (const json::exception&) {
     root = json::value_t::discarded;
   }
@@ -588,7 +956,7 @@ std::shared_ptr<const ObjectTemplate> SceneLoader::loadTemplate(const std::strin
     return nullptr;
   }
   auto t = std::make_shared<const ObjectTemplate>(file, std::move(root));
-  cache[key] = t;
+  cache[key] = {t, std::move(dep)};
   return t;
 }
 
@@ -658,6 +1026,8 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
       mine.push_back(e);
   return mine;
 }
+
+uint64_t SceneLoader::replays() { return gReplays; }
 
 void SceneLoader::install(const std::string& assetDir) {
   registerEngineTypes();

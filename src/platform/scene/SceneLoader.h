@@ -2,6 +2,7 @@
 // object path, included level files and templates. Strict: every problem names the file, the JSON path and
 // what was expected; no input crashes the loader.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class SceneLoader {
   // objects its references name; only the file's own errors are returned.
   static std::vector<LoadError> validate(const std::string& file, const std::string& assetDir,
                                          const std::string& contextScene = "scenes/game.json");
+  // How many loads were built from the compiled form of an earlier load of unchanged files.
+  static uint64_t replays();
   // Installs this loader as the engine's scene loader and template spawner.
   static void install(const std::string& assetDir);
 

@@ -82,6 +82,7 @@ void SceneObject::detachFromParent() {
   auto& list = parent_ ? parent_->children_ : scene_->roots_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   parent_ = nullptr;
+  placement_.parentChanged();
 }
 
 bool SceneObject::isDescendantOf(const SceneObject& other) const {
@@ -133,6 +134,8 @@ Component* SceneObject::get(const ComponentType& type) const {
     if (type.isA(*c)) return c.get();
   return nullptr;
 }
+
+void SceneObject::reserveComponents(size_t n) { components_.reserve(n); }
 
 Component& SceneObject::add(const ComponentType& type) { return scene_->addComponent(*this, type); }
 

@@ -40,6 +40,9 @@ class alignas(64) SceneObject : public Handled {
   SceneObject* parent() const { return parent_; }
   const std::vector<SceneObject*>& children() const { return children_; }
   size_t childCount() const { return children_.size(); }
+  // Room for what a builder knows is coming.
+  void reserveChildren(size_t n) { children_.reserve(n); }
+  void reserveComponents(size_t n);
   // Checked: a missing child is a content fault.
   SceneObject& child(long long index) const;
   SceneObject* findChild(std::string_view name) const;

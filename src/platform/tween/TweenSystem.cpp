@@ -33,7 +33,7 @@ enum : uint16_t {
   kHeld = 1 << 12,     // Meta::hold names a pass that must not advance it
   kLooping = 1 << 13,  // loops != 1
   kHasOwner = 1 << 14,
-  kBound = 1 << 15,  // a float tween writing through Hot::hint
+  kBound = 1 << 15,  // a float tween writing through bound_
 };
 // Anything that needs the slow path; a plain playing tween has none of these but kLive and kCaptured.
 constexpr uint16_t kFastMask = kLive | kPaused | kCaptured | kDone | kChild | kHasUpdate | kHeld | kLooping;
@@ -50,8 +50,7 @@ float span(float delay, float duration, int32_t loops) {
 }  // namespace
 
 TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) {
-  // The hot record's size as laid out for 64-bit pointers; the 32-bit browser build packs it smaller.
-  static_assert(sizeof(void*) != 8 || sizeof(Hot) == 48);
+  static_assert(sizeof(Hot) == 16 && sizeof(Span) == 24 && sizeof(Scalar) == 8);
 }
 
 TweenSystem::~TweenSystem() = default;
@@ -83,6 +82,9 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   } else {
     i = static_cast<uint32_t>(hot_.size());
     hot_.emplace_back();
+    span_.emplace_back();
+    scalar_.emplace_back();
+    bound_.emplace_back();
     elapsed_.emplace_back();
     targets_.emplace_back();
     owners_.emplace_back();
@@ -92,15 +94,15 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   }
   Hot& h = hot_[i];
   h = Hot{};
+  span_[i] = Span{};
+  scalar_[i] = Scalar{};
+  bound_[i] = nullptr;
   elapsed_[i] = 0;
   h.kind = kind;
   h.duration = std::isfinite(duration) ? duration : 0.f;
   h.invDuration = h.duration > 0.f ? 1.f / h.duration : 0.f;
   h.flags = kLive | kAutoKill;
-  if (target) {
-    targets_[i] = target->handleId();
-    h.hint = target;
-  }
+  if (target) targets_[i] = target->handleId();
   Meta& m = meta_[i];
   const uint32_t gen = m.gen;
   m = Meta{};
@@ -246,7 +248,7 @@ Tween TweenSystem::value(std::function<float()> get, std::function<void(float)> 
 Tween TweenSystem::value(float& target, float to, float duration) {
   TweenHandle h = make(Kind::Float, nullptr, duration);
   meta_[h.index].goal.x = to;
-  hot_[h.index].hint = &target;
+  bound_[h.index] = &target;
   hot_[h.index].flags |= kBound;
   return Tween(this, h);
 }
@@ -313,21 +315,27 @@ inline float fastEase(Ease e, float t) {
   return true;
 }
 
-// Targets are scattered on the heap: ask for the target of one a few tweens ahead (a prefetch never faults, so
-// a stale hint costs nothing; a placement target is still resolved through its handle). An object's flags,
-// parent link and position share its first line. Always inlined: gcc takes a function whose only effect is a
-// prefetch for one without effects, and drops the call.
-[[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n) const {
-  if (r + kPrefetchAhead < n) {
-    const uint32_t ahead = order_[r + kPrefetchAhead];
-    if (ahead != kNone) __builtin_prefetch(hot_[ahead].hint, 1);
+// Targets are scattered on the heap: ask for the one of a tween a few places ahead (a prefetch never faults, so
+// a stale address costs nothing; a placement target is still resolved through its handle when its turn comes,
+// and the handle table is read in order anyway). An object's flags, parent link and position share its first
+// line. Always inlined: gcc takes a function whose only effect is a prefetch for one without effects, and
+// drops the call.
+[[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n, bool placement) const {
+  if (r + kPrefetchAhead >= n) return;
+  const uint32_t ahead = order_[r + kPrefetchAhead];
+  if (ahead == kNone) return;
+  if (!placement) {
+    __builtin_prefetch(bound_[ahead], 1);
+    return;
   }
+  const uint32_t slot = targets_[ahead].index;
+  if (slot < handles::gView.size) __builtin_prefetch(handles::gView.slots[slot].ptr, 1);
 }
 
 size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
   size_t w = wOut;  // nothing here calls out, so the arrays stay where they are
   for (; r < n; ++r) {
-    prefetchAhead(r, n);
+    prefetchAhead(r, n, true);
     const uint32_t i = order_[r];
     if (i == kNone) break;
     const Hot& h = hot_[i];
@@ -337,7 +345,8 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
     double e;
     float k;
     if (!fastProgress(i, dt, false, e, k)) break;
-    const Vec3 v(h.start.x + h.delta.x * k, h.start.y + h.delta.y * k, h.start.z + h.delta.z * k);
+    const Span& s = span_[i];
+    const Vec3 v(s.start.x + s.delta.x * k, s.start.y + s.delta.y * k, s.start.z + s.delta.z * k);
     Placement& p = obj->placement();
     if (h.kind == Kind::Scale) p.setLocalScale(v);
     else if (h.kind == Kind::LocalMove || !obj->parent()) p.setLocalPosition(v);  // a root's world is its local
@@ -352,15 +361,15 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
 size_t TweenSystem::runFloats(size_t r, size_t n, size_t& wOut, double dt) {
   size_t w = wOut;
   for (; r < n; ++r) {
-    prefetchAhead(r, n);
+    prefetchAhead(r, n, false);
     const uint32_t i = order_[r];
     if (i == kNone) break;
-    const Hot& h = hot_[i];
-    if ((h.flags & (kFastMask | kBound)) != (kFastWant | kBound)) break;
+    if ((hot_[i].flags & (kFastMask | kBound)) != (kFastWant | kBound)) break;
     double e;
     float k;
     if (!fastProgress(i, dt, false, e, k)) break;
-    *static_cast<float*>(h.hint) = h.start.x + h.delta.x * k;
+    const Scalar& s = scalar_[i];
+    *bound_[i] = s.start + s.delta * k;
     elapsed_[i] = e;
     order_[w++] = i;
   }
@@ -380,7 +389,7 @@ size_t TweenSystem::runSetters(size_t r, size_t n, size_t& w, double dt) {
     double e;
     float k;
     if (!fastProgress(i, dt, true, e, k)) break;
-    const float v = h.start.x + h.delta.x * k;
+    const float v = scalar_[i].start + scalar_[i].delta * k;
     elapsed_[i] = e;
     order_[w++] = i;
     std::function<void(float)>& set = setters_[i];
@@ -577,7 +586,7 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
       break;
     case Kind::Float:
       if (!from && (flags & kBound)) {
-        cur.x = *static_cast<const float*>(hot_[i].hint);
+        cur.x = *bound_[i];
       } else if (!from) {
         Extra& x = extras_[meta_[i].extra];
         if (x.getF && !guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween getter", [&] { cur.x = x.getF(); })) return false;
@@ -596,7 +605,15 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
   if (meta_[i].epoch != epoch) return false;  // a getter ended or restarted it
   Hot& h = hot_[i];
   Meta& m = meta_[i];
-  if (!from) h.start = cur;
+  if (h.kind == Kind::Fade || h.kind == Kind::Float) {
+    Scalar& v = scalar_[i];
+    if (!from) v.start = cur.x;
+    v.delta = (rel ? v.start + m.goal.x : m.goal.x) - v.start;
+    h.flags |= kCaptured;
+    return true;
+  }
+  Span& sp = span_[i];
+  if (!from) sp.start = cur;
   switch (h.kind) {
     case Kind::WorldRotate: {
       const Quat goal = fromEulerDeg(m.goal);
@@ -604,20 +621,20 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
       break;
     }
     case Kind::Rotate: {
-      const Vec3 end = rel ? h.start + m.goal : m.goal;
+      const Vec3 end = rel ? sp.start + m.goal : m.goal;
       if (!rel && !from)  // the shortest way on each axis
-        for (int a = 0; a < 3; ++a) h.start[a] += 360.f * std::round((end[a] - h.start[a]) / 360.f);
-      h.delta = end - h.start;
+        for (int a = 0; a < 3; ++a) sp.start[a] += 360.f * std::round((end[a] - sp.start[a]) / 360.f);
+      sp.delta = end - sp.start;
       break;
     }
     case Kind::Path: {
       Extra& x = extras_[m.extra];
       x.track.clear();
       x.lengths.clear();
-      x.track.push_back(h.start);
+      x.track.push_back(sp.start);
       x.lengths.push_back(0.f);
       for (const Vec3& p : x.points) {
-        const Vec3 q = rel ? h.start + p : p;
+        const Vec3 q = rel ? sp.start + p : p;
         x.lengths.push_back(x.lengths.back() + glm::length(q - x.track.back()));
         x.track.push_back(q);
       }
@@ -625,7 +642,7 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
     }
     case Kind::Counter:
     case Kind::Sequence: break;
-    default: h.delta = (rel ? h.start + m.goal : m.goal) - h.start; break;
+    default: sp.delta = (rel ? sp.start + m.goal : m.goal) - sp.start; break;
   }
   h.flags |= kCaptured;
   return true;
@@ -633,11 +650,12 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
 
 bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
   const Hot& h = hot_[i];
+  const Span& sp = span_[i];
   switch (h.kind) {
-    case Kind::Move: obj->placement().setPosition(h.start + h.delta * k); return true;
-    case Kind::LocalMove: obj->placement().setLocalPosition(h.start + h.delta * k); return true;
-    case Kind::Scale: obj->placement().setLocalScale(h.start + h.delta * k); return true;
-    case Kind::Rotate: obj->placement().setLocalEulerDeg(h.start + h.delta * k); return true;
+    case Kind::Move: obj->placement().setPosition(sp.start + sp.delta * k); return true;
+    case Kind::LocalMove: obj->placement().setLocalPosition(sp.start + sp.delta * k); return true;
+    case Kind::Scale: obj->placement().setLocalScale(sp.start + sp.delta * k); return true;
+    case Kind::Rotate: obj->placement().setLocalEulerDeg(sp.start + sp.delta * k); return true;
     case Kind::WorldRotate: obj->placement().setRotation(glm::slerp(meta_[i].qStart, meta_[i].qEnd, k)); return true;
     case Kind::Path: {
       const Extra& x = extras_[meta_[i].extra];
@@ -660,14 +678,14 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
         markDead(i);
         return false;
       }
-      const float v = h.start.x + h.delta.x * k;
+      const float v = scalar_[i].start + scalar_[i].delta * k;
       guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween alpha", [&] { a->setTweenAlpha(v); });
       return true;
     }
     case Kind::Float: {
-      const float v = h.start.x + h.delta.x * k;
+      const float v = scalar_[i].start + scalar_[i].delta * k;
       if (h.flags & kBound) {
-        *static_cast<float*>(h.hint) = v;
+        *bound_[i] = v;
         return true;
       }
       std::function<void(float)>& set = setters_[i];
@@ -875,7 +893,7 @@ void TweenSystem::setFrom(TweenHandle h, const Vec3& v) {
   Hot& t = hot_[h.index];
   if (t.kind > Kind::Path || t.kind == Kind::Fade || t.kind == Kind::Float || t.kind == Kind::Counter) return;
   if (t.kind == Kind::WorldRotate) meta_[h.index].qStart = fromEulerDeg(v);
-  else t.start = v;
+  else span_[h.index].start = v;
   t.flags |= kHasFrom;
 }
 
@@ -883,7 +901,7 @@ void TweenSystem::setFrom(TweenHandle h, double v) {
   if (!valid(h)) return;
   Hot& t = hot_[h.index];
   if (t.kind == Kind::Counter) extras_[meta_[h.index].extra].iFrom = saturate32(std::llround(std::isfinite(v) ? v : 0.0));
-  else if (t.kind == Kind::Fade || t.kind == Kind::Float) t.start.x = static_cast<float>(v);
+  else if (t.kind == Kind::Fade || t.kind == Kind::Float) scalar_[h.index].start = static_cast<float>(v);
   else return;
   t.flags |= kHasFrom;
 }

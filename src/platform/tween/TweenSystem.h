@@ -108,18 +108,22 @@ class TweenSystem {
   // Placement kinds first: the frame loop's fast path takes Kind <= Scale.
   enum class Kind : uint8_t { Move, LocalMove, Scale, Rotate, WorldRotate, Fade, Float, Counter, Path, Sequence };
 
-  // What the frame loop reads for every tween, read-only there; the time it writes lives in elapsed_, the
-  // handles it checks in targets_ and owners_, so that each stream is dense and holds only what is read.
+  // What the frame loops read, split by kind so that each loop walks dense arrays holding only what it reads:
+  // every tween's Hot (16 B), then a placement's Span or a float's Scalar, and for a bound float its address.
+  // All are read-only there; the time they write lives in elapsed_, the handles they check in targets_ and
+  // owners_.
   struct Hot {
-    Vec3 start{0.f};  // captured start (alpha and values in x)
-    Vec3 delta{0.f};  // end - start
-    // Placement kinds: the target object when made, trusted only after its handle has been checked.
-    // Bound floats: the float.
-    void* hint = nullptr;
     float delay = 0, duration = 0, invDuration = 0;
     uint16_t flags = 0;
     Kind kind = Kind::Move;
     Ease ease = kDefaultEase;
+  };
+  struct Span {  // placements and paths
+    Vec3 start{0.f};  // captured start
+    Vec3 delta{0.f};  // end - start
+  };
+  struct Scalar {  // alphas and floats
+    float start = 0, delta = 0;
   };
   // The rest, read by handles, control and the slow path.
   struct Meta {
@@ -164,7 +168,7 @@ class TweenSystem {
   const Component* ownerOf(uint32_t i) const;
 
   bool fastProgress(uint32_t i, double dt, bool divide, double& e, float& k) const;
-  void prefetchAhead(size_t r, size_t n) const;
+  void prefetchAhead(size_t r, size_t n, bool placement) const;
   size_t runPlacements(size_t r, size_t n, size_t& w, double dt);
   size_t runFloats(size_t r, size_t n, size_t& w, double dt);
   size_t runSetters(size_t r, size_t n, size_t& w, double dt);
@@ -205,6 +209,9 @@ class TweenSystem {
 
   Engine* engine_;
   std::vector<Hot> hot_;
+  std::vector<Span> span_;
+  std::vector<Scalar> scalar_;
+  std::vector<float*> bound_;  // per slot: the float a bound float tween writes
   std::vector<double> elapsed_;  // per slot: seconds since its beginning, delay included
   std::vector<HandleId> targets_, owners_;  // per slot: the object it moves, the component it ends with
   StableSlots<std::function<void(float)>> setters_;  // per slot: the setter of a float tween through functions

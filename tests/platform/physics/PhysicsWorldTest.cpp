@@ -267,6 +267,46 @@ TEST_F(BodyTest, ShapesTakeTheirSizesCentreAndScale) {
   }
 }
 
+// A static collider that has stood still for a while still takes any change of its settings or scale at
+// the next step.
+TEST_F(BodyTest, StandingCollidersTakeChangedSettingsAtTheNextStep) {
+  struct Row {
+    const char* name;
+    std::function<Collider&(SceneObject&)> make;
+    std::function<void(Collider&)> change;
+    float hitDistance;  // of a ray down from 10 above the object; below 0: no hit
+  };
+  auto capsule = [](SceneObject& o) -> Collider& { return o.add<CapsuleCollider>(); };  // radius 0.5, height 2, along y
+  auto cube = [](SceneObject& o) -> Collider& { return o.add<BoxCollider>(); };
+  const Row rows[] = {
+      {"box size", cube, [](Collider& c) { static_cast<BoxCollider&>(c).size = {1, 4, 1}; }, 8.f},
+      {"centre", cube, [](Collider& c) { c.center = {0, 1, 0}; }, 8.5f},
+      {"made a trigger", cube, [](Collider& c) { c.isTrigger = true; }, -1.f},
+      {"object scale", cube, [](Collider& c) { c.object().placement().setLocalScale({1, 2, 1}); }, 9.f},
+      {"sphere radius", [](SceneObject& o) -> Collider& { return o.add<SphereCollider>(); },
+       [](Collider& c) { static_cast<SphereCollider&>(c).radius = 2.f; }, 8.f},
+      {"capsule height", capsule, [](Collider& c) { static_cast<CapsuleCollider&>(c).height = 4.f; }, 8.f},
+      {"capsule axis", capsule, [](Collider& c) { static_cast<CapsuleCollider&>(c).axis = CapsuleAxis::X; }, 9.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SceneObject& o = object("Standing", {0, 0, 0});
+    Collider& c = row.make(o);
+    step(5);
+    row.change(c);
+    step();
+    auto hit = physics.raycast({0, 10, 0}, {0, -1, 0}, 20.f);
+    if (row.hitDistance < 0.f) {
+      EXPECT_FALSE(hit);
+    } else {
+      ASSERT_TRUE(hit);
+      EXPECT_NEAR(hit->distance, row.hitDistance, 1e-2f);
+    }
+    scene.destroy(o);
+    step();
+  }
+}
+
 TEST_F(BodyTest, DeactivatedObjectsLeaveTheWorldAndComeBack) {
   SceneObject& o = object("Ball", {0, 10, 0});
   SceneObject& part = object("Part", {0, 10, 0}, &o);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineTypes.h"
@@ -9,6 +11,7 @@
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
+#include "platform/scene/SettingsJson.h"
 #include "platform/scene/TypeRegistry.h"
 
 using namespace eng;
@@ -168,6 +171,78 @@ TEST_F(SceneLoaderTest, BuildsObjectsSettingsReferencesIncludesAndTemplates) {
   EXPECT_EQ(coin->get<Holder>()->target.get(), coin->findChild("Shine"));
   SceneObject* coin2 = engine.scene().spawn(*h->spawnable, {0, 0, 0}, kQuatIdentity);
   EXPECT_NE(coin2->get<Holder>()->target.get(), coin->get<Holder>()->target.get());
+}
+
+// Everything a load decides, object by object in tree order: names, tags, flags, exact placements, and each
+// component's type, enabled flag and settings (references as the paths they point at).
+std::string dump(const Scene& scene) {
+  std::ostringstream out;
+  auto bits = [&](const float* f, int n) {
+    for (int i = 0; i < n; ++i) {
+      uint32_t u;
+      std::memcpy(&u, &f[i], 4);
+      out << ' ' << u;
+    }
+  };
+  std::function<void(const SceneObject&)> walk = [&](const SceneObject& o) {
+    out << o.path() << " tag=" << o.tag() << " active=" << o.activeSelf();
+    bits(&o.placement().localPosition()[0], 3);
+    bits(&o.placement().localRotation()[0], 4);
+    bits(&o.placement().localScale()[0], 3);
+    out << '\n';
+    for (auto& c : o.components()) out << "  " << c->typeName() << " enabled=" << c->enabled() << ' ' << settingsJson(*c).dump() << '\n';
+    for (auto* k : o.children()) walk(*k);
+  };
+  for (auto* r : scene.roots()) walk(*r);
+  for (auto* c : scene.components()) out << c->object().path() << ':' << c->typeName() << ' ';
+  return out.str();
+}
+
+TEST_F(SceneLoaderTest, ALoadOfUnchangedFilesIsBuiltAgainAsTheFirstBuiltItAndAChangedFileIsReadAgain) {
+  write("templates/coin.json", R"({"name": "Coin", "children": [{"name": "Shine"}],
+      "components": [{"type": "Holder", "target": "./Shine", "count": 3}]})");
+  write("levels/one.json", R"({"name": "LevelFile", "active": false, "tag": "Lvl", "children": [{"name": "Gate", "rotation": [10, 0, 0],
+      "components": [{"type": "Holder", "title": "gate", "peer": "Managers", "enabled": false, "target": ".."},
+                     {"type": "TriggerBinding", "calls": [{"target": "Managers", "component": "Holder", "operation": "Pass", "arg": true}]}]}]})");
+  write("scene.json", R"({"objects": [
+    {"name": "Managers", "tag": "Boss", "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Holder", "flag": true, "count": -7, "speed": 2.5, "title": null,
+       "offset": [1, 0, -1], "tint": "#ff000080", "turn": [0, 90, 0], "mood": "Angry",
+       "target": "Levels/Level1/Gate", "list": ["Managers", null, "."], "spawnable": "templates/coin.json",
+       "slots": [{"label": "a", "weight": 1}, {"label": "b"}], "packed": [{"small": "Two", "last": false}]}]},
+    {"name": "Levels", "children": [{"include": "levels/one.json", "name": "Level1", "active": true, "scale": [2, 2, 2],
+      "with": {"Gate:Holder": {"count": 9}}}]}
+  ]})");
+  Engine engine;
+  const uint64_t replaysBefore = SceneLoader::replays();
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
+  const std::string first = dump(engine.scene());
+  EXPECT_EQ(SceneLoader::replays(), replaysBefore);
+  engine.scene().clear();
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
+  EXPECT_EQ(SceneLoader::replays(), replaysBefore + 1);
+  EXPECT_EQ(dump(engine.scene()), first);
+  auto* gate = engine.scene().find("Levels/Level1/Gate");
+  ASSERT_TRUE(gate);
+  EXPECT_EQ(gate->get<Holder>()->peer.get(), engine.scene().find("Managers")->get<Holder>());
+  EXPECT_EQ(gate->get<Holder>()->count, 9);
+  EXPECT_EQ(gate->get<TriggerBinding>()->calls[0].resolved.get(), engine.scene().find("Managers")->get<Holder>());
+
+  // Rewritten at once with bytes of the same length: a load reads them, and so does a template's change.
+  write("levels/one.json", R"({"name": "LevelFile", "active": false, "tag": "Lvl", "children": [{"name": "Gate", "rotation": [10, 0, 0],
+      "components": [{"type": "Holder", "title": "door", "peer": "Managers", "enabled": false, "target": ".."},
+                     {"type": "TriggerBinding", "calls": [{"target": "Managers", "component": "Holder", "operation": "Pass", "arg": true}]}]}]})");
+  write("templates/coin.json", R"({"name": "Coin", "children": [{"name": "Shine"}],
+      "components": [{"type": "Holder", "target": "./Shine", "count": 4}]})");
+  engine.scene().clear();
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
+  EXPECT_EQ(engine.scene().find("Levels/Level1/Gate")->get<Holder>()->title, "door");
+  auto* h = engine.scene().find("Managers")->get<Holder>();
+  ASSERT_TRUE(h->spawnable);
+  EXPECT_EQ(h->spawnable->root()["components"][0]["count"], 4);
+  engine.scene().clear();
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
+  EXPECT_EQ(engine.scene().find("Levels/Level1/Gate")->get<Holder>()->title, "door");
 }
 
 TEST_F(SceneLoaderTest, ANarrowEnumIsStoredAtItsOwnWidthAndLeavesItsNeighboursAlone) {

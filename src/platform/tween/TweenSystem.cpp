@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/engine/Engine.h"
@@ -33,7 +35,7 @@ enum : uint16_t {
   kHeld = 1 << 12,     // Meta::hold names a pass that must not advance it
   kLooping = 1 << 13,  // loops != 1
   kHasOwner = 1 << 14,
-  kBound = 1 << 15,  // a float tween writing through bound_
+  kBound = 1 << 15,  // a float tween writing through addr_
 };
 // Anything that needs the slow path; a plain playing tween has none of these but kLive and kCaptured.
 constexpr uint16_t kFastMask = kLive | kPaused | kCaptured | kDone | kChild | kHasUpdate | kHeld | kLooping;
@@ -84,7 +86,7 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
     hot_.emplace_back();
     span_.emplace_back();
     scalar_.emplace_back();
-    bound_.emplace_back();
+    addr_.emplace_back();
     elapsed_.emplace_back();
     targets_.emplace_back();
     owners_.emplace_back();
@@ -96,13 +98,13 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   h = Hot{};
   span_[i] = Span{};
   scalar_[i] = Scalar{};
-  bound_[i] = nullptr;
+  addr_[i] = target;
   elapsed_[i] = 0;
   h.kind = kind;
   h.duration = std::isfinite(duration) ? duration : 0.f;
   h.invDuration = h.duration > 0.f ? 1.f / h.duration : 0.f;
   h.flags = kLive | kAutoKill;
-  if (target) targets_[i] = target->handleId();
+  if (target) targets_[i] = target->handleId();  // addr_ is set above
   Meta& m = meta_[i];
   const uint32_t gen = m.gen;
   m = Meta{};
@@ -248,7 +250,7 @@ Tween TweenSystem::value(std::function<float()> get, std::function<void(float)> 
 Tween TweenSystem::value(float& target, float to, float duration) {
   TweenHandle h = make(Kind::Float, nullptr, duration);
   meta_[h.index].goal.x = to;
-  bound_[h.index] = &target;
+  addr_[h.index] = &target;
   hot_[h.index].flags |= kBound;
   return Tween(this, h);
 }
@@ -315,23 +317,37 @@ inline float fastEase(Ease e, float t) {
   return true;
 }
 
-// Targets are scattered on the heap: ask for the one of a tween a few places ahead (a prefetch never faults, so
-// a stale address costs nothing; a placement target is still resolved through its handle when its turn comes,
-// and the handle table is read in order anyway). An object's flags, parent link and position share its first
-// line. Always inlined: gcc takes a function whose only effect is a prefetch for one without effects, and
-// drops the call.
+// Targets are scattered on the heap: ask for the one of a tween a few places ahead, by the address kept with
+// the tween (a prefetch never faults, so a stale address costs nothing; a placement target is still resolved
+// through its handle when its turn comes), and for that handle's line of the table. Both addresses come from
+// arrays read in order, so no prefetch waits on a miss. An object's flags, parent link and position share its
+// first line. Always inlined: gcc takes a function whose only effect is a prefetch for one without effects,
+// and drops the call.
 [[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n, bool placement) const {
   if (r + kPrefetchAhead >= n) return;
   const uint32_t ahead = order_[r + kPrefetchAhead];
   if (ahead == kNone) return;
-  if (!placement) {
-    __builtin_prefetch(bound_[ahead], 1);
-    return;
-  }
-  const uint32_t slot = targets_[ahead].index;
-  if (slot < handles::gView.size) __builtin_prefetch(handles::gView.slots[slot].ptr, 1);
+  __builtin_prefetch(addr_[ahead], 1);
+  if (placement) __builtin_prefetch(handles::gView.slots + targets_[ahead].index);
 }
 
+// Flags, kind and ease read as one word, so that a run of one kind and ease is told by a single compare.
+uint32_t TweenSystem::headWord(const Hot& h) {
+  static_assert(offsetof(Hot, kind) == offsetof(Hot, flags) + 2 && offsetof(Hot, ease) == offsetof(Hot, flags) + 3);
+  uint32_t word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&h) + offsetof(Hot, flags), sizeof word);
+  return word;
+}
+
+uint32_t TweenSystem::headWord(uint16_t flags, uint8_t kind, uint8_t ease) {
+  Hot h;
+  h.flags = flags;
+  std::memcpy(&h.kind, &kind, 1);
+  std::memcpy(&h.ease, &ease, 1);
+  return headWord(h);
+}
+
+// Placements: any kind, ease and owner.
 size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
   size_t w = wOut;  // nothing here calls out, so the arrays stay where they are
   for (; r < n; ++r) {
@@ -345,12 +361,7 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
     double e;
     float k;
     if (!fastProgress(i, dt, false, e, k)) break;
-    const Span& s = span_[i];
-    const Vec3 v(s.start.x + s.delta.x * k, s.start.y + s.delta.y * k, s.start.z + s.delta.z * k);
-    Placement& p = obj->placement();
-    if (h.kind == Kind::Scale) p.setLocalScale(v);
-    else if (h.kind == Kind::LocalMove || !obj->parent()) p.setLocalPosition(v);  // a root's world is its local
-    else p.setPosition(v);
+    place(h.kind, *obj, span_[i], k);
     elapsed_[i] = e;
     order_[w++] = i;
   }
@@ -358,6 +369,57 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
   return r;
 }
 
+// The usual run: like tweens made together, one kind and a common ease, without owners. One compare tells a
+// tween of the run and the ease is known, so the loop is a little shorter than the general one above; the
+// arithmetic is the same.
+template <TweenSystem::Kind K, Ease E>
+size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt) {
+  const uint32_t mask = headWord(kFastMask | kHasOwner, 0xff, 0xff);
+  const uint32_t want = headWord(kFastWant, uint8_t(K), uint8_t(E));
+  size_t w = wOut;
+  for (; r < n; ++r) {
+    prefetchAhead(r, n, true);
+    const uint32_t i = order_[r];
+    if (i == kNone) break;
+    const Hot& h = hot_[i];
+    if ((headWord(h) & mask) != want) break;
+    SceneObject* const obj = objectOf(targets_[i]);
+    if (!obj || obj->destroyed()) break;
+    const double e = elapsed_[i] + dt;
+    const double active = e - h.delay;
+    if (!(active >= 0.0 && active < double(h.duration) - kEps)) break;
+    place(K, *obj, span_[i], fastEase(E, static_cast<float>(active) * h.invDuration));
+    elapsed_[i] = e;
+    order_[w++] = i;
+  }
+  wOut = w;
+  return r;
+}
+
+[[gnu::always_inline]] inline void TweenSystem::place(Kind kind, SceneObject& obj, const Span& s, float k) {
+  const Vec3 v(s.start.x + s.delta.x * k, s.start.y + s.delta.y * k, s.start.z + s.delta.z * k);
+  Placement& p = obj.placement();
+  if (kind == Kind::Scale) p.setLocalScale(v);
+  else if (kind == Kind::LocalMove || !obj.parent()) p.setLocalPosition(v);  // a root's world is its local
+  else p.setPosition(v);
+}
+
+size_t TweenSystem::runPlacementRun(size_t r, size_t n, size_t& w, double dt) {
+  const Hot& h = hot_[order_[r]];
+  if (!(h.flags & kHasOwner) && (h.ease == Ease::OutQuad || h.ease == Ease::Linear)) {
+    const bool quad = h.ease == Ease::OutQuad;
+    switch (h.kind) {
+      case Kind::Move: return quad ? runPlacementsOf<Kind::Move, Ease::OutQuad>(r, n, w, dt) : runPlacementsOf<Kind::Move, Ease::Linear>(r, n, w, dt);
+      case Kind::LocalMove:
+        return quad ? runPlacementsOf<Kind::LocalMove, Ease::OutQuad>(r, n, w, dt) : runPlacementsOf<Kind::LocalMove, Ease::Linear>(r, n, w, dt);
+      case Kind::Scale: return quad ? runPlacementsOf<Kind::Scale, Ease::OutQuad>(r, n, w, dt) : runPlacementsOf<Kind::Scale, Ease::Linear>(r, n, w, dt);
+      default: break;
+    }
+  }
+  return runPlacements(r, n, w, dt);
+}
+
+// Bound floats: any ease and owner.
 size_t TweenSystem::runFloats(size_t r, size_t n, size_t& wOut, double dt) {
   size_t w = wOut;
   for (; r < n; ++r) {
@@ -369,12 +431,46 @@ size_t TweenSystem::runFloats(size_t r, size_t n, size_t& wOut, double dt) {
     float k;
     if (!fastProgress(i, dt, false, e, k)) break;
     const Scalar& s = scalar_[i];
-    *bound_[i] = s.start + s.delta * k;
+    *static_cast<float*>(addr_[i]) = s.start + s.delta * k;
     elapsed_[i] = e;
     order_[w++] = i;
   }
   wOut = w;
   return r;
+}
+
+// Bound floats of one common ease without owners (kBound implies the kind).
+template <Ease E>
+size_t TweenSystem::runFloatsOf(size_t r, size_t n, size_t& wOut, double dt) {
+  const uint32_t mask = headWord(kFastMask | kBound | kHasOwner, 0, 0xff);
+  const uint32_t want = headWord(kFastWant | kBound, 0, uint8_t(E));
+  size_t w = wOut;
+  for (; r < n; ++r) {
+    prefetchAhead(r, n, false);
+    const uint32_t i = order_[r];
+    if (i == kNone) break;
+    const Hot& h = hot_[i];
+    if ((headWord(h) & mask) != want) break;
+    const double e = elapsed_[i] + dt;
+    const double active = e - h.delay;
+    if (!(active >= 0.0 && active < double(h.duration) - kEps)) break;
+    const float k = fastEase(E, static_cast<float>(active) * h.invDuration);
+    const Scalar& s = scalar_[i];
+    *static_cast<float*>(addr_[i]) = s.start + s.delta * k;
+    elapsed_[i] = e;
+    order_[w++] = i;
+  }
+  wOut = w;
+  return r;
+}
+
+size_t TweenSystem::runFloatRun(size_t r, size_t n, size_t& w, double dt) {
+  const Hot& h = hot_[order_[r]];
+  if (!(h.flags & kHasOwner)) {
+    if (h.ease == Ease::OutQuad) return runFloatsOf<Ease::OutQuad>(r, n, w, dt);
+    if (h.ease == Ease::Linear) return runFloatsOf<Ease::Linear>(r, n, w, dt);
+  }
+  return runFloats(r, n, w, dt);
 }
 
 // Float tweens through a setter, which has always taken its progress from a division. The setter is game
@@ -422,8 +518,8 @@ void TweenSystem::update(float dt) {
     if (i == kNone) continue;
     const Kind kind = hot_[i].kind;
     if (kind <= Kind::Scale || kind == Kind::Float) {
-      const size_t stop = kind <= Kind::Scale        ? runPlacements(r, n, w, dt)
-                          : (hot_[i].flags & kBound) ? runFloats(r, n, w, dt)
+      const size_t stop = kind <= Kind::Scale        ? runPlacementRun(r, n, w, dt)
+                          : (hot_[i].flags & kBound) ? runFloatRun(r, n, w, dt)
                                                      : runSetters(r, n, w, dt);
       if (stop > r) {
         r = stop - 1;  // the loop steps on to the tween that stopped the run
@@ -586,7 +682,7 @@ bool TweenSystem::capture(uint32_t i, SceneObject* obj) {
       break;
     case Kind::Float:
       if (!from && (flags & kBound)) {
-        cur.x = *bound_[i];
+        cur.x = *static_cast<const float*>(addr_[i]);
       } else if (!from) {
         Extra& x = extras_[meta_[i].extra];
         if (x.getF && !guarded(engine_->log(), ownerOf(i), objectOf(targets_[i]), "tween getter", [&] { cur.x = x.getF(); })) return false;
@@ -685,7 +781,7 @@ bool TweenSystem::apply(uint32_t i, SceneObject* obj, float k) {
     case Kind::Float: {
       const float v = scalar_[i].start + scalar_[i].delta * k;
       if (h.flags & kBound) {
-        *bound_[i] = v;
+        *static_cast<float*>(addr_[i]) = v;
         return true;
       }
       std::function<void(float)>& set = setters_[i];

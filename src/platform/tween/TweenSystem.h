@@ -109,7 +109,7 @@ class TweenSystem {
   enum class Kind : uint8_t { Move, LocalMove, Scale, Rotate, WorldRotate, Fade, Float, Counter, Path, Sequence };
 
   // What the frame loops read, split by kind so that each loop walks dense arrays holding only what it reads:
-  // every tween's Hot (16 B), then a placement's Span or a float's Scalar, and for a bound float its address.
+  // every tween's Hot (16 B), then a placement's Span or a float's Scalar, and the address it writes to.
   // All are read-only there; the time they write lives in elapsed_, the handles they check in targets_ and
   // owners_.
   struct Hot {
@@ -169,8 +169,17 @@ class TweenSystem {
 
   bool fastProgress(uint32_t i, double dt, bool divide, double& e, float& k) const;
   void prefetchAhead(size_t r, size_t n, bool placement) const;
+  static uint32_t headWord(const Hot& h);
+  static uint32_t headWord(uint16_t flags, uint8_t kind, uint8_t ease);
+  static void place(Kind kind, SceneObject& obj, const Span& s, float k);
+  size_t runPlacementRun(size_t r, size_t n, size_t& w, double dt);
   size_t runPlacements(size_t r, size_t n, size_t& w, double dt);
+  template <Kind K, Ease E>
+  size_t runPlacementsOf(size_t r, size_t n, size_t& w, double dt);
+  size_t runFloatRun(size_t r, size_t n, size_t& w, double dt);
   size_t runFloats(size_t r, size_t n, size_t& w, double dt);
+  template <Ease E>
+  size_t runFloatsOf(size_t r, size_t n, size_t& w, double dt);
   size_t runSetters(size_t r, size_t n, size_t& w, double dt);
   void drive(uint32_t i, double elapsed, bool force);
   void driveSequence(uint32_t i, double elapsed, bool force);
@@ -211,7 +220,7 @@ class TweenSystem {
   std::vector<Hot> hot_;
   std::vector<Span> span_;
   std::vector<Scalar> scalar_;
-  std::vector<float*> bound_;  // per slot: the float a bound float tween writes
+  std::vector<void*> addr_;  // per slot: the float a bound float tween writes; the target object as made
   std::vector<double> elapsed_;  // per slot: seconds since its beginning, delay included
   std::vector<HandleId> targets_, owners_;  // per slot: the object it moves, the component it ends with
   StableSlots<std::function<void(float)>> setters_;  // per slot: the setter of a float tween through functions

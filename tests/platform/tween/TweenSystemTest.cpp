@@ -84,6 +84,38 @@ TEST_F(TweenSystemTest, CounterSetsTheNearestWholeNumberHalvesAwayFromZero) {
   EXPECT_EQ(score, 2);
 }
 
+// Like tweens made together run as one stretch of the frame loop; mixed kinds, eases and owners in between
+// each keep their own curve and kind.
+TEST_F(TweenSystemTest, MixedRunsKeepEachTweensKindAndEase) {
+  SceneObject& ownerObj = make("Owner");
+  Fader& owner = ownerObj.add<Fader>();
+  enum class Kind { Move, LocalMove, Scale, Bound };
+  const Ease eases[] = {Ease::OutQuad, Ease::OutQuad, Ease::Linear, Ease::InSine, Ease::OutQuad, Ease::InOutQuad, Ease::Linear};
+  const Kind kinds[] = {Kind::Move, Kind::Move, Kind::LocalMove, Kind::Scale, Kind::Bound, Kind::Bound, Kind::Move};
+  std::vector<SceneObject*> objects;
+  std::vector<float> floats(70, 0.f);
+  for (int i = 0; i < 70; ++i) {
+    const Kind kind = kinds[i % 7];
+    const Ease ease = eases[(i / 7 + i) % 7];
+    SceneObject& o = make("O");
+    objects.push_back(&o);
+    Tween t = kind == Kind::Move        ? tw.move(o, {4, 0, 0}, 1.f)
+              : kind == Kind::LocalMove ? tw.moveLocal(o, {4, 0, 0}, 1.f)
+              : kind == Kind::Scale     ? tw.scale(o, {5, 1, 1}, 1.f)
+                                        : tw.value(floats[i], 4.f, 1.f);
+    t.ease(ease);
+    if (i % 5 == 0) t.owner(owner);
+  }
+  step(0.25f, 2);  // the first update captures the starts; the second runs as the frame loop usually does
+  for (int i = 0; i < 70; ++i) {
+    SCOPED_TRACE(i);
+    const Kind kind = kinds[i % 7];
+    const float want = 4.f * applyEase(eases[(i / 7 + i) % 7], 0.5f);
+    const float got = kind == Kind::Bound ? floats[i] : kind == Kind::Scale ? objects[i]->placement().localScale().x - 1.f : objects[i]->placement().position().x;
+    EXPECT_NEAR(got, want, 1e-5f);
+  }
+}
+
 TEST_F(TweenSystemTest, LoopsRestartAndYoyo) {
   struct Case {
     int32_t loops;

@@ -29,7 +29,8 @@ struct QuestionGatesTest : GameFixture {
   std::vector<Material*> splinterMaterials() {
     std::vector<Material*> out;
     for (auto* c : engine->scene().components())
-      if (auto* s = dynamic_cast<GlassSplinter*>(c)) out.push_back(s->object().get<MeshRenderer>()->sharedMaterial());
+      if (auto* s = dynamic_cast<GlassSplinter*>(c); s && s->live())  // in play, not waiting in the pool
+        out.push_back(s->object().get<MeshRenderer>()->sharedMaterial());
     return out;
   }
   int activeChildren(const std::string& path) {

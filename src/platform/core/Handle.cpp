@@ -21,7 +21,14 @@ Table& table() {
 }
 }  // namespace
 
-Handled::Handled() {
+Handled::Handled() { registerHandle(); }
+
+void Handled::renewHandle() {
+  revokeHandles();
+  registerHandle();
+}
+
+void Handled::registerHandle() {
   Table& t = table();
   uint32_t index;
   if (!t.free.empty()) {

@@ -25,8 +25,12 @@ class Handled {
   HandleId handleId() const { return id_; }
   // Ends every handle to this now (the object stays in memory until deleted).
   void revokeHandles();
+  // Ends every handle to this and gives it a fresh one: a pooled object handed back reads as gone to whoever
+  // still refers to it, and is a new object to whoever takes it next.
+  void renewHandle();
 
  private:
+  void registerHandle();
   HandleId id_;
 };
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "platform/engine/Engine.h"
 #include "platform/glass/Fracture.h"
+#include "platform/glass/SplinterPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/time/Scheduler.h"
 #include "platform/view/Material.h"
 
 namespace eng {
@@ -64,10 +64,19 @@ void BreakablePane::describe(TypeBuilder<BreakablePane>& t) {
   t.op("Break", &BreakablePane::Break);
 }
 
-std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
-  std::vector<Ref<SceneObject>> out;
-  if (broken_) return out;
+void BreakablePane::onCreate() {
+  const size_t most = maxShards({size, impactPoint, cracks, rings});
+  shards_.reserve(most);
+  splinters_.reserve(most);
+  engine().module<SplinterPool>().reserve(2 * most);
+}
+
+const std::vector<Ref<SceneObject>>& BreakablePane::breakPane(Material* material) {
+  static const std::vector<Ref<SceneObject>> kNone;
+  if (broken_) return kNone;
   broken_ = true;
+  std::vector<Ref<SceneObject>>& out = splinters_;
+  out.clear();
 
   Rng& random = rng();
   const Vec2 half = 0.5f * size;
@@ -77,7 +86,8 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
   const float jitterX = random.range(-reach, reach);
   const float jitterY = random.range(-reach, reach);
   const Vec2 impact = impactPoint + Vec2(jitterX, jitterY) * half;
-  const std::vector<Shard> shards = fracturePane({size, impact, cracks, rings}, random);
+  std::vector<Shard>& shards = shards_;
+  fracturePane({size, impact, cracks, rings}, random, shards);
 
   Placement& pl = placement();
   const Quat rot = pl.rotation();
@@ -90,6 +100,7 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
   Material* look = material ? material : (own ? own->sharedMaterial() : nullptr);
   const Vec3 worldImpact = pl.transformPoint({impact.x, impact.y, 0.f});
 
+  SplinterPool& pool = engine().module<SplinterPool>();
   out.reserve(shards.size());
   for (size_t i = 0; i < shards.size(); ++i) {
     const Shard& s = shards[i];
@@ -102,25 +113,26 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
     }
     const Slab slab = slabOf(w);
 
-    SceneObject& o = scene().create(fmt::format("{} splinter {}", object().name(), i));
+    SceneObject& o = pool.take();
     Placement& sp = o.placement();
     sp.setPosition(origin + right * slab.center.x + up * slab.center.y);
     sp.setRotation(rot * glm::angleAxis(slab.angle, kVecForward));
     sp.setLocalScale({slab.extent.x, slab.extent.y, depth});
 
-    auto& view = o.add<MeshRenderer>();
+    auto& view = *o.get<MeshRenderer>();
     view.mesh = MeshKind::Box;
     view.setMaterial(look);
-    auto& splinter = o.add<GlassSplinter>();
+    auto& splinter = *o.get<GlassSplinter>();
+    splinter.restart();
     splinter.lifetime = life;
     splinter.fadeTime = fadeTime;
     std::copy(std::begin(slab.corners), std::end(slab.corners), splinter.corners);
 
-    auto& body = o.add<RigidBody>();
+    auto& body = *o.get<RigidBody>();
     body.mass = std::max(splinterMass, 1e-3f);
     // The largest box inside the triangle on its long side: splinters start apart, never overlapping.
     const Vec2* apex = std::max_element(std::begin(slab.corners), std::end(slab.corners), [](Vec2 x, Vec2 y) { return x.y < y.y; });
-    auto& box = o.add<BoxCollider>();
+    auto& box = *o.get<BoxCollider>();
     box.size = {0.5f, 0.5f, 1.f};
     box.center = {0.5f * apex->x, -0.25f, 0.f};
     // Out of the pane and away from the impact, each a little differently.
@@ -132,7 +144,11 @@ std::vector<Ref<SceneObject>> BreakablePane::breakPane(Material* material) {
     body.setVelocity((forward + 0.6f * away) * (burstSpeed * burst));
     body.setAngularVelocity(Vec3(spinX, spinY, spinZ) * 4.f);
 
-    scene().destroy(o, life);
+    o.setActive(true);  // joins the world and the frame now, as a splinter made here would
+    const Ref<SceneObject> ref(&o);
+    engine().scheduler().after(life, [&pool, ref] {
+      if (SceneObject* done = ref.get()) pool.give(*done);
+    }, &o);
     out.emplace_back(&o);
   }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
+#include "platform/glass/Fracture.h"
 #include "platform/scene/Component.h"
 
 namespace eng {
@@ -31,13 +32,18 @@ class BreakablePane : public Component {
 
   static void describe(TypeBuilder<BreakablePane>& t);
 
+  // Makes sure splinters wait in the pool for this pane (and one more breaking while these fall).
+  void onCreate() override;
   // Shatters the pane. A null material keeps the pane's own. Returns the splinters; once broken, nothing.
-  std::vector<Ref<SceneObject>> breakPane(Material* material);
+  // The splinters come from the scene's splinter pool and go back to it at the end of their life.
+  const std::vector<Ref<SceneObject>>& breakPane(Material* material);
   bool broken() const { return broken_; }
 
  private:
   void Break(Material* material) { breakPane(material); }
   bool broken_ = false;
+  std::vector<Shard> shards_;  // kept, so a shatter allocates nothing
+  std::vector<Ref<SceneObject>> splinters_;
 };
 
 // One splinter's remaining life: fades its renderer in the last seconds (removal is scheduled at birth).
@@ -50,6 +56,11 @@ class GlassSplinter : public Component {
   static void describe(TypeBuilder<GlassSplinter>& t);
   void onFrame(float dt) override;
   float age() const { return age_; }
+  // A splinter taken from the pool starts its life again.
+  void restart() {
+    age_ = 0.f;
+    startAlpha_ = -1.f;
+  }
 
  private:
   float age_ = 0.f;

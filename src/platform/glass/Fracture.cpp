@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/Rng.h"
 
@@ -32,48 +33,69 @@ float Shard::area() const {
   return 0.5f * (u.x * v.y - u.y * v.x);
 }
 
+namespace {
+constexpr int kMaxCracks = 32;
+constexpr int kMaxRings = 6;
+constexpr size_t kMaxAngles = 4 + kMaxCracks;
+}  // namespace
+
+size_t maxShards(const FractureParams& params) {
+  const int cracks = clamp(params.cracks, 3, kMaxCracks);
+  const int rings = clamp(params.rings, 1, kMaxRings);
+  return size_t(4 + cracks) * size_t(2 * rings + 1);
+}
+
 std::vector<Shard> fracturePane(const FractureParams& params, Rng& rng) {
+  std::vector<Shard> shards;
+  fracturePane(params, rng, shards);
+  return shards;
+}
+
+void fracturePane(const FractureParams& params, Rng& rng, std::vector<Shard>& shards) {
   const Vec2 h = glm::max(params.size, Vec2(1e-3f)) * 0.5f;
   const Vec2 o = glm::clamp(params.impact, -0.9f * h, 0.9f * h);
-  const int cracks = clamp(params.cracks, 3, 32);
-  const int rings = clamp(params.rings, 1, 6);
+  const int cracks = clamp(params.cracks, 3, kMaxCracks);
+  const int rings = clamp(params.rings, 1, kMaxRings);
 
   // Cracks towards the four corners make every sector end on a single edge, so the sectors tile the pane.
-  std::vector<float> corners;
-  for (Vec2 c : {Vec2(h.x, h.y), Vec2(-h.x, h.y), Vec2(-h.x, -h.y), Vec2(h.x, -h.y)}) corners.push_back(wrapAngle(std::atan2(c.y - o.y, c.x - o.x)));
-  std::vector<float> angles = corners;
+  // Fixed arrays: a shatter happens mid-play, and the counts are bounded by the clamps above.
+  float corners[4];
+  int k = 0;
+  for (Vec2 c : {Vec2(h.x, h.y), Vec2(-h.x, h.y), Vec2(-h.x, -h.y), Vec2(h.x, -h.y)}) corners[k++] = wrapAngle(std::atan2(c.y - o.y, c.x - o.x));
+  float angles[kMaxAngles];
+  size_t n = 0;
+  for (float c : corners) angles[n++] = c;
   const float base = rng.range(0.f, kTau);
   for (int i = 0; i < cracks; ++i) {
     const float a = wrapAngle(base + kTau * (float(i) + rng.range(-0.35f, 0.35f)) / float(cracks));
-    const bool nearCorner = std::any_of(corners.begin(), corners.end(), [&](float c) {
+    const bool nearCorner = std::any_of(std::begin(corners), std::end(corners), [&](float c) {
       float d = std::fabs(a - c);
       return std::min(d, kTau - d) < kMinGap;
     });
-    if (!nearCorner) angles.push_back(a);
+    if (!nearCorner) angles[n++] = a;
   }
-  std::sort(angles.begin(), angles.end());
+  std::sort(angles, angles + n);
 
-  // Each crack carries its own ring crossings, drawn in order, ending on the edge.
-  const size_t n = angles.size();
-  std::vector<std::vector<Vec2>> rays(n);
+  // Each crack carries its own ring crossings, drawn in order, ending on the edge: row i of `rays`.
+  const size_t perRay = size_t(rings) + 1;
+  Vec2 rays[kMaxAngles * (kMaxRings + 1)];
   for (size_t i = 0; i < n; ++i) {
     const Vec2 edge = rayToEdge(o, {std::cos(angles[i]), std::sin(angles[i])}, h);
-    for (int j = 1; j <= rings; ++j) rays[i].push_back(o + (float(j) + rng.range(-0.3f, 0.3f)) / float(rings + 1) * (edge - o));
-    rays[i].push_back(edge);
+    for (int j = 1; j <= rings; ++j) rays[i * perRay + size_t(j - 1)] = o + (float(j) + rng.range(-0.3f, 0.3f)) / float(rings + 1) * (edge - o);
+    rays[i * perRay + size_t(rings)] = edge;
   }
 
-  std::vector<Shard> shards;
+  shards.clear();
   shards.reserve(n * size_t(2 * rings + 1));
   for (size_t i = 0; i < n; ++i) {
-    const auto& a = rays[i];
-    const auto& b = rays[(i + 1) % n];
+    const Vec2* a = rays + i * perRay;
+    const Vec2* b = rays + ((i + 1) % n) * perRay;
     shards.push_back({o, a[0], b[0]});
-    for (size_t j = 0; j + 1 < a.size(); ++j) {
+    for (size_t j = 0; j + 1 < perRay; ++j) {
       shards.push_back({a[j], a[j + 1], b[j + 1]});
       shards.push_back({a[j], b[j + 1], b[j]});
     }
   }
-  return shards;
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // The crack pattern of a shattered rectangular pane: radial cracks from an impact point crossed by rings,
 // cut into triangles that tile the pane exactly. Pure geometry, in the pane's local plane.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -24,5 +25,9 @@ struct FractureParams {
 
 // Draws from rng in a fixed order, so a seeded engine gives the same pattern every time.
 std::vector<Shard> fracturePane(const FractureParams& params, Rng& rng);
+// The same into `out` (cleared first), which allocates nothing once it holds maxShards(params).
+void fracturePane(const FractureParams& params, Rng& rng, std::vector<Shard>& out);
+// The most shards a pane of these parameters can break into.
+size_t maxShards(const FractureParams& params);
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SpringJoint.h"
@@ -180,6 +181,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<std::unique_ptr<JointState>> joints;
+  // States of bodies and colliders that left the world, for the next to join: a body's lists keep their room.
+  std::vector<std::unique_ptr<BodyState>> spareBodies;
+  std::vector<std::unique_ptr<ColliderState>> spareColliders;
   uint32_t nextSeq = 1;
   uint64_t bodiesVersion = 0;  // changes whenever a body joins or leaves
 
@@ -187,7 +191,31 @@ struct PhysicsWorld::Impl {
   std::vector<uint64_t> prevPairs, curPairs;
   std::vector<Event> events;
 
-  explicit Impl(Engine& e) : engine(e) { makeWorld(); }
+  explicit Impl(Engine& e) : engine(e) {
+    installBulletMemory();
+    makeWorld();
+  }
+
+  std::unique_ptr<BodyState> newBodyState() {
+    if (spareBodies.empty()) return std::make_unique<BodyState>();
+    std::unique_ptr<BodyState> s = std::move(spareBodies.back());
+    spareBodies.pop_back();
+    std::vector<ColliderState*> children = std::move(s->children), next = std::move(s->nextChildren);
+    *s = BodyState{};
+    children.clear();
+    next.clear();
+    s->children = std::move(children);
+    s->nextChildren = std::move(next);
+    return s;
+  }
+
+  std::unique_ptr<ColliderState> newColliderState() {
+    if (spareColliders.empty()) return std::make_unique<ColliderState>();
+    std::unique_ptr<ColliderState> s = std::move(spareColliders.back());
+    spareColliders.pop_back();
+    *s = ColliderState{};
+    return s;
+  }
   ~Impl() { dropWorld(); }
 
   void makeWorld() {
@@ -263,7 +291,11 @@ struct PhysicsWorld::Impl {
     ++bodiesVersion;
     b.rb->velocity_ = b.rb->angularVelocity_ = b.rb->force_ = Vec3(0.f);
     auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == &b; });
+    std::unique_ptr<BodyState> spare = std::move(*it);
     bodies.erase(it);
+    spare->body.reset();
+    spare->compound.reset();
+    spareBodies.push_back(std::move(spare));
   }
 
   void removeCollider(ColliderState& c) {
@@ -272,7 +304,11 @@ struct PhysicsWorld::Impl {
     c.collider->state_ = nullptr;
     c.collider->world_ = nullptr;
     auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == &c; });
+    std::unique_ptr<ColliderState> spare = std::move(*it);
     colliders.erase(it);
+    spare->object.reset();
+    spare->shape.reset();
+    spareColliders.push_back(std::move(spare));
   }
 
   void removeJoint(JointState& j) {
@@ -797,7 +833,7 @@ void PhysicsWorld::setGravity(const Vec3& g) {
 
 void PhysicsWorld::add(RigidBody& rb) {
   if (rb.state_) return;
-  auto s = std::make_unique<BodyState>();
+  auto s = impl_->newBodyState();
   s->rb = &rb;
   btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &impl_->emptyShape);
   s->body = std::make_unique<btRigidBody>(info);
@@ -815,7 +851,7 @@ void PhysicsWorld::remove(RigidBody& rb) {
 
 void PhysicsWorld::add(Collider& c) {
   if (c.state_) return;
-  auto s = std::make_unique<ColliderState>();
+  auto s = impl_->newColliderState();
   s->collider = &c;
   s->seq = impl_->nextSeq++;
   if (dynamic_cast<const BoxCollider*>(&c)) s->shapeType = 0;

@@ -1,6 +1,7 @@
 #include "platform/scene/SceneObject.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Scene.h"
@@ -28,10 +29,20 @@ void SceneObject::propagateActive(bool parentActive) {
   // Parent first, then children, as the hierarchy reads.
   if (now) scene_->objectActivated(*this);
   else scene_->objectDeactivated(*this);
-  // A hook may have reparented or toggled; walk a copy.
-  std::vector<SceneObject*> kids = children_;
-  for (auto* c : kids)
-    if (c->parent_ == this) c->propagateActive(activeInScene_);
+  // A hook may have reparented or toggled; walk a copy (on the stack for the usual few children).
+  const size_t n = children_.size();
+  if (n == 0) return;
+  SceneObject* few[16];
+  std::vector<SceneObject*> many;
+  SceneObject** kids = few;
+  if (n > std::size(few)) {
+    many = children_;
+    kids = many.data();
+  } else {
+    std::copy(children_.begin(), children_.end(), few);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (kids[i]->parent_ == this) kids[i]->propagateActive(activeInScene_);
 }
 
 SceneObject& SceneObject::child(long long index) const {

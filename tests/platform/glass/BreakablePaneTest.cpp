@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -169,3 +170,47 @@ TEST(BreakablePaneTest, WithoutAMaterialSplintersKeepThePanesOwn) {
 }
 
 }  // namespace
+
+// Splinters are made with the pane and only lent out: a shatter creates no object, a splinter's end hands it
+// back (old references read it as gone), and the next pane to break takes the same objects again.
+TEST(BreakablePaneTest, SplintersAreLentFromAPoolMadeWithThePane) {
+  PaneScene s(13);
+  SceneObject& w2 = s.engine.scene().create("Window2");
+  w2.placement().setPosition({-3.f, 2.f, 5.f});
+  w2.placement().setLocalScale({2.f, 3.f, 0.05f});
+  w2.add<MeshRenderer>().setMaterial(s.glass);
+  BreakablePane& second = w2.add<BreakablePane>();
+  s.pane->lifetime = 0.5f;
+  s.run(0.02f);
+  const size_t objects = s.engine.scene().objectCount();
+
+  const std::vector<Ref<SceneObject>> first = s.pane->breakPane(s.shards);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(s.engine.scene().objectCount(), objects);  // nothing made at the shatter
+  std::vector<SceneObject*> lent;
+  for (auto& r : first) {
+    EXPECT_TRUE(r->activeInScene());
+    lent.push_back(r.get());
+  }
+  s.run(0.6f);
+  for (auto& r : first) EXPECT_FALSE(r);  // handed back: gone to whoever held them
+  for (SceneObject* o : lent) EXPECT_FALSE(o->activeInScene());
+
+  const std::vector<Ref<SceneObject>> again = second.breakPane(nullptr);
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(s.engine.scene().objectCount(), objects);
+  size_t reused = 0;
+  for (auto& r : again) {
+    reused += std::find(lent.begin(), lent.end(), r.get()) != lent.end();
+    // A lent splinter starts afresh: the pane's material, in the world, falling from where it broke off.
+    EXPECT_EQ(r->get<MeshRenderer>()->sharedMaterial(), s.glass);
+    EXPECT_FALSE(r->get<MeshRenderer>()->hasOwnMaterial());
+    EXPECT_FLOAT_EQ(r->get<GlassSplinter>()->age(), 0.f);
+    EXPECT_TRUE(r->get<RigidBody>()->inWorld());
+    EXPECT_LT(std::fabs(r->placement().position().x + 3.f), 1.01f);
+  }
+  EXPECT_GT(reused, 0u);
+  s.run(0.2f);
+  for (auto& r : again) EXPECT_LT(r->placement().position().y, 2.f + 1.5f);
+  EXPECT_EQ(s.engine.log().count(LogLevel::Error), 0u);
+}

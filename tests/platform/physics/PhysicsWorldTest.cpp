@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "PhysicsFixture.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/core/Rng.h"
 
 namespace physics_test {
@@ -395,6 +396,38 @@ TEST(PhysicsDeterminism, SameInputsGiveTheSameRun) {
   ASSERT_EQ(a.size(), b.size());
   EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
   EXPECT_LT(a[1], 20.f);  // it did fall
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// Bodies that leave and join again (splinters lent from a pool, objects toggled) reuse Bullet's blocks and
+// the world's own states: the second round of a pile of tumbling compound bodies takes nothing from the heap.
+TEST_F(BodyTest, BodiesThatLeaveAndJoinAgainTakeNoNewMemory) {
+  SceneObject& floor = object("Floor", {0, -0.5f, 0});
+  box(floor, {40, 1, 40});
+  std::vector<SceneObject*> pile;
+  for (int i = 0; i < 12; ++i) {
+    SceneObject& o = object("Shard", {0.3f * float(i % 3), 0.5f + 0.4f * float(i), 0.2f * float(i % 2)});
+    body(o);
+    box(o, {0.5f, 0.2f, 0.5f}).center = {0.1f, 0.f, 0.f};  // off centre: a compound, as a splinter is
+    pile.push_back(&o);
+  }
+  auto round = [&] {
+    for (auto* o : pile) o->setActive(true);
+    step(60);
+    for (auto* o : pile) o->setActive(false);
+    step();
+  };
+  round();
+  const phys::BulletMemoryStats before = phys::bulletMemoryStats();
+  for (int i = 0; i < 12; ++i) pile[size_t(i)]->placement().setPosition({0.3f * float(i % 3), 0.5f + 0.4f * float(i), 0.f});
+  round();
+  EXPECT_EQ(phys::bulletMemoryStats().heapBlocks, before.heapBlocks);
+  EXPECT_EQ(engine.physics().stats().bodies, 0u);
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ struct PhysicsWorld::Impl {
   ~Impl() { dropWorld(); }
 
   void makeWorld() {
-    // The configuration is only pools and solvers for pairs, empty again once a world is gone: building it
-    // (megabytes of pool) at every scene load was most of a reload's physics cost.
+    // The configuration holds only the algorithm table and memory pools, empty again once the world is
+    // gone: kept from one scene to the next, as building it is most of the cost of a fresh world.
     if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();

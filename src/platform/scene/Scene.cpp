@@ -321,29 +321,45 @@ void Scene::flushDestroyed() {
         for (auto& c : o->components_) dead.push_back(c.get());
       roots.emplace_back(root);
     }
-    std::sort(dead.begin(), dead.end());
-    auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
-    size_t kept = 0;
-    bool listed = false;
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i];
-      if (!isDead(c)) {
+    // In creation order, the order of components_: the dead are taken out in one pass from the first of
+    // them, comparing pointers only, so a few dead in a large scene cost little.
+    std::sort(dead.begin(), dead.end(), [](const Component* a, const Component* b) { return a->seq_ < b->seq_; });
+    dead.erase(std::unique(dead.begin(), dead.end()), dead.end());
+    if (!dead.empty()) {
+      auto first = std::lower_bound(components_.begin(), components_.end(), dead.front()->seq_,
+                                    [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
+      size_t kept = static_cast<size_t>(first - components_.begin());
+      size_t next = 0;
+      bool listed = false;
+      for (size_t i = kept; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (next < dead.size() && c == dead[next]) {
+          ++next;
+          listed |= c->inFrameList_ || c->inStepList_;
+          c->inFrameList_ = c->inStepList_ = false;
+          continue;
+        }
         components_[kept++] = c;
-        continue;
       }
-      listed |= c->inFrameList_ || c->inStepList_;
-      c->inFrameList_ = c->inStepList_ = false;
+      components_.resize(kept);
+      // One pass over each hook list, not one erase per component (a level's worth would be quadratic).
+      if (listed)
+        for (HookList* list : {&frameList_, &stepList_}) {
+          auto& items = list->items;
+          auto isDead = [&](const std::pair<uint64_t, Component*>& e) {
+            auto at = std::lower_bound(dead.begin(), dead.end(), e.first, [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
+            return at != dead.end() && *at == e.second;
+          };
+          items.erase(std::remove_if(items.begin(), items.end(), isDead), items.end());
+          ++list->changes;
+        }
     }
-    components_.resize(kept);
-    // One pass over each hook list, not one erase per component (a level's worth would be quadratic).
-    if (listed)
-      for (HookList* list : {&frameList_, &stepList_}) {
-        auto& items = list->items;
-        items.erase(std::remove_if(items.begin(), items.end(), [&](const auto& e) { return isDead(e.second); }), items.end());
-        ++list->changes;
-      }
     bumpComponents();
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
+    if (!pendingStart_.empty()) {
+      std::sort(dead.begin(), dead.end());
+      auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
+      pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
+    }
     for (auto& ref : roots)
       if (SceneObject* o = ref.get()) {
         o->detachFromParent();

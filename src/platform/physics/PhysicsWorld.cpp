@@ -219,7 +219,9 @@ struct PhysicsWorld::Impl {
   ~Impl() { dropWorld(); }
 
   void makeWorld() {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The configuration holds only the algorithm table and memory pools, empty again once the world is
+    // gone: kept from one scene to the next, as building it is most of the cost of a fresh world.
+    if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -238,7 +240,6 @@ struct PhysicsWorld::Impl {
     solver.reset();
     broadphase.reset();
     dispatcher.reset();
-    config.reset();
   }
 
   // ---- membership ----

@@ -321,22 +321,34 @@ void Scene::flushDestroyed() {
         for (auto& c : o->components_) dead.push_back(c.get());
       roots.emplace_back(root);
     }
-    std::sort(dead.begin(), dead.end());
-    auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
-    size_t kept = 0;
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i];
-      if (!isDead(c)) {
+    // In creation order, the order of components_: the dead are taken out in one pass from the first of
+    // them, comparing pointers only, so a few dead in a large scene cost little.
+    std::sort(dead.begin(), dead.end(), [](const Component* a, const Component* b) { return a->seq_ < b->seq_; });
+    dead.erase(std::unique(dead.begin(), dead.end()), dead.end());
+    if (!dead.empty()) {
+      auto first = std::lower_bound(components_.begin(), components_.end(), dead.front()->seq_,
+                                    [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
+      size_t kept = static_cast<size_t>(first - components_.begin());
+      size_t next = 0;
+      for (size_t i = kept; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (next < dead.size() && c == dead[next]) {
+          ++next;
+          if (c->inFrameList_) eraseHook(frameList_, *c);
+          if (c->inStepList_) eraseHook(stepList_, *c);
+          c->inFrameList_ = c->inStepList_ = false;
+          continue;
+        }
         components_[kept++] = c;
-        continue;
       }
-      if (c->inFrameList_) eraseHook(frameList_, *c);
-      if (c->inStepList_) eraseHook(stepList_, *c);
-      c->inFrameList_ = c->inStepList_ = false;
+      components_.resize(kept);
     }
-    components_.resize(kept);
     bumpComponents();
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
+    if (!pendingStart_.empty()) {
+      std::sort(dead.begin(), dead.end());
+      auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
+      pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
+    }
     for (auto& ref : roots)
       if (SceneObject* o = ref.get()) {
         o->detachFromParent();

@@ -330,18 +330,25 @@ void Scene::flushDestroyed() {
                                     [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
       size_t kept = static_cast<size_t>(first - components_.begin());
       size_t next = 0;
+      bool listed = false;
       for (size_t i = kept; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (next < dead.size() && c == dead[next]) {
           ++next;
-          if (c->inFrameList_) eraseHook(frameList_, *c);
-          if (c->inStepList_) eraseHook(stepList_, *c);
+          listed = listed || c->inFrameList_ || c->inStepList_;
           c->inFrameList_ = c->inStepList_ = false;
           continue;
         }
         components_[kept++] = c;
       }
       components_.resize(kept);
+      // The hook lists lose their dead in one pass each too.
+      if (listed) {
+        std::erase_if(frameList_.items, [](const auto& e) { return !e.second->inFrameList_; });
+        std::erase_if(stepList_.items, [](const auto& e) { return !e.second->inStepList_; });
+        ++frameList_.changes;
+        ++stepList_.changes;
+      }
     }
     bumpComponents();
     if (!pendingStart_.empty()) {

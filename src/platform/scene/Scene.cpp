@@ -60,6 +60,10 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   ref.seq_ = ++gComponentSeq;
+  if (auto known = hookless_.find(&type); known != hookless_.end()) {
+    ref.noFrameHook_ = known->second & kNoFrameHook;
+    ref.noStepHook_ = known->second & kNoStepHook;
+  }
   components_.push_back(&ref);
   bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
@@ -264,7 +268,10 @@ void Scene::runFrame(float dt) {
   DiagLog& log = engine_->log();
   walkHooks(frameList_, [&](Component& c) {
     guarded(log, &c, "onFrame", [&] { c.onFrame(dt); });
-    if (c.noFrameHook_) syncHookLists(c);  // the base hook: this one has none
+    if (c.noFrameHook_) {  // the base hook: this one has none, nor has any of its type
+      hookless_[c.type_] |= kNoFrameHook;
+      syncHookLists(c);
+    }
   });
 }
 
@@ -272,7 +279,10 @@ void Scene::runPhysicsStep(float dt) {
   DiagLog& log = engine_->log();
   walkHooks(stepList_, [&](Component& c) {
     guarded(log, &c, "onPhysicsStep", [&] { c.onPhysicsStep(dt); });
-    if (c.noStepHook_) syncHookLists(c);
+    if (c.noStepHook_) {
+      hookless_[c.type_] |= kNoStepHook;
+      syncHookLists(c);
+    }
   });
 }
 

@@ -3,7 +3,8 @@
 // process makes inside Engine::runFrame is counted, C++, Bullet and SQLite alike (malloc itself is
 // replaced). Frames that load a scene, and the first seconds after each load, are warm-up and not counted.
 //
-// ALLOC_SITES=N prints the N busiest allocating call sites of the counted frames, with backtraces.
+// ALLOC_SITES=N prints the N busiest allocating call sites of the counted frames, with backtraces
+// (ALLOC_SITES_LATER=1: of the levels after the first only).
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -202,9 +203,27 @@ void printSites() {
   }
 }
 
-struct Figures {
+struct Tally {
   long frames = 0, allocatingFrames = 0, count = 0, bytes = 0, worst = 0;
   long shatters = 0, shatterCount = 0, shatterBytes = 0;
+  void add(long n, long bytes, bool shatter) {
+    ++frames;
+    count += n;
+    this->bytes += bytes;
+    allocatingFrames += n > 0;
+    worst = std::max(worst, n);
+    if (shatter) {
+      ++shatters;
+      shatterCount += n;
+      shatterBytes += bytes;
+    }
+  }
+};
+
+// The whole run, and the levels after the first: by then the process has met every kind of frame once, and
+// what is left is what play itself allocates (the pools' first growth is over).
+struct Figures {
+  Tally all, later;
   int levels = 0;
 };
 
@@ -252,20 +271,13 @@ Figures play(app::Autopilot::Mode mode, int levels, double fps, double warmSecon
       const bool loaded = engine.time().sceneTime < sceneTimeBefore;
       sinceLoad = loaded ? 0.0 : sinceLoad + dt;
       const bool counts = !loaded && sinceLoad >= warmSeconds;
-      if (gRecordSites) endFrameSites(counts);
+      if (gRecordSites) endFrameSites(counts && (!std::getenv("ALLOC_SITES_LATER") || !pilot.results().empty()));
       if (!counts) continue;
       size_t wholeAfter = 0;
       for (auto* p : panes) wholeAfter += !p->broken();
-      if (wholeAfter < whole) {
-        ++f.shatters;
-        f.shatterCount += n;
-        f.shatterBytes += bytes;
-      }
-      ++f.frames;
-      f.count += n;
-      f.bytes += bytes;
-      f.allocatingFrames += n > 0;
-      f.worst = std::max(f.worst, n);
+      const bool shatter = wholeAfter < whole;
+      f.all.add(n, bytes, shatter);
+      if (!pilot.results().empty()) f.later.add(n, bytes, shatter);
     }
     tPlayer = false;
     f.levels = int(pilot.results().size());
@@ -289,16 +301,21 @@ void BM_SteadyPlayAllocations(benchmark::State& state) {
     for (size_t i = 0; i < kSites; ++i) gSites[i] = Site{};
   Figures f;
   for (auto _ : state) f = play(mode, levels, fps, 2.0);
-  const double frames = double(std::max(1L, f.frames));
   state.counters["levels"] = f.levels;
-  state.counters["frames"] = double(f.frames);
-  state.counters["allocs_per_frame"] = double(f.count) / frames;
-  state.counters["bytes_per_frame"] = double(f.bytes) / frames;
-  state.counters["allocating_frames"] = double(f.allocatingFrames);
-  state.counters["worst_frame_allocs"] = double(f.worst);
-  state.counters["shatters"] = double(f.shatters);
-  state.counters["shatter_frame_allocs"] = f.shatters ? double(f.shatterCount) / double(f.shatters) : 0.0;
-  state.counters["shatter_frame_bytes"] = f.shatters ? double(f.shatterBytes) / double(f.shatters) : 0.0;
+  auto report = [&](const char* prefix, const Tally& t) {
+    const std::string p = prefix;
+    const double frames = double(std::max(1L, t.frames));
+    state.counters[p + "frames"] = double(t.frames);
+    state.counters[p + "allocs_per_frame"] = double(t.count) / frames;
+    state.counters[p + "bytes_per_frame"] = double(t.bytes) / frames;
+    state.counters[p + "allocating_frames"] = double(t.allocatingFrames);
+    state.counters[p + "worst_frame_allocs"] = double(t.worst);
+    state.counters[p + "shatters"] = double(t.shatters);
+    state.counters[p + "shatter_frame_allocs"] = t.shatters ? double(t.shatterCount) / double(t.shatters) : 0.0;
+    state.counters[p + "shatter_frame_bytes"] = t.shatters ? double(t.shatterBytes) / double(t.shatters) : 0.0;
+  };
+  report("", f.all);
+  report("later_", f.later);
   printSites();
 }
 // Win and lose runs (their courses break different windows and show different screens), and 120 fps.

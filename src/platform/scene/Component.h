@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/core/Handle.h"
+#include "platform/scene/BlockPool.h"
 
 namespace eng {
 
@@ -22,11 +23,18 @@ class Component : public Handled {
   Component() = default;
   ~Component() override;
 
+  // Components live in pooled blocks (sized by their concrete type); over-aligned ones on the heap.
+  static void* operator new(size_t size) { return pooledAllocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { pooledFree(p, size); }
+  static void* operator new(size_t size, std::align_val_t a) { return ::operator new(size, a); }
+  static void operator delete(void* p, size_t size, std::align_val_t a) noexcept { ::operator delete(p, size, a); }
+
   SceneObject& object() const { return *object_; }
   Placement& placement() const;
   Scene& scene() const;
   Engine& engine() const;
   const ComponentType& type() const { return *type_; }
+  bool hasType() const { return type_ != nullptr; }
   const std::string& typeName() const;
 
   // A disabled component gets no frame, step or event hooks. Enabling and disabling a live component runs

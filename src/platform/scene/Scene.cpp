@@ -330,18 +330,29 @@ void Scene::flushDestroyed() {
                                     [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
       size_t kept = static_cast<size_t>(first - components_.begin());
       size_t next = 0;
+      bool listed = false;
       for (size_t i = kept; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (next < dead.size() && c == dead[next]) {
           ++next;
-          if (c->inFrameList_) eraseHook(frameList_, *c);
-          if (c->inStepList_) eraseHook(stepList_, *c);
+          listed |= c->inFrameList_ || c->inStepList_;
           c->inFrameList_ = c->inStepList_ = false;
           continue;
         }
         components_[kept++] = c;
       }
       components_.resize(kept);
+      // One pass over each hook list, not one erase per component (a level's worth would be quadratic).
+      if (listed)
+        for (HookList* list : {&frameList_, &stepList_}) {
+          auto& items = list->items;
+          auto isDead = [&](const std::pair<uint64_t, Component*>& e) {
+            auto at = std::lower_bound(dead.begin(), dead.end(), e.first, [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
+            return at != dead.end() && *at == e.second;
+          };
+          items.erase(std::remove_if(items.begin(), items.end(), isDead), items.end());
+          ++list->changes;
+        }
     }
     bumpComponents();
     if (!pendingStart_.empty()) {

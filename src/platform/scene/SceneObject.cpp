@@ -12,6 +12,23 @@ SceneObject::SceneObject(Scene& scene, std::string name) : placement_(*this), sc
 
 SceneObject::~SceneObject() = default;
 
+namespace {
+BlockPool& objectPool() {
+  static BlockPool* pool = new BlockPool(sizeof(SceneObject), alignof(SceneObject));  // never destroyed: see BlockPool.h
+  return *pool;
+}
+}  // namespace
+
+void* SceneObject::operator new(size_t size, std::align_val_t a) {
+  if (size != sizeof(SceneObject) || size_t(a) != alignof(SceneObject)) return ::operator new(size, a);
+  return objectPool().take();
+}
+
+void SceneObject::operator delete(void* p, size_t size, std::align_val_t a) noexcept {
+  if (size != sizeof(SceneObject) || size_t(a) != alignof(SceneObject)) return ::operator delete(p, size, a);
+  objectPool().give(p);
+}
+
 Engine& SceneObject::engine() const { return scene_->engine(); }
 
 void SceneObject::setActive(bool active) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Handle.h"
+#include "platform/scene/BlockPool.h"
 #include "platform/scene/Placement.h"
 
 namespace eng {
@@ -19,6 +20,10 @@ class alignas(64) SceneObject : public Handled {
  public:
   SceneObject(Scene& scene, std::string name);
   ~SceneObject() override;
+
+  // Objects live in a pool of their own size and alignment.
+  static void* operator new(size_t size, std::align_val_t a);
+  static void operator delete(void* p, size_t size, std::align_val_t a) noexcept;
 
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }

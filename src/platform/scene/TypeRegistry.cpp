@@ -42,6 +42,7 @@ TypeRegistry& TypeRegistry::global() {
 }
 
 void TypeRegistry::insert(std::unique_ptr<ComponentType> t) {
+  t->index = uint32_t(types_.size());
   byName_[t->name] = t.get();
   byCpp_.emplace(t->cpp, t.get());
   types_.push_back(std::move(t));

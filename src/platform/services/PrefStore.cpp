@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 
 #include <iterator>
 
+#include "platform/core/RecyclingHeap.h"
 #include "platform/core/Trace.h"
 #include "platform/services/LocalClock.h"
 
@@ -25,6 +27,34 @@ namespace eng {
 PrefStore& Engine::prefs() { return module<PrefStore>(); }
 
 namespace {
+
+// SQLite's memory comes from the recycling heap, as Bullet's does: the statements, pages and transaction
+// state of a frame's writes reuse what earlier writes gave back instead of reaching the system heap. Set once,
+// before SQLite first starts (once started, it keeps its allocator and the call is refused).
+void useRecyclingHeap() {
+  static const bool done = [] {
+    static const sqlite3_mem_methods methods{
+        [](int n) -> void* { return heap::take(size_t(n > 0 ? n : 1)); },
+        [](void* p) { heap::give(p); },
+        [](void* p, int n) -> void* {
+          if (!p) return heap::take(size_t(n > 0 ? n : 1));
+          const size_t had = heap::capacity(p);
+          if (size_t(n) <= had) return p;
+          void* q = heap::take(size_t(n));
+          if (!q) return nullptr;
+          std::memcpy(q, p, had);
+          heap::give(p);
+          return q;
+        },
+        [](void* p) { return int(heap::capacity(p)); },
+        [](int n) { return int(heap::roundUp(size_t(n))); },
+        [](void*) { return SQLITE_OK; },
+        [](void*) {},
+        nullptr};
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+  }();
+  (void)done;
+}
 
 constexpr const char* kDataFolder = "runner-game";
 constexpr const char* kFileName = "profile.db";
@@ -133,6 +163,7 @@ void PrefStore::open(const std::string& path, Access access) {
 }
 
 void PrefStore::openMemory() {
+  useRecyclingHeap();
   closeDb();
   path_ = kMemory;
   access_ = Access::ReadWrite;
@@ -145,6 +176,7 @@ void PrefStore::openMemory() {
 }
 
 bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAside) {
+  useRecyclingHeap();
   closeDb();
   path_ = path;
   heldFile_.clear();

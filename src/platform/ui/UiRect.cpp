@@ -68,7 +68,7 @@ void UiRect::place() {
 
 void forEachUiRect(SceneObject& root, const std::function<void(UiRect&)>& fn) {
   for (auto& c : root.components())
-    if (auto* r = dynamic_cast<UiRect*>(c.get())) fn(*r);
+    if (auto* r = castByType<UiRect>(*c)) fn(*r);
   for (auto* child : root.children()) forEachUiRect(*child, fn);
 }
 

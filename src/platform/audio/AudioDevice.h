@@ -3,9 +3,10 @@
 // nothing; the OpenAL device (engine_openal) plays for real.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Clip.h"
 #include "platform/core/Math.h"
@@ -49,11 +50,13 @@ class NullAudioDevice : public AudioDevice {
   void update(uint32_t voice, const VoiceParams& params) override;
   void stop(uint32_t voice) override;
 
-  // The voices sounding now, by id.
-  const std::map<uint32_t, Voice>& voices() const { return voices_; }
+  // The voices sounding now, by id (ids only grow, so the list stays in id order). A flat list, so a sound
+  // started mid-play reuses the room of those that ended.
+  const std::vector<std::pair<uint32_t, Voice>>& voices() const { return voices_; }
 
  private:
-  std::map<uint32_t, Voice> voices_;
+  std::vector<std::pair<uint32_t, Voice>>::iterator find(uint32_t voice);
+  std::vector<std::pair<uint32_t, Voice>> voices_;
   uint32_t next_ = 1;
 };
 

@@ -49,6 +49,20 @@ int classOf(size_t size) {
 
 const Header* headerOf(const void* block) { return reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader); }
 
+// Under the address sanitizer no block is reused (each goes back to the system), so it still sees one used
+// after it was given back.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecycle = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kRecycle = false;
+#else
+constexpr bool kRecycle = true;
+#endif
+#else
+constexpr bool kRecycle = true;
+#endif
+
 }  // namespace
 
 void* take(size_t size, size_t alignment) {
@@ -56,7 +70,7 @@ void* take(size_t size, size_t alignment) {
   if (alignment < 16) alignment = 16;
   std::lock_guard<std::mutex> guard(p.lock);
   const int c = classOf(size);
-  if (c >= kClasses || alignment > kHeader) {
+  if (c >= kClasses || alignment > kHeader || !kRecycle) {
     // Room in front for the header and the capacity, then the block on its alignment.
     const size_t front = ((kHeader + sizeof(LargeHeader) + alignment - 1) / alignment) * alignment;
     const size_t bytes = ((front + size + alignment - 1) / alignment) * alignment;

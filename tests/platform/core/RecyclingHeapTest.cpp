@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/core/RecyclingHeap.h"
@@ -34,8 +35,13 @@ TEST(RecyclingHeapTest, BlocksHoldWhatWasAskedAndComeBackForTheNextRequest) {
   const heap::Stats before = heap::stats();
   round();
   const heap::Stats after = heap::stats();
-  // Only large and over-aligned blocks go back to the system and come again from it.
+  // Only large and over-aligned blocks go back to the system and come again from it (all of them under the
+  // address sanitizer, which must see every block come and go).
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(after.heapBlocks - before.heapBlocks, std::size(rows));
+#else
   EXPECT_EQ(after.heapBlocks - before.heapBlocks, 3u);
+#endif
   EXPECT_EQ(after.inUse, before.inUse);
   heap::give(nullptr);  // as free() takes it
 }

@@ -407,6 +407,9 @@ namespace {
 // Bodies that leave and join again (splinters lent from a pool, objects toggled) reuse Bullet's blocks and
 // the world's own states: the second round of a pile of tumbling compound bodies takes nothing from the heap.
 TEST_F(BodyTest, BodiesThatLeaveAndJoinAgainTakeNoNewMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer every block goes back to the system";
+#endif
   SceneObject& floor = object("Floor", {0, -0.5f, 0});
   box(floor, {40, 1, 40});
   std::vector<SceneObject*> pile;

@@ -31,14 +31,14 @@ void report(benchmark::State& state, int n, double ours, double theirs) {
   state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
 }
 
-// One frame of ours, then one of theirs, each iteration, after a first frame that settles both; reports both.
-template <class TheirFrame>
-void sideBySide(benchmark::State& state, int n, TweenSystem& tw, TheirFrame theirFrame) {
-  tw.update(kFrame);
+// One frame of ours, then one of theirs, each iteration, after a first frame that settles ours; reports both.
+template <class OurFrame, class TheirFrame>
+void sideBySide(benchmark::State& state, int n, OurFrame ourFrame, TheirFrame theirFrame) {
+  ourFrame();
   double ours = 0, other = 0;
   for (auto _ : state) {
     const auto a = Clock::now();
-    tw.update(kFrame);
+    ourFrame();
     const auto b = Clock::now();
     theirFrame();
     const auto c = Clock::now();
@@ -47,6 +47,30 @@ void sideBySide(benchmark::State& state, int n, TweenSystem& tw, TheirFrame thei
   }
   report(state, n, ours, other);
 }
+
+template <class TheirFrame>
+void sideBySide(benchmark::State& state, int n, TweenSystem& tw, TheirFrame theirFrame) {
+  sideBySide(state, n, [&] { tw.update(kFrame); }, theirFrame);
+}
+
+// libtweeny's side of the position workloads: N root objects of the same kind as ours, each moved by a
+// tween stepped as three floats and set on the object.
+struct TheirPositions {
+  TheirPositions(Engine& engine, int n) {
+    tweens.reserve(n);
+    for (int i = 0; i < n; ++i) objects.push_back(&engine.scene().create("T"));
+    for (int i = 0; i < n; ++i)
+      tweens.push_back(tweeny::from(0.f, 0.f, 0.f).to(float(i), 1.f, 2.f).during(kMicros).via(tweeny::easing::quadraticOut));
+  }
+  void frame() {
+    for (size_t i = 0; i < tweens.size(); ++i) {
+      const auto& v = tweens[i].step(kFrameMicros);
+      objects[i]->placement().setLocalPosition(Vec3(v[0], v[1], v[2]));
+    }
+  }
+  std::vector<SceneObject*> objects;
+  std::vector<tweeny::tween<float, float, float>> tweens;
+};
 
 // Value tweens: a float each, ours bound to the float, theirs stepped and its value stored.
 void BM_FloatSideBySide(benchmark::State& state) {
@@ -92,24 +116,37 @@ void BM_PositionSideBySide(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Engine engine;
   TweenSystem& tw = engine.tweens();
-  std::vector<SceneObject*> ourObjects, theirObjects;
+  std::vector<SceneObject*> ourObjects;
   for (int i = 0; i < n; ++i) ourObjects.push_back(&engine.scene().create("O"));
-  for (int i = 0; i < n; ++i) theirObjects.push_back(&engine.scene().create("T"));
+  TheirPositions theirs(engine, n);
   for (int i = 0; i < n; ++i) tw.move(*ourObjects[i], Vec3(float(i), 1.f, 2.f), kSeconds);
-  std::vector<tweeny::tween<float, float, float>> theirs;
-  theirs.reserve(n);
-  for (int i = 0; i < n; ++i)
-    theirs.push_back(tweeny::from(0.f, 0.f, 0.f).to(float(i), 1.f, 2.f).during(kMicros).via(tweeny::easing::quadraticOut));
-  sideBySide(state, n, tw, [&] {
-    for (int i = 0; i < n; ++i) {
-      const auto& v = theirs[i].step(kFrameMicros);
-      theirObjects[i]->placement().setLocalPosition(Vec3(v[0], v[1], v[2]));
-    }
-  });
+  sideBySide(state, n, tw, [&] { theirs.frame(); });
   benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());
-  benchmark::DoNotOptimize(theirObjects.back()->placement().localPosition());
+  benchmark::DoNotOptimize(theirs.objects.back()->placement().localPosition());
 }
 BENCHMARK(BM_PositionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The floor under position tweens: the same objects, and in place of our tween pass only the store of a
+// position into each object (prefetched as the tween pass does), against the same libtweeny pass. What this
+// costs per object is the objects' own memory, which no tween layout can go below.
+void BM_PositionStoreOnlySideBySide(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  std::vector<SceneObject*> ourObjects;
+  for (int i = 0; i < n; ++i) ourObjects.push_back(&engine.scene().create("O"));
+  TheirPositions theirs(engine, n);
+  float x = 0.f;
+  auto store = [&] {
+    x += 1.f;
+    for (int i = 0; i < n; ++i) {
+      if (i + 16 < n) __builtin_prefetch(ourObjects[i + 16], 1);
+      ourObjects[i]->placement().setLocalPosition(Vec3(x, 1.f, 2.f));
+    }
+  };
+  sideBySide(state, n, store, [&] { theirs.frame(); });
+  benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());
+}
+BENCHMARK(BM_PositionStoreOnlySideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -113,9 +113,12 @@ void Scene::objectDeactivated(SceneObject& o) {
   }
 }
 
-void Scene::integrate(const std::vector<SceneObject*>& roots) {
-  std::vector<SceneObject*> objs;
-  for (auto* r : roots) collect(*r, objs);
+void Scene::integrate(const std::vector<SceneObject*>& roots) { integrate(roots.data(), roots.size()); }
+
+void Scene::integrate(SceneObject* const* roots, size_t count) {
+  Scratch<SceneObject*> taken(scratchIntegrated_);
+  std::vector<SceneObject*>& objs = *taken;
+  for (size_t i = 0; i < count; ++i) collect(*roots[i], objs);
   for (auto* o : objs) {
     o->inScene_ = true;
     bool parentActive = o->parent_ ? o->parent_->activeInScene_ : true;
@@ -124,7 +127,9 @@ void Scene::integrate(const std::vector<SceneObject*>& roots) {
   // Hooks may spawn, toggle or destroy: check each object's components as they come. Those of an object
   // that is not active are not touched (its activation creates them), nor are those a hook added (their
   // addition created them).
-  std::vector<Ref<SceneObject>> refs(objs.begin(), objs.end());
+  Scratch<Ref<SceneObject>> takenRefs(scratchIntegratedRefs_);
+  std::vector<Ref<SceneObject>>& refs = *takenRefs;
+  refs.assign(objs.begin(), objs.end());
   for (auto& ref : refs) {
     SceneObject* o = ref.get();
     if (!o) continue;

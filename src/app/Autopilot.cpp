@@ -62,12 +62,12 @@ SceneObject* chestControl(const std::vector<Ref<ControlBinding>>& controls) {
 // Subject gates and block sets: to win, the "Right" subject and the cheapest block (the one the score
 // pays for if any can be: a push the score cannot pay for stalls); to lose, the other subject and the
 // dearest block.
-bool courseChoice(SelectSubject* subject, Block* set, const BindingCall& call, bool win) {
-  if (subject && call.operation == "TurnPlateForm") {
+bool courseChoice(SelectSubject* subject, Block* set, const BindingCall& call, bool subjectCall, bool blockCall, bool win) {
+  if (subject && subjectCall) {
     if (subject->isPassoutFromGate || !call.arg.is_string()) return false;
     return (call.arg.get<std::string>() == "Right") == win;
   }
-  if (!set || call.operation != "DetectBlock" || set->isBlockDetect || !call.arg.is_number_integer()) return false;
+  if (!set || !blockCall || set->isBlockDetect || !call.arg.is_number_integer()) return false;
   const auto& numbers = set->totalNumbers;
   if (numbers.empty()) return false;
   size_t chosen = 0;
@@ -114,9 +114,17 @@ uint16_t Autopilot::kindsOf(Component* c) {
   return k;
 }
 
-Autopilot::CallLook Autopilot::lookOf(Component* target) {
+// Binding calls are content: their operations are set at load and never change, only their targets may.
+Autopilot::CallLook Autopilot::lookOf(Component* target, const std::string& operation) {
   CallLook look;
   look.target = target;
+  static const std::pair<const char*, Op> kOps[] = {
+      {"PassoutFromGoodGate", Op::GoodGate}, {"CheckAnswer", Op::Answer}, {"collectStar", Op::Star},
+      {"TurnPlateForm", Op::Subject},        {"DetectBlock", Op::BlockSet}, {"DeathTrigger", Op::Death},
+      {"PlayerCollidedWithWall", Op::WallIn}, {"PlayerNotCollidedWithWall", Op::WallOut}, {"PlayermoveLimit", Op::Deck},
+  };
+  for (auto& [name, op] : kOps)
+    if (operation == name) look.op = op;
   if (!target) return look;
   const uint16_t k = kindsOf(target);
   if (k & kIsGates) look.gates = static_cast<Gates*>(target);
@@ -150,7 +158,7 @@ void Autopilot::refreshCache() {
     if (k & kIsTrigger) {
       auto* tb = static_cast<TriggerBinding*>(c);
       Candidate k2{c, &c->object(), c, tb, {}};
-      for (auto& call : tb->calls) k2.calls.push_back(lookOf(call.resolved.get()));
+      for (auto& call : tb->calls) k2.calls.push_back(lookOf(call.resolved.get(), call.operation));
       candidates_.push_back(std::move(k2));
     } else if (k & kIsItem) {
       candidates_.push_back({c, &c->object(), c, nullptr, {}});
@@ -164,7 +172,7 @@ std::vector<Autopilot::CallLook>& Autopilot::looksOf(Candidate& k) {
   if (calls.size() != k.calls.size()) k.calls.resize(calls.size());
   for (size_t n = 0; n < calls.size(); ++n) {
     Component* target = calls[n].resolved.get();
-    if (target != k.calls[n].target) k.calls[n] = lookOf(target);
+    if (target != k.calls[n].target) k.calls[n] = lookOf(target, calls[n].operation);
   }
   return k.calls;
 }
@@ -221,25 +229,25 @@ bool Autopilot::wanted(float& targetX) {
       targetX = p.x;
     }
   };
-  refreshCache();
-  for (Candidate& k : candidates_) {
+  for (Candidate* live : live_) {
+    Candidate& k = *live;
     Component* c = k.component;
-    if (!liveObject(k.object)) continue;
     if (auto* tb = k.trigger) {
       const std::vector<CallLook>& looks = looksOf(k);
       for (size_t n = 0; n < tb->calls.size(); ++n) {
         auto& call = tb->calls[n];
         const CallLook& look = looks[n];
-        if (auto* gates = look.gates; gates && call.operation == "PassoutFromGoodGate" && !gates->isTriger) {
+        if (auto* gates = look.gates; gates && look.op == Op::GoodGate && !gates->isTriger) {
           bool good = call.arg.is_boolean() && call.arg.get<bool>();
           if (good == win) consider(tb->object());
-        } else if (auto* quiz = look.quiz; quiz && call.operation == "CheckAnswer" && !quiz->isPassfromGate) {
+        } else if (auto* quiz = look.quiz; quiz && look.op == Op::Answer && !quiz->isPassfromGate) {
           bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
           if (right == win) consider(tb->object());
-        } else if (auto* gem = look.gem; gem && call.operation == "collectStar" && win) {
+        } else if (auto* gem = look.gem; gem && look.op == Op::Star && win) {
           consider(tb->object());
         }
-        if (courseChoice(look.subject, look.block, call, win)) consider(tb->object());
+        if (courseChoice(look.subject, look.block, call, look.op == Op::Subject, look.op == Op::BlockSet, win))
+          consider(tb->object());
       }
     } else if (auto* item = static_cast<AccessoriesItem*>(c); !item->isPickItem) {
       if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
@@ -264,6 +272,10 @@ void Autopilot::steer() {
   if (stepped == lastStepped_) return;
   lastStepped_ = stepped;
   float targetX = 0.f;
+  refreshCache();
+  live_.clear();
+  for (Candidate& k : candidates_)
+    if (liveObject(k.object)) live_.push_back(&k);
   wanted(targetX);
   hazardTarget(targetX);
   float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
@@ -364,12 +376,12 @@ namespace {
 constexpr float kHazardLookAhead = 14.f;
 constexpr float kBodyRadius = 0.45f;  // the character's radius and a little room
 
-struct Span {
+struct Extent {
   float z, x0, x1;
 };
 
 // The world x-range of a trigger volume's box (its object's own axes, unrotated courses).
-Span spanOf(const SceneObject& o) {
+Extent spanOf(const SceneObject& o) {
   Vec3 p = o.placement().position();
   float half = 0.5f;
   if (auto* box = o.get<BoxCollider>()) half = 0.5f * box->size.x * o.placement().lossyScale().x;
@@ -386,30 +398,35 @@ bool Autopilot::hazardTarget(float& targetX) {
   PlayerMovement* pm = pc->playerMovement.get();
   const float minX = pm ? pm->minX : -3.f, maxX = pm ? pm->maxX : 3.f;
 
-  std::vector<Span> obstacles;
-  std::vector<float> wallIn, wallOut;
-  struct Deck {
-    float z0 = 1e30f, z1 = -1e30f;
-  };
-  std::vector<std::pair<const Bridge*, Deck>> decks;
+  std::vector<Span>& obstacles = obstacles_;
+  std::vector<float>& wallIn = wallIn_;
+  std::vector<float>& wallOut = wallOut_;
+  std::vector<Deck>& decks = decks_;
+  obstacles.clear();
+  wallIn.clear();
+  wallOut.clear();
+  decks.clear();
   auto deckOf = [&](const Bridge* b) -> Deck& {
     for (auto& d : decks)
-      if (d.first == b) return d.second;
-    decks.push_back({b, Deck{}});
-    return decks.back().second;
+      if (d.bridge == b) return d;
+    decks.push_back({b, 1e30f, -1e30f});
+    return decks.back();
   };
-  refreshCache();
-  for (Candidate& k : candidates_) {
+  for (Candidate* live : live_) {
+    Candidate& k = *live;
     auto* tb = k.trigger;
-    if (!tb || !liveObject(k.object)) continue;
+    if (!tb) continue;
     const std::vector<CallLook>& looks = looksOf(k);
     for (size_t n = 0; n < tb->calls.size(); ++n) {
-      auto& call = tb->calls[n];
-      if (auto* ob = looks[n].obstacle) {
-        if (call.operation == "DeathTrigger" && !ob->IsPlayerCollided) obstacles.push_back(spanOf(tb->object()));
-        if (call.operation == "PlayerCollidedWithWall") wallIn.push_back(tb->object().placement().position().z);
-        if (call.operation == "PlayerNotCollidedWithWall") wallOut.push_back(tb->object().placement().position().z);
-      } else if (auto* br = looks[n].bridge; br && call.operation == "PlayermoveLimit") {
+      const CallLook& look = looks[n];
+      if (auto* ob = look.obstacle) {
+        if (look.op == Op::Death && !ob->IsPlayerCollided) {
+          const Extent e = spanOf(tb->object());
+          obstacles.push_back({e.z, e.x0, e.x1});
+        }
+        if (look.op == Op::WallIn) wallIn.push_back(tb->object().placement().position().z);
+        if (look.op == Op::WallOut) wallOut.push_back(tb->object().placement().position().z);
+      } else if (auto* br = look.bridge; br && look.op == Op::Deck) {
         Deck& d = deckOf(br);
         float z = tb->object().placement().position().z;
         d.z0 = std::min(d.z0, z);
@@ -429,14 +446,15 @@ bool Autopilot::hazardTarget(float& targetX) {
   };
 
   // The bridge: keep to the middle of the deck, or step off its edge.
-  for (auto& [br, d] : decks) {
+  for (auto& d : decks) {
     if (me.z > d.z0 - 2.f && me.z < d.z1) {
-      targetX = win ? br->placement().position().x : maxX;
+      targetX = win ? d.bridge->placement().position().x : maxX;
       return true;
     }
   }
 
-  std::vector<Span> ahead;
+  std::vector<Span>& ahead = ahead_;
+  ahead.clear();
   for (auto& s : obstacles)
     // Still ahead until the character's body is clear of the volume's depth behind it.
     if (s.z > me.z - 1.f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);

@@ -52,8 +52,22 @@ class Autopilot {
   // What the steering looks at, found once per change of the scene's components instead of by casting every
   // component each frame. A call keeps the casts of the target it resolved to; one whose target has changed
   // since is looked at afresh.
+  // The operations the steering looks for, told once per call instead of by comparing names every step.
+  enum class Op : uint8_t {
+    Other,
+    GoodGate,      // PassoutFromGoodGate
+    Answer,        // CheckAnswer
+    Star,          // collectStar
+    Subject,       // TurnPlateForm
+    BlockSet,      // DetectBlock
+    Death,         // DeathTrigger
+    WallIn,        // PlayerCollidedWithWall
+    WallOut,       // PlayerNotCollidedWithWall
+    Deck,          // PlayermoveLimit
+  };
   struct CallLook {
     const eng::Component* target = nullptr;
+    Op op = Op::Other;
     Gates* gates = nullptr;
     QuestionGates* quiz = nullptr;
     Gems* gem = nullptr;
@@ -71,7 +85,7 @@ class Autopilot {
   };
   void refreshCache();
   uint16_t kindsOf(eng::Component* c);
-  CallLook lookOf(eng::Component* target);
+  CallLook lookOf(eng::Component* target, const std::string& operation);
   std::vector<CallLook>& looksOf(Candidate& k);
   eng::SceneObject* controlCalling(const char* component, const char* operation);
   void steer();
@@ -95,9 +109,21 @@ class Autopilot {
   uint64_t cachedVersion_ = ~uint64_t(0);
   uint64_t lastSeen_ = 0;  // the creation order of the newest component looked at
   std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
+  std::vector<Candidate*> live_;       // those on live objects, found once per corrected step
   std::vector<eng::Ref<eng::ControlBinding>> controls_;
   std::vector<eng::Ref<Swimmer>> swimmers_;
   std::unordered_map<const eng::ComponentType*, uint16_t> kinds_;
+  // Kept between steps so a step allocates nothing.
+  struct Span {
+    float z, x0, x1;
+  };
+  struct Deck {
+    const Bridge* bridge;
+    float z0, z1;
+  };
+  std::vector<Span> obstacles_, ahead_;
+  std::vector<float> wallIn_, wallOut_;
+  std::vector<Deck> decks_;
   std::vector<LevelResult> results_;
 };
 

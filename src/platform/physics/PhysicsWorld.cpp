@@ -708,9 +708,25 @@ struct PhysicsWorld::Impl {
     hits.push_back({(uint64_t(x->seq) << 32) | y->seq, x, y});
   }
 
+  // Would a sweep hit of this object add a pair not found yet? When not, the costly cast is left out.
+  bool sweepWorthCasting(ColliderState* mover, const btCollisionObject* o) const {
+    ColliderState* other = resolve(o, -1);
+    if (!other || !other->trigger || other == mover) return false;
+    if (mover->owner && mover->owner == other->owner) return false;
+    if (!mover->owner && !other->owner) return false;
+    const uint64_t key = mover->seq < other->seq ? (uint64_t(mover->seq) << 32) | other->seq : (uint64_t(other->seq) << 32) | mover->seq;
+    for (const PairHit& h : hits)
+      if (h.key == key) return false;
+    return true;
+  }
+
   struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     Impl* impl = nullptr;
     ColliderState* mover = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return ConvexResultCallback::needsCollision(proxy) &&
+             impl->sweepWorthCasting(mover, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
       auto* other = impl->resolve(r.m_hitCollisionObject, -1);
       if (other && other->trigger) impl->addPair(mover, other);

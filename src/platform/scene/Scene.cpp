@@ -60,6 +60,10 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   ref.seq_ = ++gComponentSeq;
+  if (auto known = hookless_.find(&type); known != hookless_.end()) {
+    ref.noFrameHook_ = known->second & kNoFrameHook;
+    ref.noStepHook_ = known->second & kNoStepHook;
+  }
   components_.push_back(&ref);
   bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
@@ -264,7 +268,10 @@ void Scene::runFrame(float dt) {
   DiagLog& log = engine_->log();
   walkHooks(frameList_, [&](Component& c) {
     guarded(log, &c, "onFrame", [&] { c.onFrame(dt); });
-    if (c.noFrameHook_) syncHookLists(c);  // the base hook: this one has none
+    if (c.noFrameHook_) {  // the base hook: this one has none, nor has any of its type
+      hookless_[c.type_] |= kNoFrameHook;
+      syncHookLists(c);
+    }
   });
 }
 
@@ -272,7 +279,10 @@ void Scene::runPhysicsStep(float dt) {
   DiagLog& log = engine_->log();
   walkHooks(stepList_, [&](Component& c) {
     guarded(log, &c, "onPhysicsStep", [&] { c.onPhysicsStep(dt); });
-    if (c.noStepHook_) syncHookLists(c);
+    if (c.noStepHook_) {
+      hookless_[c.type_] |= kNoStepHook;
+      syncHookLists(c);
+    }
   });
 }
 
@@ -335,24 +345,20 @@ void Scene::flushDestroyed() {
         Component* c = components_[i];
         if (next < dead.size() && c == dead[next]) {
           ++next;
-          listed |= c->inFrameList_ || c->inStepList_;
+          listed = listed || c->inFrameList_ || c->inStepList_;
           c->inFrameList_ = c->inStepList_ = false;
           continue;
         }
         components_[kept++] = c;
       }
       components_.resize(kept);
-      // One pass over each hook list, not one erase per component (a level's worth would be quadratic).
-      if (listed)
-        for (HookList* list : {&frameList_, &stepList_}) {
-          auto& items = list->items;
-          auto isDead = [&](const std::pair<uint64_t, Component*>& e) {
-            auto at = std::lower_bound(dead.begin(), dead.end(), e.first, [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
-            return at != dead.end() && *at == e.second;
-          };
-          items.erase(std::remove_if(items.begin(), items.end(), isDead), items.end());
-          ++list->changes;
-        }
+      // The hook lists lose their dead in one pass each too.
+      if (listed) {
+        std::erase_if(frameList_.items, [](const auto& e) { return !e.second->inFrameList_; });
+        std::erase_if(stepList_.items, [](const auto& e) { return !e.second->inStepList_; });
+        ++frameList_.changes;
+        ++stepList_.changes;
+      }
     }
     bumpComponents();
     if (!pendingStart_.empty()) {

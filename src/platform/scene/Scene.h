@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,10 @@ class Scene {
   template <class Call>
   void walkHooks(HookList& list, Call call);
   HookList frameList_, stepList_;
+  // Types found to lack a hook (a component of the type ran the base one): their later components are
+  // never listed for it, since every component of a type is of the same class.
+  enum : uint8_t { kNoFrameHook = 1, kNoStepHook = 2 };
+  std::unordered_map<const ComponentType*, uint8_t> hookless_;
   std::vector<Component*> pendingStart_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;

@@ -4,8 +4,10 @@
 
 #include "platform/glass/BreakablePane.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Scheduler.h"
 #include "platform/view/Material.h"
 
 namespace eng {
@@ -23,6 +25,8 @@ SceneObject& SplinterPool::make() {
 void SplinterPool::reserve(size_t count) {
   if (free_.capacity() < count) free_.reserve(count);
   while (free_.size() < count) free_.emplace_back(&make());
+  engine_.physics().reserve(count, count);  // their bodies and boxes join the world mid-play
+  engine_.scheduler().reserve(count);        // and each asks for its hand-back
 }
 
 SceneObject& SplinterPool::take() {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include "platform/physics/BulletMemory.h"
@@ -859,6 +861,29 @@ void PhysicsWorld::add(RigidBody& rb) {
   rb.world_ = this;
   impl_->bodies.push_back(std::move(s));
   ++impl_->bodiesVersion;
+}
+
+void PhysicsWorld::reserve(size_t bodies, size_t colliders) {
+  Impl& w = *impl_;
+  w.bodies.reserve(w.bodies.size() + bodies);
+  w.colliders.reserve(w.colliders.size() + colliders);
+  w.spareBodies.reserve(bodies);
+  w.spareColliders.reserve(colliders);
+  while (w.spareBodies.size() < bodies) {
+    w.spareBodies.push_back(std::make_unique<BodyState>());
+    w.spareBodies.back()->children.reserve(1);
+    w.spareBodies.back()->nextChildren.reserve(1);
+  }
+  while (w.spareColliders.size() < colliders) w.spareColliders.push_back(std::make_unique<ColliderState>());
+  // Bullet's blocks for a body of one box part: the body, its shape and compound, its broadphase proxy and
+  // tree nodes. Taken once and given back, they wait in the recycling heap for the bodies that join later.
+  const size_t sizes[] = {sizeof(btRigidBody), sizeof(btBoxShape), sizeof(btCompoundShape), sizeof(btDbvtProxy), sizeof(btDbvtNode),
+                          sizeof(btDbvtNode)};
+  std::vector<void*> blocks;
+  blocks.reserve(bodies * std::size(sizes));
+  for (size_t i = 0; i < bodies; ++i)
+    for (size_t size : sizes) blocks.push_back(btAlignedAlloc(size, 16));
+  for (void* b : blocks) btAlignedFree(b);
 }
 
 void PhysicsWorld::remove(RigidBody& rb) {

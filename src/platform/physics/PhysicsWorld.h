@@ -53,6 +53,10 @@ class PhysicsWorld : public EngineModule {
   // Colliders touching the sphere, in creation order, each once.
   std::vector<Collider*> overlapSphere(const Vec3& center, float radius, const QueryFilter& filter = {});
 
+  // Makes room ahead for this many more bodies and colliders than the world holds now (a pool of objects that
+  // will join mid-play, such as glass splinters), so joining then takes nothing from the heap.
+  void reserve(size_t bodies, size_t colliders);
+
   struct Stats {
     size_t bodies = 0;
     size_t colliders = 0;

@@ -113,16 +113,20 @@ void Scene::objectDeactivated(SceneObject& o) {
   }
 }
 
-void Scene::integrate(const std::vector<SceneObject*>& roots) {
-  std::vector<SceneObject*> objs;
-  for (auto* r : roots) collect(*r, objs);
+void Scene::integrate(const std::vector<SceneObject*>& roots) { integrate(roots.data(), roots.size()); }
+
+void Scene::integrate(SceneObject* const* roots, size_t count) {
+  Scratch<SceneObject*> taken(scratchIntegrated_);
+  std::vector<SceneObject*>& objs = *taken;
+  for (size_t i = 0; i < count; ++i) collect(*roots[i], objs);
   for (auto* o : objs) {
     o->inScene_ = true;
     bool parentActive = o->parent_ ? o->parent_->activeInScene_ : true;
     o->activeInScene_ = parentActive && o->activeSelf_ && !o->destroyed_;
   }
   // Hooks may spawn, toggle or destroy: check each component as it comes.
-  std::vector<Ref<Component>> comps;
+  Scratch<Ref<Component>> takenComps(scratchComponentRefs_);
+  std::vector<Ref<Component>>& comps = *takenComps;
   for (auto* o : objs)
     for (auto& c : o->components_) comps.emplace_back(c.get());
   for (auto& ref : comps) {

@@ -63,8 +63,12 @@ class Scene {
   void beginStaging() { ++staging_; }
   void endStaging() { --staging_; }
   bool staging() const { return staging_ > 0; }
-  void integrate(SceneObject& root) { integrate(std::vector<SceneObject*>{&root}); }
+  void integrate(SceneObject& root) {
+    SceneObject* one = &root;
+    integrate(&one, 1);
+  }
   void integrate(const std::vector<SceneObject*>& roots);
+  void integrate(SceneObject* const* roots, size_t count);
   // True when any component started.
   bool runStarts();
   void runFrame(float dt);
@@ -121,6 +125,8 @@ class Scene {
   std::vector<Component*> scratchStarts_, scratchKeep_, scratchDead_;
   std::vector<SceneObject*> scratchObjects_, scratchDoomed_;
   std::vector<Ref<SceneObject>> scratchRefs_, scratchRoots_;
+  std::vector<SceneObject*> scratchIntegrated_;
+  std::vector<Ref<Component>> scratchComponentRefs_;
 };
 
 // Adds a component of type T.

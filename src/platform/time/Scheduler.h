@@ -33,6 +33,9 @@ class Scheduler {
   void start(Component& owner, Routine routine);
   void stopRoutines(const Component& owner);
 
+  // Room for this many more pending calls, so asking for them mid-play allocates nothing.
+  void reserve(size_t calls) { calls_.reserve(calls_.size() + calls); }
+
   // Advances to `now` (scaled seconds), running what is due in due order.
   void run(double now);
   double now() const { return now_; }

@@ -36,7 +36,7 @@ void* pooledAllocate(size_t size) {
 void pooledFree(void* p, size_t size) noexcept {
   if (!p) return;
   if (!kPooledBlocks || size == 0 || size > kMaxPooledBlock) {
-    ::operator delete(p, size);
+    ::operator delete(p);
     return;
   }
   classPool(size)->give(p);

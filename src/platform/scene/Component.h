@@ -27,7 +27,7 @@ class Component : public Handled {
   static void* operator new(size_t size) { return pooledAllocate(size); }
   static void operator delete(void* p, size_t size) noexcept { pooledFree(p, size); }
   static void* operator new(size_t size, std::align_val_t a) { return ::operator new(size, a); }
-  static void operator delete(void* p, size_t size, std::align_val_t a) noexcept { ::operator delete(p, size, a); }
+  static void operator delete(void* p, size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 
   SceneObject& object() const { return *object_; }
   Placement& placement() const;

@@ -25,7 +25,7 @@ void* SceneObject::operator new(size_t size, std::align_val_t a) {
 }
 
 void SceneObject::operator delete(void* p, size_t size, std::align_val_t a) noexcept {
-  if (size != sizeof(SceneObject) || size_t(a) != alignof(SceneObject)) return ::operator delete(p, size, a);
+  if (size != sizeof(SceneObject) || size_t(a) != alignof(SceneObject)) return ::operator delete(p, a);
   objectPool().give(p);
 }
 

@@ -233,7 +233,7 @@ bool Autopilot::wanted(float& targetX) {
     Candidate& k = *live;
     Component* c = k.component;
     if (auto* tb = k.trigger) {
-      const std::vector<CallLook>& looks = looksOf(k);
+      const std::vector<CallLook>& looks = k.calls;
       for (size_t n = 0; n < tb->calls.size(); ++n) {
         auto& call = tb->calls[n];
         const CallLook& look = looks[n];
@@ -274,8 +274,11 @@ void Autopilot::steer() {
   float targetX = 0.f;
   refreshCache();
   live_.clear();
-  for (Candidate& k : candidates_)
-    if (liveObject(k.object)) live_.push_back(&k);
+  for (Candidate& k : candidates_) {
+    if (!liveObject(k.object)) continue;
+    if (k.trigger) looksOf(k);  // once for both scans: nothing runs between them
+    live_.push_back(&k);
+  }
   wanted(targetX);
   hazardTarget(targetX);
   float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
@@ -416,7 +419,7 @@ bool Autopilot::hazardTarget(float& targetX) {
     Candidate& k = *live;
     auto* tb = k.trigger;
     if (!tb) continue;
-    const std::vector<CallLook>& looks = looksOf(k);
+    const std::vector<CallLook>& looks = k.calls;
     for (size_t n = 0; n < tb->calls.size(); ++n) {
       const CallLook& look = looks[n];
       if (auto* ob = look.obstacle) {

@@ -6,6 +6,7 @@ namespace eng {
 
 namespace handles {
 TableView gView;
+uint64_t gRevoked = 0;
 }  // namespace handles
 
 namespace {
@@ -51,6 +52,7 @@ void Handled::revokeHandles() {
   if (s.gen == id_.gen) {
     s.ptr = nullptr;
     ++s.gen;
+    ++handles::gRevoked;
     t.free.push_back(id_.index);
     --t.live;
   }

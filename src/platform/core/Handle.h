@@ -53,6 +53,10 @@ inline Handled* resolve(HandleId id) {
   return s.gen == id.gen ? s.ptr : nullptr;
 }
 size_t liveCount();
+// Counts every handle ever revoked: while it stands still, every object a handle resolved to is still there,
+// so a caller that checked its handles may keep the pointers they gave.
+extern uint64_t gRevoked;
+inline uint64_t revokedCount() { return gRevoked; }
 }  // namespace handles
 
 [[noreturn]] void throwMissing(const char* what);

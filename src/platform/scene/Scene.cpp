@@ -60,9 +60,9 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   ref.seq_ = ++gComponentSeq;
-  if (auto known = hookless_.find(&type); known != hookless_.end()) {
-    ref.noFrameHook_ = known->second & kNoFrameHook;
-    ref.noStepHook_ = known->second & kNoStepHook;
+  if (const uint8_t known = knownHookless(type)) {
+    ref.noFrameHook_ = known & kNoFrameHook;
+    ref.noStepHook_ = known & kNoStepHook;
   }
   components_.push_back(&ref);
   bumpComponents();
@@ -268,12 +268,19 @@ void Scene::walkHooks(HookList& list, Call call) {
   }
 }
 
+void Scene::learnHookless(const ComponentType& type, uint8_t flag) {
+  if (hookless_.size() <= type.index) hookless_.resize(type.index + 1, {nullptr, 0});
+  auto& known = hookless_[type.index];
+  if (known.first != &type) known = {&type, 0};
+  known.second |= flag;
+}
+
 void Scene::runFrame(float dt) {
   DiagLog& log = engine_->log();
   walkHooks(frameList_, [&](Component& c) {
     guarded(log, &c, "onFrame", [&] { c.onFrame(dt); });
     if (c.noFrameHook_) {  // the base hook: this one has none, nor has any of its type
-      hookless_[c.type_] |= kNoFrameHook;
+      learnHookless(*c.type_, kNoFrameHook);
       syncHookLists(c);
     }
   });
@@ -284,7 +291,7 @@ void Scene::runPhysicsStep(float dt) {
   walkHooks(stepList_, [&](Component& c) {
     guarded(log, &c, "onPhysicsStep", [&] { c.onPhysicsStep(dt); });
     if (c.noStepHook_) {
-      hookless_[c.type_] |= kNoStepHook;
+      learnHookless(*c.type_, kNoStepHook);
       syncHookLists(c);
     }
   });

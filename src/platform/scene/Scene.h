@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,7 +114,12 @@ class Scene {
   // Types found to lack a hook (a component of the type ran the base one): their later components are
   // never listed for it, since every component of a type is of the same class.
   enum : uint8_t { kNoFrameHook = 1, kNoStepHook = 2 };
-  std::unordered_map<const ComponentType*, uint8_t> hookless_;
+  // By the type's registration index; the type itself is kept to tell types of another registry apart.
+  std::vector<std::pair<const ComponentType*, uint8_t>> hookless_;
+  uint8_t knownHookless(const ComponentType& type) const {
+    return type.index < hookless_.size() && hookless_[type.index].first == &type ? hookless_[type.index].second : 0;
+  }
+  void learnHookless(const ComponentType& type, uint8_t flag);
   std::vector<Component*> pendingStart_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;

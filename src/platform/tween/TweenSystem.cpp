@@ -319,16 +319,16 @@ inline float fastEase(Ease e, float t) {
 
 // Targets are scattered on the heap: ask for the one of a tween a few places ahead, by the address kept with
 // the tween (a prefetch never faults, so a stale address costs nothing; a placement target is still resolved
-// through its handle when its turn comes), and for that handle's line of the table. Both addresses come from
-// arrays read in order, so no prefetch waits on a miss. An object's flags, parent link and position share its
-// first line. Always inlined: gcc takes a function whose only effect is a prefetch for one without effects,
-// and drops the call.
-[[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n, bool placement) const {
+// through its handle when its turn comes, unless no handle has been revoked since), and, when the handle will
+// be read, for its line of the table. Both addresses come from arrays read in order, so no prefetch waits on
+// a miss. An object's flags, parent link and position share its first line. Always inlined: gcc takes a
+// function whose only effect is a prefetch for one without effects, and drops the call.
+[[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n, bool handleToo) const {
   if (r + kPrefetchAhead >= n) return;
   const uint32_t ahead = order_[r + kPrefetchAhead];
   if (ahead == kNone) return;
   __builtin_prefetch(addr_[ahead], 1);
-  if (placement) __builtin_prefetch(handles::gView.slots + targets_[ahead].index);
+  if (handleToo) __builtin_prefetch(handles::gView.slots + targets_[ahead].index);
 }
 
 // Flags, kind and ease read as one word, so that a run of one kind and ease is told by a single compare.
@@ -376,14 +376,17 @@ template <TweenSystem::Kind K, Ease E>
 size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt) {
   const uint32_t mask = headWord(kFastMask | kHasOwner, 0xff, 0xff);
   const uint32_t want = headWord(kFastWant, uint8_t(K), uint8_t(E));
+  // No handle revoked since every target was last resolved: the target made with each tween is still its
+  // target, and the handle table need not be read.
+  const bool trust = handles::revokedCount() == resolvedAt_;
   size_t w = wOut;
   for (; r < n; ++r) {
-    prefetchAhead(r, n, true);
+    prefetchAhead(r, n, !trust);
     const uint32_t i = order_[r];
     if (i == kNone) break;
     const Hot& h = hot_[i];
     if ((headWord(h) & mask) != want) break;
-    SceneObject* const obj = objectOf(targets_[i]);
+    SceneObject* const obj = trust ? static_cast<SceneObject*>(addr_[i]) : objectOf(targets_[i]);
     if (!obj || obj->destroyed()) break;
     const double e = elapsed_[i] + dt;
     const double active = e - h.delay;
@@ -509,6 +512,7 @@ void TweenSystem::update(float dt) {
   updating_ = true;
   passDt_ = dt;
   ++tick_;
+  const uint64_t revoked = handles::revokedCount();
   lastFrame_ = engine_->time().frame;
   // Walks the tweens that exist now, compacting as it goes; tweens made by callbacks wait for the next pass.
   const size_t n = order_.size();
@@ -553,6 +557,9 @@ void TweenSystem::update(float dt) {
   }
   for (size_t r = n; r < order_.size(); ++r) order_[w++] = order_[r];
   order_.resize(w);
+  // Every tween walked has had its target resolved (or was trusted on the same grounds) and every tween made
+  // meanwhile was made with a live target; a handle revoked during the pass leaves the next one checking.
+  resolvedAt_ = handles::revokedCount() == revoked ? revoked : kNeverResolved;
   updating_ = false;
 }
 

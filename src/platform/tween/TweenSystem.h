@@ -168,7 +168,7 @@ class TweenSystem {
   const Component* ownerOf(uint32_t i) const;
 
   bool fastProgress(uint32_t i, double dt, bool divide, double& e, float& k) const;
-  void prefetchAhead(size_t r, size_t n, bool placement) const;
+  void prefetchAhead(size_t r, size_t n, bool handleToo) const;
   static uint32_t headWord(const Hot& h);
   static uint32_t headWord(uint16_t flags, uint8_t kind, uint8_t ease);
   static void place(Kind kind, SceneObject& obj, const Span& s, float k);
@@ -234,6 +234,8 @@ class TweenSystem {
   size_t live_ = 0;
   uint32_t tick_ = 0;
   int64_t lastFrame_ = 0;
+  static constexpr uint64_t kNeverResolved = ~uint64_t(0);
+  uint64_t resolvedAt_ = kNeverResolved;  // handles::revokedCount() when every target was last resolved
   bool updating_ = false;
   float passDt_ = 0;
   double lead_ = 0;  // while a completion callback runs: how far this frame's time has passed its moment

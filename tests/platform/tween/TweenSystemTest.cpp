@@ -376,6 +376,31 @@ TEST_F(TweenSystemTest, RunsOnInactiveObjectsAndDiesSilentlyWithTargetOrOwner) {
   EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
 }
 
+// The frame loop may keep the objects it resolved while no handle anywhere has been revoked; an object freed
+// (its memory perhaps taken by the next one made) or a handle revoked in place makes it resolve again.
+TEST_F(TweenSystemTest, TweensDropTargetsFreedOrRevokedBetweenFrames) {
+  SceneObject& a = make("A");
+  SceneObject* b = &make("B");
+  SceneObject& c = make("C");
+  Tween ta = tw.move(a, {4, 0, 0}, 1.f).ease(Ease::Linear);
+  Tween tb = tw.move(*b, {4, 0, 0}, 1.f).ease(Ease::Linear);
+  Tween tc = tw.moveLocal(c, {4, 0, 0}, 1.f).ease(Ease::Linear);
+  step(0.25f, 2);
+  scene.destroy(*b);
+  scene.flushDestroyed();
+  SceneObject& next = make("Next");  // likely where B was
+  step(0.25f);
+  EXPECT_FALSE(tb.alive());
+  EXPECT_EQ(next.placement().position(), kVecZero);
+  EXPECT_FLOAT_EQ(a.placement().position().x, 3.f);
+  c.revokeHandles();  // still in memory, as a pooled object handed back
+  step(0.125f);
+  EXPECT_FALSE(tc.alive());
+  EXPECT_FLOAT_EQ(c.placement().localPosition().x, 3.f);
+  EXPECT_FLOAT_EQ(a.placement().position().x, 3.5f);
+  EXPECT_TRUE(ta.alive());
+}
+
 TEST_F(TweenSystemTest, ControlByIdentifierTargetAndHandle) {
   SceneObject& a1 = make("A1");
   SceneObject& a2 = make("A2");

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace eng {
 
@@ -55,5 +56,21 @@ class BlockPool {
 constexpr size_t kMaxPooledBlock = 1024;
 void* pooledAllocate(size_t size);
 void pooledFree(void* p, size_t size) noexcept;
+
+// For the small lists every object holds (its children, its components).
+template <class T>
+struct PoolAllocator {
+  static_assert(alignof(T) <= 16);
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(pooledAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { pooledFree(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const { return true; }
+};
+template <class T>
+using PooledVector = std::vector<T, PoolAllocator<T>>;
 
 }  // namespace eng

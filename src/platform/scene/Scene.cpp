@@ -34,7 +34,7 @@ Scene::Scene(Engine& engine) : engine_(&engine) {}
 
 Scene::~Scene() {
   // No hooks at teardown of the engine: just free the memory.
-  std::vector<SceneObject*> roots;
+  PooledVector<SceneObject*> roots;
   roots.swap(roots_);
   for (auto* r : roots) deleteObject(r, false);
 }
@@ -124,14 +124,19 @@ void Scene::integrate(SceneObject* const* roots, size_t count) {
     bool parentActive = o->parent_ ? o->parent_->activeInScene_ : true;
     o->activeInScene_ = parentActive && o->activeSelf_ && !o->destroyed_;
   }
-  // Hooks may spawn, toggle or destroy: check each component as it comes.
-  Scratch<Ref<Component>> takenComps(scratchComponentRefs_);
-  std::vector<Ref<Component>>& comps = *takenComps;
-  for (auto* o : objs)
-    for (auto& c : o->components_) comps.emplace_back(c.get());
-  for (auto& ref : comps) {
-    Component* c = ref.get();
-    if (c && !c->created_ && c->object_->activeInScene_ && !c->object_->destroyed_) createHooks(*c);
+  // Hooks may spawn, toggle or destroy: check each object's components as they come. Those of an object
+  // that is not active are not touched (its activation creates them), nor are those a hook added (their
+  // addition created them).
+  Scratch<Ref<SceneObject>> takenRefs(scratchIntegratedRefs_);
+  std::vector<Ref<SceneObject>>& refs = *takenRefs;
+  refs.assign(objs.begin(), objs.end());
+  for (auto& ref : refs) {
+    SceneObject* o = ref.get();
+    if (!o) continue;
+    for (size_t i = 0; i < o->components_.size() && o->activeInScene_ && !o->destroyed_; ++i) {
+      Component* c = o->components_[i].get();
+      if (!c->created_) createHooks(*c);
+    }
   }
 }
 
@@ -342,6 +347,19 @@ void Scene::flushDestroyed() {
         for (auto& c : o->components_) dead.push_back(c.get());
       roots.emplace_back(root);
     }
+    // The whole scene going (a reload): the doomed are distinct scene roots, so their trees hold every
+    // component once, and nothing is left to sort out.
+    const bool whole = dead.size() == components_.size() &&
+                       std::all_of(doomed.begin(), doomed.end(), [](const SceneObject* o) { return o->parent_ == nullptr; });
+    if (whole) {
+      components_.clear();
+      for (HookList* list : {&frameList_, &stepList_}) {
+        list->items.clear();
+        ++list->changes;
+      }
+      pendingStart_.clear();
+      dead.clear();
+    }
     // In creation order, the order of components_: the dead are taken out in one pass from the first of
     // them, comparing pointers only, so a few dead in a large scene cost little.
     std::sort(dead.begin(), dead.end(), [](const Component* a, const Component* b) { return a->seq_ < b->seq_; });
@@ -398,7 +416,7 @@ void Scene::clear() {
   for (auto* r : roots_) destroy(*r);
   flushDestroyed();
   // Anything made by onDestroy hooks goes too, without further hooks.
-  std::vector<SceneObject*> rest;
+  PooledVector<SceneObject*> rest;
   rest.swap(roots_);
   for (auto* r : rest) deleteObject(r, false);
   components_.clear();

@@ -43,7 +43,7 @@ class Scene {
 
   // "A/B/C" from the scene root.
   SceneObject* find(std::string_view path) const;
-  const std::vector<SceneObject*>& roots() const { return roots_; }
+  const PooledVector<SceneObject*>& roots() const { return roots_; }
   template <class T>
   T* findComponent() const {
     for (auto* c : components_)
@@ -97,7 +97,7 @@ class Scene {
   void bumpComponents();
 
   Engine* engine_;
-  std::vector<SceneObject*> roots_;
+  PooledVector<SceneObject*> roots_;
   std::vector<Component*> components_;  // creation order; compacted at flush
   // The started, live components that may have each per-frame hook, in creation order, kept up to date as
   // components start, objects activate or deactivate, components are enabled or disabled and go: a frame
@@ -130,7 +130,7 @@ class Scene {
   std::vector<SceneObject*> scratchObjects_, scratchDoomed_;
   std::vector<Ref<SceneObject>> scratchRefs_, scratchRoots_;
   std::vector<SceneObject*> scratchIntegrated_;
-  std::vector<Ref<Component>> scratchComponentRefs_;
+  std::vector<Ref<SceneObject>> scratchIntegratedRefs_;
 };
 
 // Adds a component of type T.

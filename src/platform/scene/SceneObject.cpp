@@ -53,7 +53,7 @@ void SceneObject::propagateActive(bool parentActive) {
   std::vector<SceneObject*> many;
   SceneObject** kids = few;
   if (n > std::size(few)) {
-    many = children_;
+    many.assign(children_.begin(), children_.end());
     kids = many.data();
   } else {
     std::copy(children_.begin(), children_.end(), few);

@@ -43,7 +43,7 @@ class alignas(64) SceneObject : public Handled {
   const Placement& placement() const { return placement_; }
 
   SceneObject* parent() const { return parent_; }
-  const std::vector<SceneObject*>& children() const { return children_; }
+  const PooledVector<SceneObject*>& children() const { return children_; }
   size_t childCount() const { return children_.size(); }
   // Room for what a builder knows is coming.
   void reserveChildren(size_t n) { children_.reserve(n); }
@@ -65,7 +65,7 @@ class alignas(64) SceneObject : public Handled {
   // find by walking up the hierarchy.
   static uint64_t hierarchyVersion();
 
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const PooledVector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T>
   T* get() const {
     for (auto& c : components_)
@@ -105,8 +105,8 @@ class alignas(64) SceneObject : public Handled {
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
-  std::vector<SceneObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  PooledVector<SceneObject*> children_;
+  PooledVector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

@@ -86,8 +86,35 @@ void CoursePath::readKey(std::vector<float>& key) const {
   }
 }
 
+bool CoursePath::keyUnchanged() const {
+  if (!built_ || key_.size() < kKeyHead) return false;
+  size_t i = 0;
+  auto same = [&](float v) { return i < key_.size() && std::memcmp(&v, &key_[i++], sizeof v) == 0; };
+  if (placement().worldVersion() != keyWorld_) {
+    Mat4 m = placement().worldMatrix();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        if (!same(m[c][r])) return false;
+  } else {
+    i = 16;  // its world pose, and so its matrix, is as it was
+  }
+  if (!same(closed ? 1.f : 0.f) || !same(useChildren ? 1.f : 0.f)) return false;
+  auto sameAt = [&](const Vec3& p) { return same(p.x) && same(p.y) && same(p.z); };
+  if (useChildren) {
+    for (const SceneObject* c : object().children())
+      if (!c->destroyed() && !sameAt(c->placement().localPosition())) return false;
+  } else {
+    for (const Vec3& p : points)
+      if (!sameAt(p)) return false;
+  }
+  return i == key_.size();
+}
+
 bool CoursePath::sync() const {
+  if (keyUnchanged()) return false;
   readKey(scratch_);
+  (void)placement().position();  // read, so the world version from here on tells of any move
+  keyWorld_ = placement().worldVersion();
   // Bitwise, so a NaN in the data does not force a rebuild on every query.
   bool same = built_ && scratch_.size() == key_.size() &&
               std::memcmp(scratch_.data(), key_.data(), key_.size() * sizeof(float)) == 0;

@@ -88,6 +88,9 @@ class CoursePath : public Component {
   bool sync() const;
   void build() const;
   void readKey(std::vector<float>& key) const;
+  // The key as it would read now equals key_, bit for bit; compared as it is read, with the matrix read
+  // only when the path's world may have moved since key_ was taken.
+  bool keyUnchanged() const;
   void shapeChanged();
   void notify();
   void unsubscribe(uint32_t id);
@@ -100,6 +103,7 @@ class CoursePath : public Component {
 
   mutable std::vector<float> key_;       // what the cached curve was built from
   mutable std::vector<float> scratch_;   // the current key, reused
+  mutable uint32_t keyWorld_ = 0;        // the path object's world version when key_ was last read
   mutable std::vector<Vec3> world_;      // world control points, consecutive duplicates removed
   mutable std::vector<Segment> segments_;
   mutable std::vector<float> table_;     // arc length at each sample, kSamples per segment

@@ -4,7 +4,8 @@
 // replaced). Frames that load a scene, and the first seconds after each load, are warm-up and not counted.
 //
 // ALLOC_SITES=N prints the N busiest allocating call sites of the counted frames, with backtraces
-// (ALLOC_SITES_LATER=1: of the levels after the first only; ALLOC_SITES_MIN=K: of frames with K or more).
+// (ALLOC_SITES_LATER=1: of the levels after the first only; ALLOC_SITES_MIN=K: of frames with K or more;
+// ALLOC_RAW=1: every frame of ours, not only those in src/).
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>

@@ -4,7 +4,8 @@
 // replaced). Frames that load a scene, and the first seconds after each load, are warm-up and not counted.
 //
 // ALLOC_SITES=N prints the N busiest allocating call sites of the counted frames, with backtraces
-// (ALLOC_SITES_LATER=1: of the levels after the first only).
+// (ALLOC_SITES_LATER=1: of the levels after the first only; ALLOC_SITES_MIN=K: of frames with K or more;
+// ALLOC_RAW=1: every frame of ours, not only those in src/).
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -193,7 +194,7 @@ void printSites() {
         std::string one = line.substr(from, to - from);
         from = to + 1;
         const size_t file = one.rfind(" at ");
-        if (file == std::string::npos || one.find("/src/", file) == std::string::npos) continue;
+        if (file == std::string::npos || (one.find("/src/", file) == std::string::npos && !std::getenv("ALLOC_RAW"))) continue;
         const size_t inlined = one.find("(inlined by) ");
         const size_t start = inlined == std::string::npos ? one.find_first_not_of(' ') : inlined + 13;
         const std::string name = one.substr(start, std::min(one.find('(', start), file) - start);
@@ -271,7 +272,11 @@ Figures play(app::Autopilot::Mode mode, int levels, double fps, double warmSecon
       const bool loaded = engine.time().sceneTime < sceneTimeBefore;
       sinceLoad = loaded ? 0.0 : sinceLoad + dt;
       const bool counts = !loaded && sinceLoad >= warmSeconds;
-      if (gRecordSites) endFrameSites(counts && (!std::getenv("ALLOC_SITES_LATER") || !pilot.results().empty()));
+      if (gRecordSites) {
+        const char* least = std::getenv("ALLOC_SITES_MIN");
+        endFrameSites(counts && (!std::getenv("ALLOC_SITES_LATER") || !pilot.results().empty()) &&
+                      (!least || n >= std::strtol(least, nullptr, 10)));
+      }
       if (!counts) continue;
       size_t wholeAfter = 0;
       for (auto* p : panes) wholeAfter += !p->broken();

@@ -198,6 +198,29 @@ struct PhysicsWorld::Impl {
     makeWorld();
   }
 
+  // Blocks in the recycling heap for bodies that will join mid-play, taken and given back right after a step
+  // (so after the scene's own world has been built and has taken what it needs).
+  size_t stockBodies = 0;
+  void stock() {
+    // Bullet's blocks for a body of one box part: the body, its shape and compound, its broadphase proxy and
+    // tree nodes; then the small blocks that the pairs such bodies make among themselves take (a compound pair's
+    // child pair cache and its tables, child algorithm lists, manifold lists: 16 to 128 bytes, a few per pair,
+    // and some pairs per body). Taken once and given back, they wait in the recycling heap for the bodies that
+    // join later, so even the first shatter of a run takes nothing from the system.
+    const size_t sizes[] = {sizeof(btRigidBody), sizeof(btBoxShape), sizeof(btCompoundShape), sizeof(btDbvtProxy), sizeof(btDbvtNode),
+                            sizeof(btDbvtNode)};
+    constexpr size_t kPairBlocks[][2] = {{16, 16}, {32, 6}, {128, 3}};  // size, blocks per body
+    std::vector<void*> blocks;
+    blocks.reserve(stockBodies * (std::size(sizes) + 25));
+    for (size_t i = 0; i < stockBodies; ++i) {
+      for (size_t size : sizes) blocks.push_back(btAlignedAlloc(size, 16));
+      for (const auto& [size, n] : kPairBlocks)
+        for (size_t k = 0; k < n; ++k) blocks.push_back(btAlignedAlloc(size, 16));
+    }
+    for (void* b : blocks) btAlignedFree(b);
+    stockBodies = 0;
+  }
+
   std::unique_ptr<BodyState> newBodyState() {
     if (spareBodies.empty()) return std::make_unique<BodyState>();
     std::unique_ptr<BodyState> s = std::move(spareBodies.back());
@@ -815,6 +838,7 @@ struct PhysicsWorld::Impl {
       b->sweepPoses = std::min(b->sweepPoses + 1, 2);
     }
     world->stepSimulation(dt, 0);
+    if (stockBodies) stock();
     writeBack();
     collectPairs();
     deliver();
@@ -875,15 +899,7 @@ void PhysicsWorld::reserve(size_t bodies, size_t colliders) {
     w.spareBodies.back()->nextChildren.reserve(1);
   }
   while (w.spareColliders.size() < colliders) w.spareColliders.push_back(std::make_unique<ColliderState>());
-  // Bullet's blocks for a body of one box part: the body, its shape and compound, its broadphase proxy and
-  // tree nodes. Taken once and given back, they wait in the recycling heap for the bodies that join later.
-  const size_t sizes[] = {sizeof(btRigidBody), sizeof(btBoxShape), sizeof(btCompoundShape), sizeof(btDbvtProxy), sizeof(btDbvtNode),
-                          sizeof(btDbvtNode)};
-  std::vector<void*> blocks;
-  blocks.reserve(bodies * std::size(sizes));
-  for (size_t i = 0; i < bodies; ++i)
-    for (size_t size : sizes) blocks.push_back(btAlignedAlloc(size, 16));
-  for (void* b : blocks) btAlignedFree(b);
+  w.stockBodies = std::max(w.stockBodies, bodies);  // Bullet's blocks for them, once the world is built
 }
 
 void PhysicsWorld::remove(RigidBody& rb) {

@@ -52,7 +52,8 @@ std::string slurp(const std::string& path) {
 
 TEST(ProfileLock, OfTwoRunnersStartedTogetherExactlyOnePlays) {
   fs::path dir = fs::temp_directory_path() / ("profile-lock-" + std::to_string(::getpid()));
-  for (int round = 0; round < 4; ++round) {
+  // The race shows only in some rounds; a refused runner ends at once, so rounds are cheap.
+  for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +10,10 @@
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -136,7 +139,10 @@ PrefStore::PrefStore(Engine& engine) : engine_(engine) {
 
 PrefStore::PrefStore(Engine& engine, const std::string& path, Access access) : engine_(engine) { open(path, access); }
 
-PrefStore::~PrefStore() { closeDb(); }
+PrefStore::~PrefStore() {
+  closeDb();
+  dropRunLock();
+}
 
 std::string PrefStore::defaultPath(const EngineConfig& config) {
   if (!config.profileDir.empty()) return (fs::path(config.profileDir) / kFileName).string();
@@ -165,6 +171,7 @@ void PrefStore::open(const std::string& path, Access access) {
 void PrefStore::openMemory() {
   useRecyclingHeap();
   closeDb();
+  dropRunLock();
   path_ = kMemory;
   access_ = Access::ReadWrite;
   if (sqlite3_open_v2(kMemory, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
@@ -222,14 +229,15 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
       shmToRemove_ = path + "-shm";
     }
   }
-  Verdict v{Health::Good, {}};
-  if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+  Verdict v = takeRunLock(path, access);
+  if (v.health == Health::Good && sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK)
     v = {Health::Unusable, db_ ? sqlite3_errmsg(db_) : "out of memory"};
   if (v.health == Health::Good) v = lock();
   if (v.health == Health::Good) v = examine();
   if (v.health == Health::Good) v = prepare(true, access);
   if (v.health == Health::Good) return true;
   closeDb();
+  if (v.health != Health::Damaged || !mayMoveAside) dropRunLock();  // kept while the damaged file is moved aside
 
   if (v.health == Health::Held) {
     heldFile_ = path;
@@ -249,16 +257,52 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   return unusable(v.why);
 }
 
+// Which of two runners started together plays is decided by an advisory lock on a file beside the store:
+// the system grants it to exactly one of them at once and drops it when the process ends, however it ends.
+// SQLite's own exclusive lock (below) stays as the second guard, but alone it can refuse both runners of a
+// race on a new profile (each waits out the other's lock and both give up). A read-only run shares the lock
+// when the file is there and cannot make it otherwise; where no lock can be had at all, SQLite's decides.
+PrefStore::Verdict PrefStore::takeRunLock(const std::string& path, Access access) {
+#ifdef __EMSCRIPTEN__
+  (void)path;
+  (void)access;
+  return {Health::Good, {}};  // one page owns its storage; there are no other processes to race
+#else
+  std::string lockPath = path + ".lock";
+  if (runLockFd_ >= 0 && runLockPath_ == lockPath) return {Health::Good, {}};
+  dropRunLock();
+  bool shared = access == Access::ReadOnly;
+  int fd = shared ? ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC)
+                  : ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return {Health::Good, {}};
+  if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return {Health::Held, "the profile is in use"};
+    return {Health::Good, {}};  // a file system without such locks: SQLite's lock alone decides
+  }
+  runLockFd_ = fd;
+  runLockPath_ = lockPath;
+  return {Health::Good, {}};
+#endif
+}
+
+void PrefStore::dropRunLock() {
+  if (runLockFd_ >= 0) ::close(runLockFd_);  // closing the descriptor releases the lock
+  runLockFd_ = -1;
+  runLockPath_.clear();
+}
+
 // The lock is taken before anything is read: a second runner must not see the profile at all, and the
 // integrity check that follows then needs no shared-memory file (which a full disk could not hold).
 PrefStore::Verdict PrefStore::lock() {
   auto busy = [](int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; };
   int rc = readOnly_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return {busy(rc) ? Health::Held : Health::Unusable, sqlite3_errmsg(db_)};
-  // Two runners started together both reach for the lock; the one that loses the race for the reserved
-  // lock gets SQLITE_BUSY at once and closes, and the winner waits out that moment. On a loaded machine the
-  // loser can take well over 200 ms to close, so the winner waits up to a second (a runner started against
-  // a held profile is refused after that second).
+  // Where the lock beside the store could not be had, two runners started together both reach for this
+  // one; the one that loses the race for the reserved lock gets SQLITE_BUSY at once and closes, and the
+  // winner waits out that moment. On a loaded machine the loser can take well over 200 ms to close, so the
+  // winner waits up to a second (a runner started against a held profile is refused after that second).
   sqlite3_busy_timeout(db_, 1000);
   const char* take = readOnly_ ? "SELECT count(*) FROM sqlite_master" : "BEGIN EXCLUSIVE; COMMIT";
   rc = sqlite3_exec(db_, take, nullptr, nullptr, nullptr);

@@ -82,6 +82,8 @@ class PrefStore : public EngineModule {
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
   std::string moveAside(const std::string& path);
   Verdict lock();
+  Verdict takeRunLock(const std::string& path, Access access);
+  void dropRunLock();
   sqlite3_stmt* lookup(std::string_view key, int kind) const;
   bool write(std::string_view key, int kind, int64_t number, std::string_view text);
   struct Kept {
@@ -111,6 +113,8 @@ class PrefStore : public EngineModule {
   bool readOnly_ = false;
   bool keepReadOnlyWrites_ = false;  // found read-only at open: the run's writes stay in memory
   std::string heldFile_;
+  int runLockFd_ = -1;  // the advisory lock beside the store, held while this run owns it
+  std::string runLockPath_;
   std::string shmToRemove_;  // an index file a read-only run made, removed when it closes
   bool inTransaction_ = false;
   int64_t committedFrame_ = 0;  // the frame whose end last committed; writes in a later frame coalesce

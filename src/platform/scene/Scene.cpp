@@ -322,6 +322,15 @@ void Scene::flushDestroyed() {
     std::vector<SceneObject*>& doomed = *doomedList;
     for (auto& ref : batch)
       if (SceneObject* o = ref.get()) doomed.push_back(o);
+    // An object destroyed before its parent in the same frame goes with the parent's tree: listed on its own
+    // as well, its hooks would run twice. Only a doomed ancestor can be listed, and the whole tree under one
+    // is marked, so the walk up stops at the first live one. The topmost doomed ancestor always stays listed,
+    // so the search finds it while the list is being compacted.
+    std::erase_if(doomed, [&](const SceneObject* o) {
+      for (const SceneObject* up = o->parent_; up && up->destroyed_; up = up->parent_)
+        if (std::find(doomed.begin(), doomed.end(), up) != doomed.end()) return true;
+      return false;
+    });
     Scratch<SceneObject*> objs(scratchObjects_);
     // Hooks first, children before parents.
     for (auto* root : doomed) {

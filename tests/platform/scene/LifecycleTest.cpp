@@ -220,6 +220,26 @@ TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesGoStale) {
   EXPECT_THROW(sref->Ping(), ContentFault);
 }
 
+TEST_F(LifecycleTest, ObjectsDestroyedWithTheirParentInOneFrameRunTheirHooksOnce) {
+  // Children before parents, each once, whatever order the calls came in.
+  const std::vector<std::string> once{"c.deactivate", "c.destroy", "p.deactivate", "p.destroy"};
+  for (bool childFirst : {true, false}) {
+    SCOPED_TRACE(childFirst ? "child first" : "parent first");
+    auto& parent = scene.create("P");
+    auto& child = scene.create("C", &parent);
+    spy(parent, "p");
+    spy(child, "c");
+    engine.runFrame(0.02);
+    journal.clear();
+    if (childFirst) scene.destroy(child);
+    scene.destroy(parent);
+    if (!childFirst) scene.destroy(child);
+    engine.runFrame(0.02);
+    EXPECT_EQ(journal, once);
+    EXPECT_EQ(scene.find("P"), nullptr);
+  }
+}
+
 TEST_F(LifecycleTest, DestroyAfterDelayUsesGameTime) {
   auto& o = scene.create("O");
   Ref<SceneObject> ref(&o);

@@ -26,6 +26,7 @@
 #include "app/Autopilot.h"
 #include "game_types.h"
 #include "platform/engine/Engine.h"
+#include "platform/core/RecyclingHeap.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/glass/BreakablePane.h"
 #include "platform/scene/Scene.h"
@@ -207,9 +208,11 @@ void printSites() {
 struct Tally {
   long frames = 0, allocatingFrames = 0, count = 0, bytes = 0, worst = 0;
   long shatters = 0, shatterCount = 0, shatterBytes = 0;
-  void add(long n, long bytes, bool shatter) {
+  long recycled = 0;  // blocks the recycling heap handed out again (Bullet, SQLite): no system heap, but churn
+  void add(long n, long bytes, bool shatter, long recycledBlocks) {
     ++frames;
     count += n;
+    recycled += recycledBlocks;
     this->bytes += bytes;
     allocatingFrames += n > 0;
     worst = std::max(worst, n);
@@ -265,10 +268,13 @@ Figures play(app::Autopilot::Mode mode, int levels, double fps, double warmSecon
       for (auto* p : panes) whole += !p->broken();
       const double sceneTimeBefore = engine.time().sceneTime;
       const Counter before = gCount;
+      const size_t takesBefore = eng::heap::stats().takes;
       gCount.on = true;
       engine.runFrame(dt);
       gCount.on = false;
       const long n = gCount.count - before.count, bytes = gCount.bytes - before.bytes;
+      // Takes that reached the system heap are among the n counted above; the rest were recycled.
+      const long recycled = long(eng::heap::stats().takes - takesBefore);
       const bool loaded = engine.time().sceneTime < sceneTimeBefore;
       sinceLoad = loaded ? 0.0 : sinceLoad + dt;
       const bool counts = !loaded && sinceLoad >= warmSeconds;
@@ -281,8 +287,8 @@ Figures play(app::Autopilot::Mode mode, int levels, double fps, double warmSecon
       size_t wholeAfter = 0;
       for (auto* p : panes) wholeAfter += !p->broken();
       const bool shatter = wholeAfter < whole;
-      f.all.add(n, bytes, shatter);
-      if (!pilot.results().empty()) f.later.add(n, bytes, shatter);
+      f.all.add(n, bytes, shatter, recycled);
+      if (!pilot.results().empty()) f.later.add(n, bytes, shatter, recycled);
     }
     tPlayer = false;
     f.levels = int(pilot.results().size());
@@ -318,6 +324,7 @@ void BM_SteadyPlayAllocations(benchmark::State& state) {
     state.counters[p + "shatters"] = double(t.shatters);
     state.counters[p + "shatter_frame_allocs"] = t.shatters ? double(t.shatterCount) / double(t.shatters) : 0.0;
     state.counters[p + "shatter_frame_bytes"] = t.shatters ? double(t.shatterBytes) / double(t.shatters) : 0.0;
+    state.counters[p + "recycled_per_frame"] = double(t.recycled) / frames;
   };
   report("", f.all);
   report("later_", f.later);

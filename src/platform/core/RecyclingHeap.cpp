@@ -69,6 +69,7 @@ void* take(size_t size, size_t alignment) {
   Pool& p = pool();
   if (alignment < 16) alignment = 16;
   std::lock_guard<std::mutex> guard(p.lock);
+  ++p.stats.takes;
   const int c = classOf(size);
   if (c >= kClasses || alignment > kHeader || !kRecycle) {
     // Room in front for the header and the capacity, then the block on its alignment.

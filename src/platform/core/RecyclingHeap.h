@@ -18,6 +18,7 @@ struct Stats {
   size_t heapBlocks = 0;  // blocks taken from the system so far
   size_t heapBytes = 0;
   size_t inUse = 0;       // blocks handed out now
+  size_t takes = 0;       // blocks handed out so far, recycled ones included
 };
 Stats stats();
 

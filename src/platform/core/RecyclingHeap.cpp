@@ -13,7 +13,7 @@ constexpr size_t kHeader = 16;
 constexpr int kClasses = 17;  // 16 bytes << class: 16 B to 1 MiB
 constexpr uint32_t kLarge = 0xffffffffu;
 
-struct Header {
+struct alignas(16) Header {  // 16 bytes on 32-bit targets (the browser build) too
   uint32_t cls;
   uint32_t pad;
   union {
@@ -93,7 +93,8 @@ void* take(size_t size, size_t alignment) {
     return b;
   }
   const size_t bytes = kHeader + (size_t(16) << c);
-  auto* raw = static_cast<char*>(std::malloc(bytes));
+  // Aligned explicitly: the browser's malloc promises only 8 bytes, and Bullet asks for 16.
+  auto* raw = static_cast<char*>(std::aligned_alloc(16, bytes));
   if (!raw) {
     --p.stats.inUse;
     return nullptr;

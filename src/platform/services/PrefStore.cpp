@@ -345,12 +345,22 @@ PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
   };
 
   // A table already there is checked before anything changes, so a file that is not ours stays as it was.
+  // Its text must be ours word for word: a table that reads but refuses the game's values (another
+  // constraint, another type) would fail every write of the run.
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &s, nullptr);
+  int rc = sqlite3_prepare_v2(db_, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &s, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  bool ours = false;
+  if (rc == SQLITE_ROW) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    std::string expected = kSchema;
+    expected.replace(0, std::strlen("CREATE TABLE IF NOT EXISTS "), "CREATE TABLE ");  // as SQLite keeps it
+    ours = text && expected == text;
+  }
   sqlite3_finalize(s);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed(rc, "reading the layout");
   bool haveTable = rc == SQLITE_ROW;
+  if (haveTable && !ours) return {Health::Damaged, "unexpected layout: the prefs table is not the game's"};
   if (haveTable && !statements()) return foreign();
 
   walMode_ = false;

@@ -210,6 +210,17 @@ TEST(PrefStore, DamagedFileIsMovedAsideAndAFreshStoreBegins) {
          sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, score REAL)", nullptr, nullptr, nullptr);
          sqlite3_close(db);
        }},
+      {"the game's table with a constraint that refuses whole numbers",  // reads, but every write would fail
+       [](const std::string& f) {
+         std::filesystem::remove(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db,
+                      "CREATE TABLE prefs( key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL CHECK (kind BETWEEN 2 AND 3),"
+                      " value NOT NULL) WITHOUT ROWID",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -536,10 +536,34 @@ std::string PrefStore::getText(std::string_view key, std::string_view fallback) 
 
 void PrefStore::keep(std::string_view key, int kind, int64_t number, std::string_view text, bool failed) {
   auto it = kept_.find(key);
-  if (it == kept_.end()) it = kept_.emplace(std::string(key), Kept{}).first;
+  if (it == kept_.end()) {
+    if (spareKept_.empty()) {
+      it = kept_.emplace(std::string(key), Kept{}).first;
+    } else {
+      auto node = std::move(spareKept_.back());
+      spareKept_.pop_back();
+      node.key().assign(key);
+      node.mapped().kind = 0;
+      node.mapped().failed = false;
+      it = kept_.insert(std::move(node)).position;
+    }
+  }
   // A value already due a trace line stays due if this one only joins the frame's transaction.
-  bool due = failed || (it->second.kind != 0 && it->second.failed);
-  it->second = Kept{kind, number, std::string(text), due};
+  Kept& k = it->second;
+  bool due = failed || (k.kind != 0 && k.failed);
+  k.kind = kind;
+  k.number = number;
+  k.text.assign(text);
+  k.failed = due;
+}
+
+// Takes a committed write out of kept_ and keeps its node for a later write; `it` moves to the next.
+void PrefStore::dropKept(std::map<std::string, Kept, std::less<>>::iterator& it) {
+  auto next = std::next(it);
+  if (spareKept_.capacity() == 0) spareKept_.reserve(32);  // a frame writes a handful of keys
+  if (spareKept_.size() < spareKept_.capacity()) spareKept_.push_back(kept_.extract(it));
+  else kept_.erase(it);
+  it = next;
 }
 
 bool PrefStore::step(std::string_view key, const Kept& v) {
@@ -581,7 +605,7 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
   Kept v{kind, number, std::string(text), false};
   if (step(key, v)) {
     if (inTransaction_) keep(key, kind, number, text, false);  // until the commit holds it
-    else if (auto it = kept_.find(key); it != kept_.end()) kept_.erase(it);
+    else if (auto it = kept_.find(key); it != kept_.end()) dropKept(it);
     traceWrite(key, v);
     return true;
   }
@@ -605,7 +629,10 @@ void PrefStore::commitFrame() {
   inTransaction_ = false;
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
     // What is left over failed earlier and is retried; the frame's own writes are in the file now.
-    for (auto it = kept_.begin(); it != kept_.end();) it = it->second.failed ? std::next(it) : kept_.erase(it);
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      if (it->second.failed) ++it;
+      else dropKept(it);
+    }
     return;
   }
   std::string why = sqlite3_errmsg(db_);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 
@@ -119,6 +120,9 @@ class PrefStore : public EngineModule {
   bool inTransaction_ = false;
   int64_t committedFrame_ = 0;  // the frame whose end last committed; writes in a later frame coalesce
   std::map<std::string, Kept, std::less<>> kept_;
+  // Nodes of kept_ whose writes were committed, reused by the next frame's writes instead of made anew.
+  std::vector<std::map<std::string, Kept, std::less<>>::node_type> spareKept_;
+  void dropKept(std::map<std::string, Kept, std::less<>>::iterator& it);
   bool fullWarned_ = false;
   int retryIn_ = 0;
   mutable bool readErrorLogged_ = false;

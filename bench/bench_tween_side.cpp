@@ -72,13 +72,9 @@ struct TheirPositions {
   std::vector<tweeny::tween<float, float, float>> tweens;
 };
 
-// Value tweens: a float each, ours bound to the float, theirs stepped and its value stored.
-void BM_FloatSideBySide(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Engine engine;
-  TweenSystem& tw = engine.tweens();
-  std::vector<float> ourValues(n, 0.f), theirValues(n, 0.f);
-  for (int i = 0; i < n; ++i) tw.value(ourValues[i], float(i), kSeconds);
+// libtweeny's side of the float benchmarks: the same N floats, out-quadratic, stepped and stored each frame.
+void floatsSideBySide(benchmark::State& state, int n, TweenSystem& tw, std::vector<float>& ourValues) {
+  std::vector<float> theirValues(n, 0.f);
   std::vector<tweeny::tween<float>> theirs;
   theirs.reserve(n);
   for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
@@ -88,6 +84,16 @@ void BM_FloatSideBySide(benchmark::State& state) {
   benchmark::DoNotOptimize(ourValues.data());
   benchmark::DoNotOptimize(theirValues.data());
 }
+
+// Value tweens: a float each, ours bound to the float, theirs stepped and its value stored.
+void BM_FloatSideBySide(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Engine engine;
+  TweenSystem& tw = engine.tweens();
+  std::vector<float> ourValues(n, 0.f);
+  for (int i = 0; i < n; ++i) tw.value(ourValues[i], float(i), kSeconds);
+  floatsSideBySide(state, n, tw, ourValues);
+}
 BENCHMARK(BM_FloatSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Value tweens through a getter and a setter (the form callbacks use), against the same libtweeny loop.
@@ -95,19 +101,12 @@ void BM_FloatFunctionSideBySide(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Engine engine;
   TweenSystem& tw = engine.tweens();
-  std::vector<float> ourValues(n, 0.f), theirValues(n, 0.f);
+  std::vector<float> ourValues(n, 0.f);
   for (int i = 0; i < n; ++i) {
     float* v = &ourValues[i];
     tw.value([v] { return *v; }, [v](float x) { *v = x; }, float(i), kSeconds);
   }
-  std::vector<tweeny::tween<float>> theirs;
-  theirs.reserve(n);
-  for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
-  sideBySide(state, n, tw, [&] {
-    for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kFrameMicros);
-  });
-  benchmark::DoNotOptimize(ourValues.data());
-  benchmark::DoNotOptimize(theirValues.data());
+  floatsSideBySide(state, n, tw, ourValues);
 }
 BENCHMARK(BM_FloatFunctionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

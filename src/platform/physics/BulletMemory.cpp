@@ -19,9 +19,4 @@ void installBulletMemory() {
   (void)installed;
 }
 
-BulletMemoryStats bulletMemoryStats() {
-  const heap::Stats s = heap::stats();
-  return {s.heapBlocks, s.heapBytes, s.inUse};
-}
-
 }  // namespace eng::phys

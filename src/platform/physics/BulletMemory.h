@@ -3,18 +3,10 @@
 // system heap once play has warmed up, and a reloaded scene builds its new world from the blocks the old one
 // gave back.
 #pragma once
-#include <cstddef>
 
 namespace eng::phys {
 
 // Routes Bullet's allocations here; call before Bullet allocates anything (the first physics world does).
 void installBulletMemory();
-
-struct BulletMemoryStats {  // of the recycling heap, which SQLite shares
-  size_t heapBlocks = 0;   // blocks taken from the system so far
-  size_t heapBytes = 0;
-  size_t inUse = 0;        // blocks handed out now
-};
-BulletMemoryStats bulletMemoryStats();
 
 }  // namespace eng::phys

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "PhysicsFixture.h"
-#include "platform/physics/BulletMemory.h"
+#include "platform/core/RecyclingHeap.h"
 #include "platform/core/Rng.h"
 
 namespace physics_test {
@@ -426,10 +426,10 @@ TEST_F(BodyTest, BodiesThatLeaveAndJoinAgainTakeNoNewMemory) {
     step();
   };
   round();
-  const phys::BulletMemoryStats before = phys::bulletMemoryStats();
+  const heap::Stats before = heap::stats();  // Bullet's memory comes from the recycling heap
   for (int i = 0; i < 12; ++i) pile[size_t(i)]->placement().setPosition({0.3f * float(i % 3), 0.5f + 0.4f * float(i), 0.f});
   round();
-  EXPECT_EQ(phys::bulletMemoryStats().heapBlocks, before.heapBlocks);
+  EXPECT_EQ(heap::stats().heapBlocks, before.heapBlocks);
   EXPECT_EQ(engine.physics().stats().bodies, 0u);
 }
 

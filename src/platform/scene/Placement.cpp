@@ -18,7 +18,7 @@ uint32_t gWorldVersion = 0;
 }  // namespace
 
 void Placement::invalidateWorld() {
-  setPoseFlag(kPoseWorldValid, false);
+  pose_->flags &= static_cast<uint8_t>(~kPoseWorldValid);
   worldVersion_ = ++gWorldVersion;
   for (SceneObject* child : owner_->children()) {
     Placement& p = child->placement();

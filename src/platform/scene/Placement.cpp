@@ -18,6 +18,7 @@ uint32_t gWorldVersion = 0;
 }  // namespace
 
 void Placement::invalidateWorld() {
+  worldValid_ = false;
   pose_->flags &= static_cast<uint8_t>(~kPoseWorldValid);
   worldVersion_ = ++gWorldVersion;
   for (SceneObject* child : owner_->children()) {
@@ -40,6 +41,7 @@ void Placement::refreshWorld() const {
     worldRot_ = glm::normalize(parent->worldRot_ * rot_);
     worldScale_ = parent->worldScale_ * scale_;
   }
+  worldValid_ = true;
   pose_->flags |= kPoseWorldValid;
 }
 

@@ -77,7 +77,7 @@ class Placement {
 
  private:
   friend class SceneObject;
-  bool worldValid() const { return pose_->flags & kPoseWorldValid; }
+  bool worldValid() const { return worldValid_; }
   void setPoseFlag(PoseFlag f, bool on) { pose_->flags = static_cast<uint8_t>(on ? pose_->flags | f : pose_->flags & ~f); }
   void changed() {
     if (worldValid()) invalidateWorld();
@@ -87,10 +87,11 @@ class Placement {
 
   SceneObject* owner_;
   uint32_t poseIndex_ = 0;
-  // The world position, rotation and scale below are what the parent chain gives, worked out once until
-  // something above or here changes. Valid (kPoseWorldValid) implies the parent's are valid too, so a change
-  // only walks down through valid ones.
   PoseSlot* pose_;
+  // The world position, rotation and scale below are what the parent chain gives, worked out once until
+  // something above or here changes. Valid implies the parent's are valid too, so a change only walks down
+  // through valid ones. The slot's kPoseWorldValid says the same, for the tweens that read only the slot.
+  mutable bool worldValid_ = false;
   Quat rot_{1.f, 0.f, 0.f, 0.f};
   Vec3 scale_{1.f};
   uint32_t worldVersion_ = 0;

@@ -415,7 +415,8 @@ size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt)
       place(K, *objectOf(targets_[i]), span_[i], k);
     }
     elapsed_[i] = e;
-    order_[w++] = i;
+    if (w != r) order_[w] = i;  // while nothing before it left, the order stays as it is (its lines unwritten)
+    ++w;
   }
   wOut = w;
   return r;

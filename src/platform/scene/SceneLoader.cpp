@@ -274,6 +274,13 @@ struct Program {
   }
 };
 uint64_t gReplays = 0;
+uint64_t gSpawnReplays = 0;
+
+// A template's first clean copy, compiled, kept with the template for its later copies.
+struct SpawnProgram {
+  Program prog;
+  BuildTables tables;  // the lists of a copy being built, kept with what they grew
+};
 std::unordered_map<std::string, std::shared_ptr<Program>>& programs() {
   static std::unordered_map<std::string, std::shared_ptr<Program>> p;
   return p;
@@ -329,6 +336,7 @@ struct SceneLoader::Impl {
   Program prog;
   BuildTables tables;
   std::unordered_map<const Handled*, uint32_t> indexOf;
+  bool spawning = false;  // a template's copy: its root goes under the spawn's parent
 
   Impl(SceneLoader& l, Scene& s) : L(l), scene(s) {}
 
@@ -433,8 +441,8 @@ struct SceneLoader::Impl {
     if (auto it = parent ? indexOf.find(parent) : indexOf.end(); it != indexOf.end()) {
       po.parent = it->second;
       ++prog.objects[po.parent].childCount;
-    } else if (parent) {
-      prog.replayable = false;  // built under an object from outside the build (a spawn)
+    } else if (parent && !(spawning && tables.objects.empty())) {
+      prog.replayable = false;  // built under an object from outside the build
     }
     indexOf[&o] = uint32_t(tables.objects.size());
     tables.objects.push_back(&o);
@@ -708,6 +716,8 @@ struct SceneLoader::Impl {
         size_t before = L.errors_.size();
         out.templ = L.loadTemplate(name);
         out.write = true;
+        // A copy asks the template cache again each time; a compiled one would hold on to what it got.
+        if (spawning) prog.replayable = false;
         if (out.templ) {
           auto it = templateCache().find(L.resolveAsset(name));
           if (it != templateCache().end()) prog.addDep(it->second.dep);
@@ -872,6 +882,53 @@ struct SceneLoader::Impl {
       }
   for (uint32_t r : prog.roots) roots.push_back(t.objects[r]);
   }
+
+  // A template's copy built again from its compiled first copy, under the spawn's parent: the same calls in
+  // the same order, with the build's lists kept from copy to copy.
+  static SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, SceneLoader& loader, SceneObject* parent) {
+    const Program& prog = sp.prog;
+    BuildTables t;
+    t.objects.swap(sp.tables.objects);  // a copy made while this one builds would find them empty
+    t.components.swap(sp.tables.components);
+    t.objects.resize(prog.objects.size());
+    t.components.resize(prog.components.size());
+    for (size_t i = 0; i < prog.objects.size(); ++i) {
+      const Program::Object& po = prog.objects[i];
+      SceneObject& o = scene.create(po.name, po.parent == kNone ? parent : t.objects[po.parent]);
+      t.objects[i] = &o;
+      o.reserveChildren(po.childCount);
+      o.reserveComponents(po.componentCount);
+      o.setTag(po.tag);
+      o.setActive(po.active);
+      Placement& p = o.placement();
+      p.setLocalPosition(po.position);
+      if (po.rotated) p.setLocalEulerDeg(po.eulerDeg);
+      p.setLocalScale(po.scale);
+      for (uint32_t c = po.firstComponent, end = po.firstComponent + po.componentCount; c < end; ++c)
+        t.components[c] = &scene.addComponent(o, *prog.components[c].type);
+    }
+    for (size_t c = 0; c < prog.components.size(); ++c) {
+      const Program::Comp& pc = prog.components[c];
+      auto* base = reinterpret_cast<char*>(t.components[c]);
+      if (!pc.enabled) t.components[c]->setEnabled(false);
+      for (uint32_t k = pc.firstValue, end = pc.firstValue + pc.valueCount; k < end; ++k) {
+        const CValue& v = prog.values[k];
+        applyValue(v, base + v.offset, t);
+      }
+    }
+    for (size_t c = 0; c < prog.components.size(); ++c)
+      if (prog.components[c].check)
+        if (auto* check = dynamic_cast<LoadCheck*>(t.components[c])) {
+          CheckContext ctx(loader.errors_, scene, *t.components[c], prog.components[c].file, prog.components[c].where);
+          check->checkLoaded(ctx);
+        }
+    SceneObject* root = t.objects.empty() ? nullptr : t.objects[0];
+    t.objects.clear();
+    t.components.clear();
+    sp.tables.objects.swap(t.objects);
+    sp.tables.components.swap(t.components);
+    return root;
+  }
 };
 
 SceneLoader::SceneLoader(std::string assetDir) : assetDir_(std::move(assetDir)) {}
@@ -925,11 +982,28 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
 }
 
 SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
-  Impl impl(*this, scene);
   size_t before = errors_.size();
-  impl.includeStack.push_back(templ.file());
-  SceneObject* o = impl.buildObject(templ.root(), parent, templ.file(), "", 0);
-  impl.applySettings();
+  SceneObject* o = nullptr;
+  // Pickup effects are copied many times a level: after the first clean copy, later ones are built from its
+  // compiled form (no JSON, no per-object strings) while the files it included are unchanged.
+  std::shared_ptr<void>& kept = templ.compiledSpawn();
+  if (auto* sp = static_cast<SpawnProgram*>(kept.get()); sp && sp->prog.unchanged()) {
+    o = Impl::replaySpawn(*sp, scene, *this, parent);
+    ++gSpawnReplays;
+  } else {
+    kept.reset();
+    Impl impl(*this, scene);
+    impl.spawning = true;
+    impl.includeStack.push_back(templ.file());
+    o = impl.buildObject(templ.root(), parent, templ.file(), "", 0);
+    impl.applySettings();
+    if (o && errors_.size() == before && impl.prog.replayable && impl.tables.objects.front() == o) {
+      impl.finishProgram();
+      auto sp = std::make_shared<SpawnProgram>();
+      sp->prog = std::move(impl.prog);
+      kept = std::move(sp);
+    }
+  }
   for (size_t i = before; i < errors_.size(); ++i) scene.engine().log().error(errors_[i].text());
   return o;
 }
@@ -1028,6 +1102,7 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
 }
 
 uint64_t SceneLoader::replays() { return gReplays; }
+uint64_t SceneLoader::spawnReplays() { return gSpawnReplays; }
 
 void SceneLoader::install(const std::string& assetDir) {
   registerEngineTypes();

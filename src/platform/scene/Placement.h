@@ -73,7 +73,8 @@ class Placement {
   // The dense part: the local position and the flags a position write consults. A position tween may write
   // the position straight into it while kPoseWorldValid is clear and its object is a root (a local move
   // needs only the first), which is then exactly setLocalPosition.
-  PoseSlot& poseSlot() const { return *pose_; }
+  PoseSlot& poseSlot() { return *pose_; }
+  const PoseSlot& poseSlot() const { return *pose_; }
 
  private:
   friend class SceneObject;

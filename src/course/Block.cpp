@@ -56,8 +56,8 @@ void Block::layout() {
 }
 
 void Block::DetectBlock(int32_t number) {
-  auto state = std::make_shared<PushState>();
   if (isBlockDetect) return;
+  auto state = std::make_shared<PushState>();
   // A number outside the set is bad wiring: refuse it before anything changes, the set still armed.
   const long long n = static_cast<long long>(totalNumbers.size());
   if (number < 0 || number >= n || number >= static_cast<long long>(block.size()) ||

@@ -14,7 +14,17 @@ const char* logLevelName(LogLevel level) {
 }
 
 void DiagLog::write(LogLevel level, std::string_view text) {
-  std::string line(text);
+  // The line goes into a member that keeps its room, so lines written in play take no memory once it has
+  // grown; a line written from a sink while this one is told gets one of its own.
+  std::string own;
+  std::string& line = writing_ ? own : line_;
+  line.assign(text);
+  struct Writing {
+    bool& on;
+    bool was;
+    ~Writing() { on = was; }
+  } writing{writing_, writing_};
+  writing_ = true;
   if (capture_) lines_.push_back({level, line});
   if (echo_ && level >= echoLevel_) std::fprintf(stderr, "[%s] %s\n", logLevelName(level), line.c_str());
   // A sink may add or remove sinks; walk a snapshot of the count.

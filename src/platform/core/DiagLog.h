@@ -18,6 +18,7 @@ struct LogLine {
 class DiagLog {
  public:
   using Sink = std::function<void(LogLevel, const std::string&)>;
+  DiagLog() { line_.reserve(256); }
 
   void info(std::string_view text) { write(LogLevel::Info, text); }
   void warning(std::string_view text) { write(LogLevel::Warning, text); }
@@ -48,6 +49,8 @@ class DiagLog {
   int nextSink_ = 1;
   bool capture_ = false;
   bool echo_ = false;
+  bool writing_ = false;
+  std::string line_;
   LogLevel echoLevel_ = LogLevel::Warning;
 };
 

@@ -66,6 +66,8 @@ bool nearlySame(const btTransform& a, const btTransform& b) {
   return true;
 }
 
+btScalar maxAbs(const btVector3& v) { return std::max({std::abs(v.x()), std::abs(v.y()), std::abs(v.z())}); }
+
 bool isIdentity(const btTransform& t) {
   return t.getOrigin() == btVector3(0, 0, 0) && t.getBasis() == btMatrix3x3::getIdentity();
 }
@@ -97,6 +99,8 @@ struct ColliderState {
   bool placed = false;  // owner and trigger flag have been resolved once
   ShapeKey key;
   float innerRadius = 0.f;
+  // How far the shape reaches from its origin at any rotation (its bounds and its angular motion disc).
+  float reach = 0.f;
   std::unique_ptr<btConvexShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
   bool inWorld = false;
@@ -191,6 +195,8 @@ struct PhysicsWorld::Impl {
 
   std::vector<PairHit> hits;
   std::vector<uint64_t> prevPairs, curPairs;
+  // The colliders whose own Bullet object is a trigger in the world: all a sweep can find (any order).
+  std::vector<ColliderState*> triggerObjects;
   std::vector<Event> events;
 
   explicit Impl(Engine& e) : engine(e) {
@@ -294,6 +300,7 @@ struct PhysicsWorld::Impl {
 
   void removeOwnObject(ColliderState& c) {
     if (!c.object) return;
+    if (c.inWorld) dropTriggerObject(c);
     if (c.inWorld) world->removeCollisionObject(c.object.get());
     c.inWorld = false;
     c.object.reset();
@@ -415,6 +422,10 @@ struct PhysicsWorld::Impl {
     }
     if (k.kind >= 2) cs.innerRadius = k.dims.x;
     cs.shape->setUserPointer(&cs);
+    btVector3 center;
+    btScalar radius;
+    cs.shape->getBoundingSphere(center, radius);
+    cs.reach = std::max(radius + center.length(), cs.shape->getAngularMotionDisc());
   }
 
   btTransform colliderPose(const Collider& c) const {
@@ -443,6 +454,14 @@ struct PhysicsWorld::Impl {
     // A body's trigger stays awake: two sleepers never meet, and what it meets is mostly static.
     if (!cs.owner) cs.object->setActivationState(ISLAND_SLEEPING);
     cs.inWorld = true;
+    if (cs.trigger) triggerObjects.push_back(&cs);
+  }
+
+  void dropTriggerObject(ColliderState& cs) {
+    auto it = std::find(triggerObjects.begin(), triggerObjects.end(), &cs);
+    if (it == triggerObjects.end()) return;
+    *it = triggerObjects.back();
+    triggerObjects.pop_back();
   }
 
   static ColliderInputs inputsOf(const ColliderState& cs) {
@@ -759,6 +778,81 @@ struct PhysicsWorld::Impl {
     }
   };
 
+  // The bounds of every trigger object's broadphase leaf, read once a step when a body sweeps (a sweep
+  // changes none of them).
+  struct TriggerLeaf {
+    btVector3 min, max;
+    btCollisionObject* object;
+  };
+  std::vector<TriggerLeaf> triggerLeaves;
+
+  void readTriggerLeaves() {
+    triggerLeaves.clear();
+    for (ColliderState* t : triggerObjects) {
+      btCollisionObject* o = t->object.get();
+      const btDbvtAabbMm& v = static_cast<btDbvtProxy*>(o->getBroadphaseHandle())->leaf->volume;
+      triggerLeaves.push_back({v.Mins(), v.Maxs(), o});
+    }
+  }
+
+  // Whether any trigger leaf comes near a sweep from one point to another of shapes that reach this far from
+  // it (the cast's bounds at any rotation, their angular motion on top), with room for rounding.
+  bool anyTriggerNear(const btVector3& from, const btVector3& to, float reach) const {
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btScalar room = reach * 1.001f + 0.02f + 1e-4f * std::max(maxAbs(lo), maxAbs(hi));
+    lo -= btVector3(room, room, room);
+    hi += btVector3(room, room, room);
+    for (const TriggerLeaf& leaf : triggerLeaves)
+      if (leaf.min.x() <= hi.x() && leaf.min.y() <= hi.y() && leaf.min.z() <= hi.z() && leaf.max.x() >= lo.x() && leaf.max.y() >= lo.y() &&
+          leaf.max.z() >= lo.z())
+        return true;
+    return false;
+  }
+
+  // The sweep Bullet's convexSweepTest makes, without its walk of the broadphase tree: the same ray test
+  // against each trigger's leaf (an inner node of the tree holds its leaves, so a leaf the ray meets is one
+  // the walk reaches), then the same exact cast. Only the order of the casts differs, and the pairs found are
+  // sorted anyway. Leaves far from the swept box are passed over first, with room to spare for rounding.
+  void sweep(const btConvexShape* shape, const btTransform& from, const btTransform& to, SweepCallback& cb) {
+    btVector3 aabbMin, aabbMax;
+    {
+      btVector3 linVel, angVel;
+      btTransformUtil::calculateVelocity(from, to, 1.0f, linVel, angVel);
+      btTransform r;
+      r.setIdentity();
+      r.setRotation(from.getRotation());
+      shape->calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.0f, aabbMin, aabbMax);
+    }
+    const btVector3 delta = to.getOrigin() - from.getOrigin();
+    const btVector3 dir = delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      signs[i] = inverse[i] < 0.0;
+    }
+    const btScalar lambdaMax = dir.dot(delta);
+    btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+    lo.setMin(to.getOrigin());
+    hi.setMax(to.getOrigin());
+    const btScalar room = 0.01f + 1e-4f * std::max({maxAbs(lo), maxAbs(hi), maxAbs(aabbMin), maxAbs(aabbMax)});
+    lo += aabbMin - btVector3(room, room, room);
+    hi += aabbMax + btVector3(room, room, room);
+    for (const TriggerLeaf& leaf : triggerLeaves) {
+      if (leaf.min.x() > hi.x() || leaf.min.y() > hi.y() || leaf.min.z() > hi.z() || leaf.max.x() < lo.x() || leaf.max.y() < lo.y() ||
+          leaf.max.z() < lo.z())
+        continue;
+      const btVector3 bounds[2] = {leaf.min - aabbMax, leaf.max - aabbMin};
+      btScalar tmin = 1.f;
+      if (!btRayAabb2(from.getOrigin(), inverse, signs, bounds, tmin, 0.f, lambdaMax)) continue;
+      btCollisionObject* o = leaf.object;
+      if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
+      btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.f);
+    }
+  }
+
   void collectPairs() {
     hits.clear();
     const int n = dispatcher->getNumManifolds();
@@ -773,16 +867,26 @@ struct PhysicsWorld::Impl {
     // A small fast body can step over a thin trigger: sweep it along the step it made.
     SweepCallback cb;
     cb.impl = this;
+    bool leavesRead = false;
     for (auto& b : bodies) {
       if (!b->inWorld || b->sweepPoses < 2 || b->children.empty()) continue;
       float moved = (b->sweepTo.getOrigin() - b->sweepFrom.getOrigin()).length();
       if (moved <= b->innerRadius || moved > kTeleportDistance) continue;
+      if (!leavesRead) readTriggerLeaves();
+      leavesRead = true;
+      // The angular motion a cast adds is its turn (at most a full one, next to nothing when the body keeps its
+      // rotation) times its shape's reach; a part is as far from the body's origin as its local offset.
+      const float turn = 1.f + (b->sweepFrom.getBasis() == b->sweepTo.getBasis() ? 0.05f : 6.3f);
+      float bodyReach = 0.f;
+      for (auto* c : b->children) bodyReach = std::max(bodyReach, c->local.getOrigin().length() + c->reach * turn);
+      if (!anyTriggerNear(b->sweepFrom.getOrigin(), b->sweepTo.getOrigin(), bodyReach)) continue;
       cb.m_collisionFilterGroup = b->kinematic ? kKinematicSolid : kDynamicSolid;
       cb.m_collisionFilterMask = kStaticTrigger | kMovingTrigger;
       for (auto* c : b->children) {
         cb.mover = c;
         cb.m_closestHitFraction = 1.f;
-        world->convexSweepTest(c->shape.get(), b->sweepFrom * c->local, b->sweepTo * c->local, cb);
+        const btTransform from = b->sweepFrom * c->local, to = b->sweepTo * c->local;
+        if (anyTriggerNear(from.getOrigin(), to.getOrigin(), c->reach * turn)) sweep(c->shape.get(), from, to, cb);
       }
     }
     std::sort(hits.begin(), hits.end(), [](const PairHit& x, const PairHit& y) { return x.key < y.key; });

@@ -1,5 +1,6 @@
 // An object held as a pattern (a template file): spawning builds a deep copy of it.
 #pragma once
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,10 +13,14 @@ class ObjectTemplate {
   const std::string& file() const { return file_; }
   const nlohmann::json& root() const { return root_; }
   const std::string name() const;
+  // The loader's compiled form of this template's copy, made at the first spawn and kept with it: the
+  // template's JSON never changes, and a changed file is read into a new template.
+  std::shared_ptr<void>& compiledSpawn() const { return compiledSpawn_; }
 
  private:
   std::string file_;
   nlohmann::json root_;
+  mutable std::shared_ptr<void> compiledSpawn_;
 };
 
 }  // namespace eng

@@ -315,6 +315,13 @@ struct Compiled {
   }
 };
 uint64_t gReplays = 0;
+uint64_t gSpawnReplays = 0;
+
+// A template's first clean copy, compiled, kept with the template for its later copies.
+struct SpawnProgram {
+  Compiled prog;
+  BuildTables tables;  // the lists of a copy being built, kept with what they grew
+};
 std::unordered_map<std::string, std::shared_ptr<Compiled>>& programs() {
   static std::unordered_map<std::string, std::shared_ptr<Compiled>> p;
   return p;
@@ -370,6 +377,7 @@ struct SceneLoader::Impl {
   Program prog;
   BuildTables tables;
   std::unordered_map<const Handled*, uint32_t> indexOf;
+  bool spawning = false;  // a template's copy: its root goes under the spawn's parent
 
   Impl(SceneLoader& l, Scene& s) : L(l), scene(s) {}
 
@@ -474,8 +482,8 @@ struct SceneLoader::Impl {
     if (auto it = parent ? indexOf.find(parent) : indexOf.end(); it != indexOf.end()) {
       po.parent = it->second;
       ++prog.objects[po.parent].childCount;
-    } else if (parent) {
-      prog.replayable = false;  // built under an object from outside the build (a spawn)
+    } else if (parent && !(spawning && tables.objects.empty())) {
+      prog.replayable = false;  // built under an object from outside the build
     }
     indexOf[&o] = uint32_t(tables.objects.size());
     tables.objects.push_back(&o);
@@ -755,6 +763,8 @@ struct SceneLoader::Impl {
         size_t before = L.errors_.size();
         out.templ = L.loadTemplate(name);
         out.write = true;
+        // A copy asks the template cache again each time; a compiled one would hold on to what it got.
+        if (spawning) prog.replayable = false;
         if (out.templ) {
           auto it = templateCache().find(L.resolveAsset(name));
           if (it != templateCache().end()) prog.addDep(it->second.dep);
@@ -868,9 +878,8 @@ struct SceneLoader::Impl {
 
   // After a whole load: the objects' final names, tags, flags and placements (an include may have changed
   // them after their file built them) and the components' enabled flags, laid out for replaying.
-  std::shared_ptr<Compiled> compile() {
-    auto out = std::make_shared<Compiled>();
-    Compiled& c = *out;
+  Compiled compile() {
+    Compiled c;
     c.objects.resize(prog.objects.size());
     for (size_t i = 0; i < prog.objects.size(); ++i) {
       const SceneObject& o = *tables.objects[i];
@@ -930,19 +939,18 @@ struct SceneLoader::Impl {
     }
     c.roots = std::move(prog.roots);
     c.deps = std::move(prog.deps);
-    return out;
+    return c;
   }
 
-  // Builds a compiled load into an empty, staging scene: the same calls as the first load made, in the same
-  // order, with every value already read.
-  static void replay(const Compiled& prog, Scene& scene, SceneLoader& loader, std::vector<SceneObject*>& roots) {
-    BuildTables t;
+  // Builds a compiled build into a staging scene, its roots under parent: the same calls as the first build
+  // made, in the same order, with every value already read. The build's objects and components are left in t.
+  static void build(const Compiled& prog, Scene& scene, SceneLoader& loader, BuildTables& t, SceneObject* parent) {
     t.objects.resize(prog.objects.size());
     t.components.resize(prog.components.size());
     for (size_t i = 0; i < prog.objects.size(); ++i) {
       const Compiled::Object& po = prog.objects[i];
       SceneObject& o = scene.create(std::string(prog.names.data() + po.nameAt, po.nameSize),
-                                    po.parent == kNone ? nullptr : t.objects[po.parent]);
+                                    po.parent == kNone ? parent : t.objects[po.parent]);
       t.objects[i] = &o;
       o.reserveChildren(po.childCount);
       o.reserveComponents(po.componentCount);
@@ -980,7 +988,28 @@ struct SceneLoader::Impl {
           CheckContext ctx(loader.errors_, scene, *t.components[c], prog.checks[k].file, prog.checks[k].where);
           check->checkLoaded(ctx);
         }
+  }
+
+  // A compiled load built again into an empty, staging scene.
+  static void replay(const Compiled& prog, Scene& scene, SceneLoader& loader, std::vector<SceneObject*>& roots) {
+    BuildTables t;
+    build(prog, scene, loader, t, nullptr);
     for (uint32_t r : prog.roots) roots.push_back(t.objects[r]);
+  }
+
+  // A template's copy built again from its compiled first copy, under the spawn's parent, with the build's
+  // lists kept from copy to copy.
+  static SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, SceneLoader& loader, SceneObject* parent) {
+    BuildTables t;
+    t.objects.swap(sp.tables.objects);  // a copy made while this one builds would find them empty
+    t.components.swap(sp.tables.components);
+    build(sp.prog, scene, loader, t, parent);
+    SceneObject* root = t.objects.empty() ? nullptr : t.objects[0];
+    t.objects.clear();
+    t.components.clear();
+    sp.tables.objects.swap(t.objects);
+    sp.tables.components.swap(t.components);
+    return root;
   }
 };
 
@@ -1028,17 +1057,33 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
   }
   const bool ok = errors_.size() == before;
   if (ok && fresh && doc && impl.prog.replayable) {
-    compiled[key] = impl.compile();
+    compiled[key] = std::make_shared<Compiled>(impl.compile());
   }
   return ok;
 }
 
 SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
-  Impl impl(*this, scene);
   size_t before = errors_.size();
-  impl.includeStack.push_back(templ.file());
-  SceneObject* o = impl.buildObject(templ.root(), parent, templ.file(), "", 0);
-  impl.applySettings();
+  SceneObject* o = nullptr;
+  // Pickup effects are copied many times a level: after the first clean copy, later ones are built from its
+  // compiled form (no JSON, no per-object strings) while the files it included are unchanged.
+  std::shared_ptr<void>& kept = templ.compiledSpawn();
+  if (auto* sp = static_cast<SpawnProgram*>(kept.get()); sp && sp->prog.unchanged()) {
+    o = Impl::replaySpawn(*sp, scene, *this, parent);
+    ++gSpawnReplays;
+  } else {
+    kept.reset();
+    Impl impl(*this, scene);
+    impl.spawning = true;
+    impl.includeStack.push_back(templ.file());
+    o = impl.buildObject(templ.root(), parent, templ.file(), "", 0);
+    impl.applySettings();
+    if (o && errors_.size() == before && impl.prog.replayable && impl.tables.objects.front() == o) {
+      auto sp = std::make_shared<SpawnProgram>();
+      sp->prog = impl.compile();
+      kept = std::move(sp);
+    }
+  }
   for (size_t i = before; i < errors_.size(); ++i) scene.engine().log().error(errors_[i].text());
   return o;
 }
@@ -1137,6 +1182,7 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
 }
 
 uint64_t SceneLoader::replays() { return gReplays; }
+uint64_t SceneLoader::spawnReplays() { return gSpawnReplays; }
 
 void SceneLoader::install(const std::string& assetDir) {
   registerEngineTypes();

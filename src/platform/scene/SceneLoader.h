@@ -59,6 +59,8 @@ class SceneLoader {
                                          const std::string& contextScene = "scenes/game.json");
   // How many loads were built from the compiled form of an earlier load of unchanged files.
   static uint64_t replays();
+  // How many template copies were built from the compiled form of the template's first copy.
+  static uint64_t spawnReplays();
   // Installs this loader as the engine's scene loader and template spawner.
   static void install(const std::string& assetDir);
 

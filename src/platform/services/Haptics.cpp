@@ -20,11 +20,12 @@ const char* hapticKindName(HapticKind kind) {
   return "light";
 }
 
-Haptics::Haptics(Engine& engine) : engine_(engine) {}
+Haptics::Haptics(Engine& engine) : engine_(engine) { requests_.reserve(kKept); }
 
 Haptics::~Haptics() = default;
 
 void Haptics::pulse(HapticKind kind) {
+  if (requests_.size() >= kKept) requests_.erase(requests_.begin());  // a long run keeps the latest only
   requests_.push_back({kind, engine_.time().frame});
   if (device_) device_->pulse(kind);
   if (engine_.trace().on()) engine_.trace().emit("haptic", Trace::Fields{{"kind", hapticKindName(kind)}});

@@ -36,6 +36,7 @@ class Haptics : public EngineModule {
   void setDevice(std::unique_ptr<HapticDevice> device);
   HapticDevice* device() const { return device_.get(); }
 
+  static constexpr size_t kKept = 256;  // requests remembered, newest last
   const std::vector<HapticRequest>& requests() const { return requests_; }
   void clearRequests() { requests_.clear(); }
 

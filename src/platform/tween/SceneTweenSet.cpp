@@ -43,11 +43,12 @@ void SceneTweenSet::onCreate() {
   made_.reserve(tweens.size());
   for (size_t i = 0; i < tweens.size(); ++i) {
     const TweenRecord& r = tweens[i];
-    const std::string where = "tween set on '" + object().path() + "', tween " + std::to_string(i) + " '" + r.id + "'";
+    // Named only when something is told: a set made in play builds no text.
+    auto where = [&] { return "tween set on '" + object().path() + "', tween " + std::to_string(i) + " '" + r.id + "'"; };
     SceneObject* target = r.target.id().null() ? &object() : r.target.get();
     Tween t;
     if (!target) {
-      log().warning(where + ": its target is gone; not made");
+      log().warning(where() + ": its target is gone; not made");
     } else {
       switch (r.kind) {
         case TweenKind::Move: t = ts.move(*target, r.to, r.duration); break;
@@ -57,15 +58,15 @@ void SceneTweenSet::onCreate() {
         case TweenKind::Scale: t = ts.scale(*target, r.to, r.duration); break;
         case TweenKind::Fade: t = ts.fade(*target, r.alpha, r.duration); break;
         case TweenKind::Path:
-          if (r.points.empty()) log().warning(where + ": a path needs at least one point; not made");
+          if (r.points.empty()) log().warning(where() + ": a path needs at least one point; not made");
           else t = ts.path(*target, r.points, r.duration);
           break;
-        default: log().warning(where + ": unknown kind " + std::to_string(int(r.kind)) + "; not made"); break;
+        default: log().warning(where() + ": unknown kind " + std::to_string(int(r.kind)) + "; not made"); break;
       }
     }
     if (t.alive()) {
       if (int(r.ease) >= int(enumNames(static_cast<Ease*>(nullptr)).size()))
-        log().warning(where + ": unknown ease " + std::to_string(int(r.ease)) + "; out-quadratic used");
+        log().warning(where() + ": unknown ease " + std::to_string(int(r.ease)) + "; out-quadratic used");
       else t.ease(r.ease);
       t.delay(r.delay).loops(r.loops, r.loopType).relative(r.relative).autoKill(false).owner(*this).id(r.id);
       if (!r.autoPlay) t.pause();

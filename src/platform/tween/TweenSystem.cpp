@@ -53,6 +53,27 @@ float span(float delay, float duration, int32_t loops) {
 
 TweenSystem::TweenSystem(Engine& engine) : engine_(&engine) {
   static_assert(sizeof(Hot) == 16 && sizeof(Span) == 24 && sizeof(Scalar) == 8);
+  reserve(256, 32);  // a level's reward flights and effects at their busiest take about 70 and 20
+}
+
+void TweenSystem::reserve(size_t tweens, size_t extras) {
+  hot_.reserve(tweens);
+  span_.reserve(tweens);
+  scalar_.reserve(tweens);
+  addr_.reserve(tweens);
+  elapsed_.reserve(tweens);
+  targets_.reserve(tweens);
+  owners_.reserve(tweens);
+  meta_.reserve(tweens);
+  order_.reserve(tweens);
+  free_.reserve(tweens);
+  setters_.reserve(tweens);
+  colds_.reserve(tweens);
+  const size_t had = extras_.capacity();
+  extras_.reserve(extras);
+  freeExtras_.reserve(extras);
+  // A sequence of a few tweens keeps its list of them from the start.
+  for (size_t x = had; x < extras_.capacity(); ++x) extras_[x].children.reserve(4);
 }
 
 TweenSystem::~TweenSystem() = default;

@@ -43,17 +43,25 @@ class SceneObject;
 class Component;
 
 // Grows in fixed blocks, so an element never moves: a setter stored here may run while tweens are made.
-template <class T>
+template <class T, size_t Shift = 8>
 class StableSlots {
  public:
   T& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const T& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  size_t size() const { return size_; }
   void emplace_back() {
     if (size_ == blocks_.size() << kShift) blocks_.push_back(std::make_unique<T[]>(kBlock));
     ++size_;
   }
+  // Makes the blocks for n elements now; those past size() are default-made and wait there.
+  void reserve(size_t n) {
+    if (blocks_.capacity() < (n + kMask) >> kShift) blocks_.reserve((n + kMask) >> kShift);
+    while (blocks_.size() << kShift < n) blocks_.push_back(std::make_unique<T[]>(kBlock));
+  }
+  size_t capacity() const { return blocks_.size() << kShift; }
 
  private:
-  static constexpr size_t kShift = 8, kBlock = size_t(1) << kShift, kMask = kBlock - 1;
+  static constexpr size_t kShift = Shift, kBlock = size_t(1) << kShift, kMask = kBlock - 1;
   std::vector<std::unique_ptr<T[]>> blocks_;
   size_t size_ = 0;
 };
@@ -62,6 +70,9 @@ class TweenSystem {
  public:
   explicit TweenSystem(Engine& engine);
   ~TweenSystem();
+  // Room for this many tweens alive at once, and for this many sequences, paths and function tweens, made
+  // ahead so that play up to there takes no memory (the engine makes room for a busy scene's worth).
+  void reserve(size_t tweens, size_t extras);
   TweenSystem(const TweenSystem&) = delete;
   TweenSystem& operator=(const TweenSystem&) = delete;
 
@@ -225,8 +236,8 @@ class TweenSystem {
   std::vector<HandleId> targets_, owners_;  // per slot: the object it moves, the component it ends with
   StableSlots<std::function<void(float)>> setters_;  // per slot: the setter of a float tween through functions
   std::vector<Meta> meta_;
-  std::deque<Cold> colds_;    // stable addresses: callbacks run in place while tweens are made
-  std::deque<Extra> extras_;
+  StableSlots<Cold> colds_;    // stable addresses: callbacks run in place while tweens are made
+  StableSlots<Extra, 5> extras_;
   std::vector<uint32_t> order_;  // top-level slots in the order they were made
   std::vector<uint32_t> free_, freeExtras_;
   std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> keys_;

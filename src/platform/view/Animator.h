@@ -37,6 +37,8 @@ class Animator : public Component, public LoadCheck {
   void clearTriggers() { received_.clear(); }
 
   void checkLoaded(LoadContext& ctx) override;
+  // The history has its room from the start, so triggers in play take no memory.
+  Animator() { received_.reserve(kHistory); }
 
  private:
   bool hasState(std::string_view name) const;

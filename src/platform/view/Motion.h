@@ -86,7 +86,7 @@ class ParticleBurst : public Component {
 class BurstQueue : public EngineModule {
  public:
   static constexpr size_t kMax = 256;
-  explicit BurstQueue(Engine&) {}
+  explicit BurstQueue(Engine&) { pending_.reserve(kMax); }
   static BurstQueue& of(Engine& engine) { return engine.module<BurstQueue>(); }
   void push(const BurstRequest& r);
   // Hands the waiting bursts over and empties the queue.

@@ -65,6 +65,46 @@ TEST_F(EventTest, TriggerEntersOncePerPassWithoutTunnelling) {
   }
 }
 
+// A fast part steps over a thin gate in one step: the sweep along its step still finds the gate, wherever
+// the part sits on its body, however the body turns, and whatever holds the gate or last moved it.
+TEST_F(EventTest, SweepsFindThinTriggersFromEveryKindOfMover) {
+  struct Row {
+    const char* name;
+    Vec3 gateCentre, gateSize;
+    Vec3 partOffset;  // of the runner's one part, from the body's object
+    float spin;       // the runner's turn about its path, radians per second
+    bool gateOnBody;  // the gate is a kinematic body's trigger
+    bool gateMovedIn;  // the gate stood far off until just before the run
+  };
+  const Row rows[] = {
+      {"a part off the body's origin", {1.5f, 0, 0}, {1, 1, 0.02f}, {1.5f, 0, 0}, 0.f, false, false},
+      {"a turning body's part", {0, 0, 0}, {8, 8, 0.02f}, {1.5f, 0, 0}, 20.f, false, false},
+      {"a gate held by a kinematic body", {0, 0, 0}, {4, 4, 0.02f}, {0, 0, 0}, 0.f, true, false},
+      {"a gate moved into the path", {0, 0, 0}, {4, 4, 0.02f}, {0, 0, 0}, 0.f, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    journal.clear();
+    SceneObject& gate = object("Gate", row.gateMovedIn ? Vec3(0, 0, 60) : row.gateCentre);
+    box(gate, row.gateSize, true);
+    if (row.gateOnBody) body(gate, false, true);
+    probe(gate, "gate");
+    SceneObject& runner = object("Runner", {0, 0, -3});
+    SceneObject& part = object("Part", runner.placement().position() + row.partOffset, &runner);
+    sphere(part, 0.1f);
+    RigidBody& rb = body(runner, false);
+    step();
+    if (row.gateMovedIn) gate.placement().setPosition(row.gateCentre);
+    rb.setVelocity({0, 0, 40});  // 0.8 m a step, forty times the gate's thickness
+    rb.setAngularVelocity({0, 0, row.spin});
+    step(15);
+    EXPECT_EQ(journal, std::vector<std::string>{"gate enter Part(Untagged)"});
+    scene.destroy(gate);
+    scene.destroy(runner);
+    step();
+  }
+}
+
 TEST_F(EventTest, StaticCollidersNeverMeetStaticTriggers) {
   SceneObject& zone = object("Zone", {0, 0, 0});
   box(zone, {2, 2, 2}, true);

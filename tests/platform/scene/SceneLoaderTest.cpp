@@ -175,8 +175,7 @@ TEST_F(SceneLoaderTest, BuildsObjectsSettingsReferencesIncludesAndTemplates) {
 
 // Everything a load decides, object by object in tree order: names, tags, flags, exact placements, and each
 // component's type, enabled flag and settings (references as the paths they point at).
-std::string dump(const Scene& scene) {
-  std::ostringstream out;
+void dumpTree(std::ostream& out, const SceneObject& o) {
   auto bits = [&](const float* f, int n) {
     for (int i = 0; i < n; ++i) {
       uint32_t u;
@@ -184,18 +183,34 @@ std::string dump(const Scene& scene) {
       out << ' ' << u;
     }
   };
-  std::function<void(const SceneObject&)> walk = [&](const SceneObject& o) {
-    out << o.path() << " tag=" << o.tag() << " active=" << o.activeSelf();
-    bits(&o.placement().localPosition()[0], 3);
-    bits(&o.placement().localRotation()[0], 4);
-    bits(&o.placement().localScale()[0], 3);
-    out << '\n';
-    for (auto& c : o.components()) out << "  " << c->typeName() << " enabled=" << c->enabled() << ' ' << settingsJson(*c).dump() << '\n';
-    for (auto* k : o.children()) walk(*k);
-  };
-  for (auto* r : scene.roots()) walk(*r);
+  out << o.path() << " tag=" << o.tag() << " active=" << o.activeSelf();
+  bits(&o.placement().localPosition()[0], 3);
+  bits(&o.placement().localRotation()[0], 4);
+  bits(&o.placement().localScale()[0], 3);
+  out << '\n';
+  for (auto& c : o.components()) out << "  " << c->typeName() << " enabled=" << c->enabled() << ' ' << settingsJson(*c).dump() << '\n';
+  for (auto* k : o.children()) dumpTree(out, *k);
+}
+
+std::string dump(const Scene& scene) {
+  std::ostringstream out;
+  for (auto* r : scene.roots()) dumpTree(out, *r);
   for (auto* c : scene.components()) out << c->object().path() << ':' << c->typeName() << ' ';
   return out.str();
+}
+
+// A spawned copy as dump() tells a scene, with its parent's path taken out of every path: two copies under
+// different parents read the same only if each one's references point into itself.
+std::string dumpCopy(const SceneObject& copy) {
+  std::ostringstream out;
+  dumpTree(out, copy);
+  for (auto* c : copy.scene().components())
+    for (const SceneObject* o = &c->object(); o; o = o->parent())
+      if (o == &copy) out << c->object().path() << ':' << c->typeName() << ' ';
+  std::string text = out.str();
+  const std::string prefix = copy.parent()->path() + "/";
+  for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+  return text;
 }
 
 TEST_F(SceneLoaderTest, ALoadOfUnchangedFilesIsBuiltAgainAsTheFirstBuiltItAndAChangedFileIsReadAgain) {
@@ -275,6 +290,73 @@ TEST_F(SceneLoaderTest, AReloadAfterFramesThatDestroyedAndSpawnedObjectsBuildsWh
     EXPECT_EQ(dump(engine.scene()), first);
   }
   EXPECT_EQ(SceneLoader::replays(), replaysBefore + 3);
+}
+
+TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedFilesAreReadAgain) {
+  // A rich template: an include with "with", placements, flags, references inside the copy (objects,
+  // components, lists, records), a long text, an enum, a binding that checks its call against the scene.
+  const std::string part = R"({"name": "Part", "children": [{"name": "Tip", "components": [{"type": "Holder", "title": "tip"}]}]})";
+  write("levels/part.json", part);
+  write("templates/fx.json", R"({"name": "Fx", "tag": "Effect", "rotation": [0, 30, 0], "children": [
+      {"name": "Shine", "active": false, "position": [0.25, 1, 0], "scale": [0.5, 0.5, 0.5]},
+      {"include": "levels/part.json", "name": "Inner", "position": [1, 0, 0], "with": {"Tip:Holder": {"count": 5}}}],
+    "components": [
+      {"type": "Holder", "target": "./Shine", "peer": "./Inner/Tip", "list": [".", null, "./Inner"], "enabled": false,
+       "title": "a title longer than any short string", "mood": "Angry", "tint": "#10203040", "turn": [0, 0, 45],
+       "slots": [{"label": "x", "weight": 2}], "packed": [{"small": "One"}]},
+      {"type": "TriggerBinding", "calls": [{"target": ".", "component": "Holder", "operation": "Pass", "arg": true}]}]})");
+  // Not compiled, and copied as before: a reference that leaves the copy, and a template named in a copy.
+  write("templates/outside.json", R"({"name": "Out", "components": [{"type": "Holder", "target": "Managers"}]})");
+  write("templates/nested.json", R"({"name": "Nest", "components": [{"type": "Holder", "spawnable": "templates/outside.json"}]})");
+  write("scene.json", R"({"objects": [{"name": "Managers", "components": [
+      {"type": "Holder", "spawnable": "templates/fx.json", "list": [], "slots": []}]},
+    {"name": "A", "position": [3, 0, 0]}, {"name": "B", "position": [3, 0, 0]}]})");
+  Engine engine;
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
+  SceneLoader::install(dir.string());
+  Scene& scene = engine.scene();
+  SceneLoader loader(dir.string());
+  SceneObject* a = scene.find("A");
+  SceneObject* b = scene.find("B");
+  Holder* managers = scene.find("Managers")->get<Holder>();
+  for (const char* name : {"templates/fx.json", "templates/outside.json", "templates/nested.json"}) {
+    SCOPED_TRACE(name);
+    auto templ = loader.loadTemplate(name);
+    ASSERT_TRUE(templ);
+    const uint64_t before = SceneLoader::spawnReplays();
+    SceneObject* first = scene.spawn(*templ, {1, 2, 3}, kQuatIdentity, a);
+    SceneObject* second = scene.spawn(*templ, {1, 2, 3}, kQuatIdentity, b);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(SceneLoader::spawnReplays(), before + (std::string(name) == "templates/fx.json" ? 1 : 0));
+    EXPECT_EQ(dumpCopy(*second), dumpCopy(*first));
+    EXPECT_LT(length(second->placement().position() - Vec3(1, 2, 3)), 1e-5f);
+    EXPECT_TRUE(second->activeInScene());
+  }
+  SceneObject* copy = b->findChild("Fx");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->get<TriggerBinding>()->calls[0].resolved.get(), copy->get<Holder>());
+  EXPECT_EQ(copy->get<Holder>()->peer.get(), copy->find("Inner/Tip")->get<Holder>());
+  EXPECT_EQ(copy->find("Inner/Tip")->get<Holder>()->count, 5);
+
+  // An included file rewritten with bytes of the same length is read again by the next copy.
+  std::string changed = part;
+  changed.replace(changed.find("\"tip\""), 5, "\"top\"");
+  write("levels/part.json", changed);
+  SceneObject* third = scene.spawn(*managers->spawnable, {0, 0, 0}, kQuatIdentity, a);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->find("Inner/Tip")->get<Holder>()->title, "top");
+  // The template's own file, rewritten: the scene's next load reads it into a new template, and its copies
+  // follow the new text.
+  write("templates/fx.json", R"({"name": "Fy"})");
+  scene.clear();
+  ASSERT_TRUE(loadInto(engine, "scene.json"));
+  Holder* reloaded = scene.find("Managers")->get<Holder>();
+  for (int i = 0; i < 2; ++i) {
+    SceneObject* fresh = scene.spawn(*reloaded->spawnable, {0, 0, 0}, kQuatIdentity);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->name(), "Fy");
+    EXPECT_TRUE(fresh->components().empty());
+  }
 }
 
 TEST_F(SceneLoaderTest, ANarrowEnumIsStoredAtItsOwnWidthAndLeavesItsNeighboursAlone) {

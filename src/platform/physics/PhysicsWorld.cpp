@@ -88,6 +88,7 @@ struct ColliderInputs {
   Vec3 dims{0.f};  // box size; sphere radius; capsule radius, height, axis
   bool trigger = false;
   uint32_t world = 0;
+  Vec3 scale{0.f};  // instead of the world version, for a solid part on its body's own object
   bool operator==(const ColliderInputs&) const = default;
 };
 
@@ -471,12 +472,16 @@ struct PhysicsWorld::Impl {
     triggerObjects.pop_back();
   }
 
-  static ColliderInputs inputsOf(const ColliderState& cs) {
+  // A solid part on its body's own object goes where the body goes: of that object's world pose only its
+  // scale shapes the part, so the body's own moves leave the part alone.
+  static ColliderInputs inputsOf(const ColliderState& cs, const BodyState* owner) {
     const Collider& c = *cs.collider;
     ColliderInputs in;
     in.center = c.center;
     in.trigger = c.isTrigger;
-    in.world = c.object().placement().worldVersion();
+    const Placement& p = c.object().placement();
+    if (owner && !c.isTrigger && &c.object() == &owner->rb->object()) in.scale = p.lossyScale();
+    else in.world = p.worldVersion();
     if (cs.shapeType == 0) {
       in.dims = static_cast<const BoxCollider&>(c).size;
     } else if (cs.shapeType == 1) {
@@ -490,7 +495,7 @@ struct PhysicsWorld::Impl {
 
   void syncCollider(ColliderState& cs) {
     BodyState* owner = cachedOwnerOf(cs);
-    ColliderInputs inputs = inputsOf(cs);
+    ColliderInputs inputs = inputsOf(cs, owner);
     if (cs.placed && cs.shape && owner == cs.owner && inputs == cs.synced) {
       // Nothing it is made from has changed: a body's object is its part's object or above it, so the part
       // has not moved within its body either.
@@ -498,7 +503,7 @@ struct PhysicsWorld::Impl {
       return;
     }
     syncColliderFully(cs, owner);
-    cs.synced = inputsOf(cs);
+    cs.synced = inputsOf(cs, owner);
   }
 
   void syncColliderFully(ColliderState& cs, BodyState* owner) {

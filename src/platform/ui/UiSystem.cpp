@@ -16,12 +16,21 @@ UiSystem& Engine::ui() { return module<UiSystem>(); }
 namespace {
 
 // The tap target under the point that is drawn last (later siblings and later roots are on top).
+// The object's first component of type C, told by its registered type: a walk over the whole scene asks
+// each object, and most have nothing of the UI.
+template <class C>
+C* firstOf(const SceneObject& o) {
+  for (auto& c : o.components())
+    if (auto* p = castByType<C>(*c)) return p;
+  return nullptr;
+}
+
 void findTop(SceneObject& o, Vec2 point, SceneObject*& top) {
   if (!o.activeInScene() || o.destroyed()) return;
-  if (auto* r = o.get<UiRect>(); r && r->enabled() && r->screenRect().contains(point)) {
-    bool target = o.get<Button>() || o.get<Toggle>();
+  if (auto* r = firstOf<UiRect>(o); r && r->enabled() && r->screenRect().contains(point)) {
+    bool target = firstOf<Button>(o) || firstOf<Toggle>(o);
     for (auto& c : o.components())
-      if (auto* img = dynamic_cast<UiImage*>(c.get()); img && img->enabled() && img->tapTarget) target = true;
+      if (auto* img = castByType<UiImage>(*c); img && img->enabled() && img->tapTarget) target = true;
     if (target) top = &o;
   }
   for (auto* child : o.children()) findTop(*child, point, top);

@@ -288,23 +288,26 @@ TEST_F(BodyTest, StandingCollidersTakeChangedSettingsAtTheNextStep) {
       {"capsule height", capsule, [](Collider& c) { static_cast<CapsuleCollider&>(c).height = 4.f; }, 8.f},
       {"capsule axis", capsule, [](Collider& c) { static_cast<CapsuleCollider&>(c).axis = CapsuleAxis::X; }, 9.5f},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    SceneObject& o = object("Standing", {0, 0, 0});
-    Collider& c = row.make(o);
-    step(5);
-    row.change(c);
-    step();
-    auto hit = physics.raycast({0, 10, 0}, {0, -1, 0}, 20.f);
-    if (row.hitDistance < 0.f) {
-      EXPECT_FALSE(hit);
-    } else {
-      ASSERT_TRUE(hit);
-      EXPECT_NEAR(hit->distance, row.hitDistance, 1e-2f);
+  // Each change to a collider of its own, and to the part of a (kinematic, so standing) body on its object.
+  for (const bool onBody : {false, true})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (onBody ? ", a body's part" : ""));
+      SceneObject& o = object("Standing", {0, 0, 0});
+      Collider& c = row.make(o);
+      if (onBody) body(o, false, true);
+      step(5);
+      row.change(c);
+      step();
+      auto hit = physics.raycast({0, 10, 0}, {0, -1, 0}, 20.f);
+      if (row.hitDistance < 0.f) {
+        EXPECT_FALSE(hit);
+      } else {
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, row.hitDistance, 1e-2f);
+      }
+      scene.destroy(o);
+      step();
     }
-    scene.destroy(o);
-    step();
-  }
 }
 
 TEST_F(BodyTest, DeactivatedObjectsLeaveTheWorldAndComeBack) {

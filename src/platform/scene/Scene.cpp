@@ -57,6 +57,7 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   std::unique_ptr<Component> c = type.make();
   c->object_ = &object;
   c->type_ = &type;
+  c->typeIndex_ = type.index;
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   ref.seq_ = ++gComponentSeq;

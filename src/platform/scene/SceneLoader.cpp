@@ -297,6 +297,7 @@ struct Compiled {
   };
   struct Check {
     std::string file, where;  // for what it may report
+    size_t offset = 0;        // from the component to its LoadCheck: the same for every component of its type
   };
   std::vector<Object> objects;
   std::vector<Comp> components;
@@ -307,6 +308,7 @@ struct Compiled {
   std::vector<Check> checks;
   std::vector<uint32_t> roots;
   std::vector<FileDep> deps;
+  mutable BuildTables tables;  // the lists of a build, kept from build to build with what they grew
 
   bool unchanged() {
     for (auto& d : deps)
@@ -320,7 +322,29 @@ uint64_t gSpawnReplays = 0;
 // A template's first clean copy, compiled, kept with the template for its later copies.
 struct SpawnProgram {
   Compiled prog;
-  BuildTables tables;  // the lists of a copy being built, kept with what they grew
+};
+
+// A compiled build's kept lists, lent to one build: a build made while it runs (a copy spawned from a check)
+// finds them empty and works on lists of its own.
+class LentTables {
+ public:
+  explicit LentTables(const Compiled& prog) : home_(prog.tables) {
+    t_.objects.swap(home_.objects);
+    t_.components.swap(home_.components);
+  }
+  ~LentTables() {
+    t_.objects.clear();
+    t_.components.clear();
+    home_.objects.swap(t_.objects);
+    home_.components.swap(t_.components);
+  }
+  LentTables(const LentTables&) = delete;
+  LentTables& operator=(const LentTables&) = delete;
+  BuildTables& operator*() { return t_; }
+
+ private:
+  BuildTables& home_;
+  BuildTables t_;
 };
 std::unordered_map<std::string, std::shared_ptr<Compiled>>& programs() {
   static std::unordered_map<std::string, std::shared_ptr<Compiled>> p;
@@ -910,8 +934,10 @@ struct SceneLoader::Impl {
       cc.type = pc.type;
       cc.enabled = tables.components[i]->enabled();
       if (pc.check) {
+        Component* comp = tables.components[i];
         cc.check = uint32_t(c.checks.size());
-        c.checks.push_back({pc.file, pc.where});
+        c.checks.push_back({pc.file, pc.where,
+                            size_t(reinterpret_cast<char*>(dynamic_cast<LoadCheck*>(comp)) - reinterpret_cast<char*>(comp))});
       }
       cc.firstOp = uint32_t(c.ops.size());
       cc.opCount = pc.valueCount;
@@ -970,9 +996,14 @@ struct SceneLoader::Impl {
       for (uint32_t k = pc.firstOp, end = pc.firstOp + pc.opCount; k < end; ++k) {
         const Compiled::Op& op = prog.ops[k];
         char* dst = base + op.offset;
-        if (op.size) {
-          std::memcpy(dst, op.raw, op.size);
-          continue;
+        switch (op.size) {  // each a fixed copy, not a call
+          case 0: break;
+          case 1: std::memcpy(dst, op.raw, 1); continue;
+          case 4: std::memcpy(dst, op.raw, 4); continue;
+          case 8: std::memcpy(dst, op.raw, 8); continue;
+          case 12: std::memcpy(dst, op.raw, 12); continue;
+          case 16: std::memcpy(dst, op.raw, 16); continue;
+          default: std::memcpy(dst, op.raw, op.size); continue;
         }
         switch (op.kind) {
           case ValueKind::Object: putRef(dst, op.index, t.objects); break;
@@ -983,33 +1014,27 @@ struct SceneLoader::Impl {
       }
     }
     for (size_t c = 0; c < prog.components.size(); ++c)
-      if (const uint32_t k = prog.components[c].check; k != kNone)
-        if (auto* check = dynamic_cast<LoadCheck*>(t.components[c])) {
-          CheckContext ctx(loader.errors_, scene, *t.components[c], prog.checks[k].file, prog.checks[k].where);
-          check->checkLoaded(ctx);
-        }
+      if (const uint32_t k = prog.components[c].check; k != kNone) {
+        const Compiled::Check& pc = prog.checks[k];
+        auto* check = reinterpret_cast<LoadCheck*>(reinterpret_cast<char*>(t.components[c]) + pc.offset);
+        CheckContext ctx(loader.errors_, scene, *t.components[c], pc.file, pc.where);
+        check->checkLoaded(ctx);
+      }
   }
 
   // A compiled load built again into an empty, staging scene.
   static void replay(const Compiled& prog, Scene& scene, SceneLoader& loader, std::vector<SceneObject*>& roots) {
-    BuildTables t;
-    build(prog, scene, loader, t, nullptr);
-    for (uint32_t r : prog.roots) roots.push_back(t.objects[r]);
+    LentTables t(prog);
+    build(prog, scene, loader, *t, nullptr);
+    for (uint32_t r : prog.roots) roots.push_back((*t).objects[r]);
   }
 
   // A template's copy built again from its compiled first copy, under the spawn's parent, with the build's
   // lists kept from copy to copy.
   static SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, SceneLoader& loader, SceneObject* parent) {
-    BuildTables t;
-    t.objects.swap(sp.tables.objects);  // a copy made while this one builds would find them empty
-    t.components.swap(sp.tables.components);
-    build(sp.prog, scene, loader, t, parent);
-    SceneObject* root = t.objects.empty() ? nullptr : t.objects[0];
-    t.objects.clear();
-    t.components.clear();
-    sp.tables.objects.swap(t.objects);
-    sp.tables.components.swap(t.components);
-    return root;
+    LentTables t(sp.prog);
+    build(sp.prog, scene, loader, *t, parent);
+    return (*t).objects.empty() ? nullptr : (*t).objects[0];
   }
 };
 

@@ -323,6 +323,28 @@ TEST_F(LifecycleTest, EndingTheWholeSceneRunsTheHooksOfWhatWasCreatedAndKeepsOnl
     }
 }
 
+// Looking a component up by its C++ type finds derived types too, whichever was asked about first.
+TEST_F(LifecycleTest, AComponentIsFoundByItsOwnTypeOrABaseOfIt) {
+  auto& plain = scene.create("Plain");
+  Spy& spyOnly = spy(plain, "s");
+  auto& both = scene.create("Both");
+  auto& actor = both.add<Actor>();
+  spy(both, "s2");
+  auto& leaver = scene.create("Leaver").add<Leaver>();
+  for (int round = 0; round < 2; ++round) {  // the second round answers from what the first learned
+    SCOPED_TRACE(round);
+    EXPECT_EQ(plain.get<Actor>(), nullptr);
+    EXPECT_EQ(plain.get<Spy>(), &spyOnly);
+    EXPECT_EQ(both.get<Spy>(), &actor);
+    EXPECT_EQ(both.get<Actor>(), &actor);
+    EXPECT_EQ(leaver.object().get<Actor>(), nullptr);
+    EXPECT_EQ(leaver.object().get<Spy>(), &leaver);
+    std::vector<Spy*> all;
+    scene.find("Both")->getAllInChildren(all);
+    EXPECT_EQ(all.size(), 2u);
+  }
+}
+
 TEST_F(LifecycleTest, DestroyAfterDelayUsesGameTime) {
   auto& o = scene.create("O");
   Ref<SceneObject> ref(&o);

@@ -126,21 +126,20 @@ void BM_PositionSideBySide(benchmark::State& state) {
 BENCHMARK(BM_PositionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The floor under position tweens: the same objects, and in place of our tween pass only the store of a
-// position into each object (prefetched as the tween pass does), against the same libtweeny pass. What this
-// costs per object is the objects' own memory, which no tween layout can go below.
+// position where a move writes it (each placement's dense slot, in the order the objects were made), against
+// the same libtweeny pass. No tween layout can go below what this costs.
 void BM_PositionStoreOnlySideBySide(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Engine engine;
   std::vector<SceneObject*> ourObjects;
   for (int i = 0; i < n; ++i) ourObjects.push_back(&engine.scene().create("O"));
+  std::vector<PoseSlot*> slots;
+  for (SceneObject* o : ourObjects) slots.push_back(&o->placement().poseSlot());
   TheirPositions theirs(engine, n);
   float x = 0.f;
   auto store = [&] {
     x += 1.f;
-    for (int i = 0; i < n; ++i) {
-      if (i + 16 < n) __builtin_prefetch(ourObjects[i + 16], 1);
-      ourObjects[i]->placement().setLocalPosition(Vec3(x, 1.f, 2.f));
-    }
+    for (int i = 0; i < n; ++i) slots[i]->pos = Vec3(x, 1.f, 2.f);
   };
   sideBySide(state, n, store, [&] { theirs.frame(); });
   benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());

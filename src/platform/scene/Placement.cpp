@@ -19,47 +19,50 @@ uint32_t gWorldVersion = 0;
 
 void Placement::invalidateWorld() {
   worldValid_ = false;
+  pose_->flags &= static_cast<uint8_t>(~kPoseWorldValid);
   worldVersion_ = ++gWorldVersion;
   for (SceneObject* child : owner_->children()) {
     Placement& p = child->placement();
-    if (p.worldValid_) p.invalidateWorld();
+    if (p.worldValid()) p.invalidateWorld();
   }
 }
 
 // The same arithmetic as walking the chain each time, so the figures are the same to the bit.
 void Placement::refreshWorld() const {
   const Placement* parent = parentOf(*this);
+  const Vec3& pos = pose_->pos;
   if (!parent) {
-    worldPos_ = pos_;
+    worldPos_ = pos;
     worldRot_ = rot_;
     worldScale_ = scale_;
   } else {
-    if (!parent->worldValid_) parent->refreshWorld();
-    worldPos_ = parent->transformPoint(pos_);
+    if (!parent->worldValid()) parent->refreshWorld();
+    worldPos_ = parent->transformPoint(pos);
     worldRot_ = glm::normalize(parent->worldRot_ * rot_);
     worldScale_ = parent->worldScale_ * scale_;
   }
   worldValid_ = true;
+  pose_->flags |= kPoseWorldValid;
 }
 
 Vec3 Placement::position() const {
-  if (!worldValid_) refreshWorld();
+  if (!worldValid()) refreshWorld();
   return worldPos_;
 }
 
 Quat Placement::rotation() const {
-  if (!worldValid_) refreshWorld();
+  if (!worldValid()) refreshWorld();
   return worldRot_;
 }
 
 Vec3 Placement::lossyScale() const {
-  if (!worldValid_) refreshWorld();
+  if (!worldValid()) refreshWorld();
   return worldScale_;
 }
 
 void Placement::setPosition(const Vec3& world) {
   const Placement* parent = parentOf(*this);
-  pos_ = parent ? parent->inverseTransformPoint(world) : world;
+  pose_->pos = parent ? parent->inverseTransformPoint(world) : world;
   changed();
 }
 
@@ -87,7 +90,7 @@ void Placement::rotate(const Vec3& eulerDeg, Space space) {
 void Placement::lookAt(const Vec3& worldPoint) { setRotation(lookRotation(worldPoint - position(), rotation())); }
 
 Mat4 Placement::localMatrix() const {
-  Mat4 m = glm::translate(Mat4(1.f), pos_) * glm::mat4_cast(rot_);
+  Mat4 m = glm::translate(Mat4(1.f), pose_->pos) * glm::mat4_cast(rot_);
   return glm::scale(m, scale_);
 }
 
@@ -97,7 +100,7 @@ Mat4 Placement::worldMatrix() const {
 }
 
 Vec3 Placement::transformPoint(const Vec3& local) const {
-  Vec3 p = pos_ + rot_ * (scale_ * local);
+  Vec3 p = pose_->pos + rot_ * (scale_ * local);
   const Placement* parent = parentOf(*this);
   return parent ? parent->transformPoint(p) : p;
 }
@@ -105,7 +108,7 @@ Vec3 Placement::transformPoint(const Vec3& local) const {
 Vec3 Placement::inverseTransformPoint(const Vec3& world) const {
   const Placement* parent = parentOf(*this);
   Vec3 p = parent ? parent->inverseTransformPoint(world) : world;
-  Vec3 local = glm::inverse(rot_) * (p - pos_);
+  Vec3 local = glm::inverse(rot_) * (p - pose_->pos);
   for (int i = 0; i < 3; ++i) local[i] = scale_[i] != 0.f ? local[i] / scale_[i] : 0.f;
   return local;
 }

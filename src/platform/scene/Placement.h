@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/core/Math.h"
+#include "platform/scene/PoseSlots.h"
 
 namespace eng {
 
@@ -12,13 +13,16 @@ enum class Space { Self, World };
 
 class Placement {
  public:
-  explicit Placement(SceneObject& owner) : owner_(&owner) {}
+  explicit Placement(SceneObject& owner) : owner_(&owner), pose_(PoseSlots::instance().take(poseIndex_)) {}
+  ~Placement() { PoseSlots::instance().give(poseIndex_); }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
 
-  const Vec3& localPosition() const { return pos_; }
+  const Vec3& localPosition() const { return pose_->pos; }
   const Quat& localRotation() const { return rot_; }
   const Vec3& localScale() const { return scale_; }
   void setLocalPosition(const Vec3& p) {
-    pos_ = p;
+    pose_->pos = p;
     changed();
   }
   void setLocalRotation(const Quat& r) {
@@ -66,18 +70,27 @@ class Placement {
   // The object's parent changed: the world pose below it is stale.
   void parentChanged() { invalidateWorld(); }
 
+  // The dense part: the local position and the flags a position write consults. A position tween may write
+  // the position straight into it while kPoseWorldValid is clear and its object is a root (a local move
+  // needs only the first), which is then exactly setLocalPosition.
+  PoseSlot& poseSlot() const { return *pose_; }
+
  private:
+  friend class SceneObject;
+  bool worldValid() const { return worldValid_; }
+  void setPoseFlag(PoseFlag f, bool on) { pose_->flags = static_cast<uint8_t>(on ? pose_->flags | f : pose_->flags & ~f); }
   void changed() {
-    if (worldValid_) invalidateWorld();
+    if (worldValid()) invalidateWorld();
   }
   void invalidateWorld();
   void refreshWorld() const;
 
   SceneObject* owner_;
-  Vec3 pos_{0.f};
+  uint32_t poseIndex_ = 0;
+  PoseSlot* pose_;
   // The world position, rotation and scale below are what the parent chain gives, worked out once until
-  // something above or here changes. Valid implies the parent's are valid too, so a change only walks
-  // down through valid ones.
+  // something above or here changes. Valid implies the parent's are valid too, so a change only walks down
+  // through valid ones. The slot's kPoseWorldValid says the same, for the tweens that read only the slot.
   mutable bool worldValid_ = false;
   Quat rot_{1.f, 0.f, 0.f, 0.f};
   Vec3 scale_{1.f};

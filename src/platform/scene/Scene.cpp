@@ -42,7 +42,7 @@ Scene::~Scene() {
 SceneObject& Scene::create(std::string name, SceneObject* parent) {
   auto* o = new SceneObject(*this, std::move(name));
   ++objects_;
-  o->parent_ = parent;
+  o->linkParent(parent);
   (parent ? parent->children_ : roots_).push_back(o);
   if (!staging()) {
     o->inScene_ = true;
@@ -174,7 +174,7 @@ void Scene::destroy(SceneObject& object, float delay) {
   }
   Scratch<SceneObject*> objs(scratchObjects_);
   collect(object, *objs);
-  for (auto* o : *objs) o->destroyed_ = true;
+  for (auto* o : *objs) o->markDestroyed();
   pendingDestroy_.emplace_back(&object);
 }
 

@@ -98,7 +98,7 @@ void SceneObject::detachFromParent() {
   ++gHierarchyVersion;
   auto& list = parent_ ? parent_->children_ : scene_->roots_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  parent_ = nullptr;
+  linkParent(nullptr);
   placement_.parentChanged();
 }
 
@@ -115,7 +115,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   Quat wr = placement_.rotation();
   Vec3 ws = placement_.lossyScale();
   detachFromParent();
-  parent_ = parent;
+  linkParent(parent);
   ++gHierarchyVersion;
   (parent ? parent->children_ : scene_->roots_).push_back(this);
   if (keepWorld) {

@@ -94,8 +94,18 @@ class alignas(64) SceneObject : public Handled {
   friend class Scene;
   void propagateActive(bool parentActive);
   void detachFromParent();
+  // The placement's dense slot mirrors these two for the tweens that write only there.
+  void markDestroyed() {
+    destroyed_ = true;
+    placement_.setPoseFlag(kPoseDestroyed, true);
+  }
+  void linkParent(SceneObject* parent) {
+    parent_ = parent;
+    placement_.setPoseFlag(kPoseHasParent, parent != nullptr);
+  }
 
-  // What a tween moving it reads and writes (flags, parent link, position) shares its first cache line.
+  // What a tween moving it reads and writes when it cannot write the placement's slot alone (flags, parent
+  // link, the placement) starts in its first cache line.
   bool activeSelf_ = true;
   bool activeInScene_ = false;
   bool destroyed_ = false;

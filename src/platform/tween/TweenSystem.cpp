@@ -225,6 +225,8 @@ const Component* TweenSystem::ownerOf(uint32_t i) const {
 Tween TweenSystem::placementTween(Kind kind, SceneObject& target, const Vec3& goal, float duration) {
   TweenHandle h = make(kind, &target, duration);
   meta_[h.index].goal = goal;
+  // A move writes the placement's dense slot: what its fast loop prefetches and, mostly, all it touches.
+  if (kind == Kind::Move || kind == Kind::LocalMove) addr_[h.index] = &target.placement().poseSlot();
   return Tween(this, h);
 }
 
@@ -392,13 +394,17 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
 
 // The usual run: like tweens made together, one kind and a common ease, without owners. One compare tells a
 // tween of the run and the ease is known, so the loop is a little shorter than the general one above; the
-// arithmetic is the same.
+// arithmetic is the same. A move writes only its placement's dense slot unless the world pose was read since
+// the last write (it must be invalidated, below the object too) or, for a world move, the object has a parent;
+// then it goes through the placement as the other loops do.
 template <TweenSystem::Kind K, Ease E>
 size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt) {
   const uint32_t mask = headWord(kFastMask | kHasOwner, 0xff, 0xff);
   const uint32_t want = headWord(kFastWant, uint8_t(K), uint8_t(E));
+  constexpr uint8_t kThroughObject = K == Kind::Move ? kPoseWorldValid | kPoseHasParent : kPoseWorldValid;
   // No handle revoked since every target was last resolved: the target made with each tween is still its
-  // target, and the handle table need not be read.
+  // target, and the handle table need not be read. Else a handle that still resolves is that same object, so
+  // its slot is still the one kept with the tween.
   const bool trust = handles::revokedCount() == resolvedAt_;
   size_t w = wOut;
   for (; r < n; ++r) {
@@ -407,14 +413,31 @@ size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt)
     if (i == kNone) break;
     const Hot& h = hot_[i];
     if ((headWord(h) & mask) != want) break;
-    SceneObject* const obj = trust ? static_cast<SceneObject*>(addr_[i]) : objectOf(targets_[i]);
-    if (!obj || obj->destroyed()) break;
+    SceneObject* obj = nullptr;
+    PoseSlot* slot = nullptr;
+    if constexpr (K == Kind::Scale) {
+      obj = trust ? static_cast<SceneObject*>(addr_[i]) : objectOf(targets_[i]);
+      if (!obj || obj->destroyed()) break;
+    } else {
+      if (!trust && !objectOf(targets_[i])) break;
+      slot = static_cast<PoseSlot*>(addr_[i]);
+      if (slot->flags & kPoseDestroyed) break;
+    }
     const double e = elapsed_[i] + dt;
     const double active = e - h.delay;
     if (!(active >= 0.0 && active < double(h.duration) - kEps)) break;
-    place(K, *obj, span_[i], fastEase(E, static_cast<float>(active) * h.invDuration));
+    const float k = fastEase(E, static_cast<float>(active) * h.invDuration);
+    if constexpr (K == Kind::Scale) {
+      place(K, *obj, span_[i], k);
+    } else if (!(slot->flags & kThroughObject)) {
+      const Span& s = span_[i];
+      slot->pos = Vec3(s.start.x + s.delta.x * k, s.start.y + s.delta.y * k, s.start.z + s.delta.z * k);
+    } else {
+      place(K, *objectOf(targets_[i]), span_[i], k);
+    }
     elapsed_[i] = e;
-    order_[w++] = i;
+    if (w != r) order_[w] = i;  // while nothing before it left, the order stays as it is (its lines unwritten)
+    ++w;
   }
   wOut = w;
   return r;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,57 @@ TEST(PlacementTest, WorldPoseFollowsEveryChangeAboveAndOnlyThose) {
       EXPECT_EQ(c.placement().position(), before);
     }
   }
+}
+
+// Placements keep their local position in slots outside the objects, reused as objects come and go: a reused
+// slot starts clean (no position, no stale parent, destroyed or world flag) and no two live objects share one.
+TEST(PlacementTest, PoseSlotsAreReusedCleanAndNeverShared) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  std::vector<SceneObject*> objects;
+  for (int i = 0; i < 2500; ++i) {  // more than one chunk of slots
+    SceneObject* parent = i % 10 == 9 ? objects[size_t(i) - 1] : nullptr;
+    SceneObject& o = scene.create("O", parent);
+    o.placement().setLocalPosition({float(i), 1, 2});
+    if (i % 2) (void)o.placement().position();  // the world pose kept
+    objects.push_back(&o);
+  }
+  for (size_t i = 0; i < objects.size(); i += 3) scene.destroy(*objects[i]);  // some parents with their child
+  std::vector<SceneObject*> alive;
+  std::vector<size_t> aliveIndex;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i]->destroyed()) continue;
+    alive.push_back(objects[i]);
+    aliveIndex.push_back(i);
+  }
+  scene.flushDestroyed();
+  std::vector<SceneObject*> made;
+  for (int i = 0; i < 1200; ++i) made.push_back(&scene.create("N"));
+  std::set<const PoseSlot*> slots;
+  for (SceneObject* o : alive) slots.insert(&o->placement().poseSlot());
+  for (SceneObject* o : made) {
+    EXPECT_TRUE(slots.insert(&o->placement().poseSlot()).second);
+    EXPECT_EQ(o->placement().poseSlot().flags, 0);
+    EXPECT_EQ(o->placement().localPosition(), kVecZero);
+    o->placement().setLocalPosition({-1, -1, -1});
+    EXPECT_EQ(o->placement().position(), Vec3(-1, -1, -1));
+  }
+  for (size_t k = 0; k < alive.size(); ++k) {
+    SceneObject* o = alive[k];
+    const size_t i = aliveIndex[k];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(o->placement().localPosition(), Vec3(float(i), 1, 2));
+    EXPECT_FALSE(o->placement().poseSlot().flags & kPoseDestroyed);
+    EXPECT_EQ(bool(o->placement().poseSlot().flags & kPoseHasParent), o->parent() != nullptr);
+  }
+  // Reparenting and destruction show in the slot as they do on the object.
+  SceneObject& child = *made[0];
+  child.setParent(made[1]);
+  EXPECT_TRUE(child.placement().poseSlot().flags & kPoseHasParent);
+  child.setParent(nullptr);
+  EXPECT_FALSE(child.placement().poseSlot().flags & kPoseHasParent);
+  scene.destroy(*made[2]);
+  EXPECT_TRUE(made[2]->placement().poseSlot().flags & kPoseDestroyed);
 }
 
 }  // namespace

@@ -401,6 +401,63 @@ TEST_F(TweenSystemTest, TweensDropTargetsFreedOrRevokedBetweenFrames) {
   EXPECT_TRUE(ta.alive());
 }
 
+// Moves write the placement's slot alone while nothing has read the world pose since and (a world move) the
+// target is a root; otherwise through the placement. Read or not, every world pose below a moved object stays
+// what its chain gives, reparenting mid-move switches between the two, and a target marked for destruction is
+// not written again. Both with targets trusted (no handle revoked) and resolved (one revoked every frame).
+TEST_F(TweenSystemTest, MovesKeepWorldPosesBelowThemFreshThroughParentsAndReparenting) {
+  for (const bool revokeEachFrame : {false, true}) {
+    SCOPED_TRACE(revokeEachFrame ? "resolved" : "trusted");
+    tw.clear();
+    SceneObject& p = make("P", {1, 0, 0});
+    p.placement().setLocalEulerDeg({0, 90, 0});
+    p.placement().setLocalScale({2, 2, 2});
+    SceneObject& c = make("C", {0, 1, 0}, &p);
+    SceneObject& g = make("G", {1, 1, 1}, &c);
+    SceneObject& r = make("R");
+    SceneObject& q = make("Q", {0, 0, 3});  // a root put under P halfway
+    SceneObject& k = make("K", {5, 0, 0}, &p);  // a child moved to the root halfway
+    SceneObject& d = make("D");
+    const Vec3 qStart = q.placement().position(), kStart = k.placement().position(), cStart = c.placement().position();
+    tw.moveLocal(p, {4, 0, 0}, 1.f).ease(Ease::Linear);
+    tw.move(c, {1, 1, 1}, 1.f).ease(Ease::Linear);
+    tw.move(r, {0, 4, 0}, 1.f).ease(Ease::Linear);
+    tw.move(q, {2, 2, 2}, 1.f).ease(Ease::Linear);
+    tw.move(k, {3, 3, 3}, 1.f).ease(Ease::Linear);
+    Tween td = tw.move(d, {9, 9, 9}, 1.f).ease(Ease::Linear);
+    step(0.f);  // starts captured
+    for (int frame = 1; frame <= 7; ++frame) {
+      SCOPED_TRACE(frame);
+      if (revokeEachFrame) make("Spare").revokeHandles();
+      if (frame == 3) {
+        q.setParent(&p);
+        k.setParent(nullptr);
+        scene.destroy(d);
+      }
+      const Vec3 dAt = d.placement().localPosition();
+      step(0.125f);
+      const float t = 0.125f * float(frame);
+      expectNear(p.placement().localPosition(), Vec3(1, 0, 0) + (Vec3(4, 0, 0) - Vec3(1, 0, 0)) * t);
+      expectNear(r.placement().position(), Vec3(0, 4, 0) * t);
+      if (frame % 2) {  // read on odd frames only, so the next write finds the world pose kept or not
+        expectNear(c.placement().position(), cStart + (Vec3(1, 1, 1) - cStart) * t);
+        expectNear(q.placement().position(), qStart + (Vec3(2, 2, 2) - qStart) * t);
+        expectNear(k.placement().position(), kStart + (Vec3(3, 3, 3) - kStart) * t);
+        for (SceneObject* o : {&p, &c, &g, &q, &k}) expectNear(o->placement().position(), Vec3(o->placement().worldMatrix()[3]));
+      }
+      if (frame >= 3) {
+        EXPECT_EQ(d.placement().localPosition(), dAt);
+        EXPECT_FALSE(td.alive());
+      }
+    }
+    scene.flushDestroyed();
+    for (SceneObject* o : {&p, &c, &g, &r, &q, &k}) scene.destroy(*o);
+    scene.flushDestroyed();
+    step(0.125f);
+    EXPECT_EQ(tw.liveCount(), 0u);
+  }
+}
+
 TEST_F(TweenSystemTest, ControlByIdentifierTargetAndHandle) {
   SceneObject& a1 = make("A1");
   SceneObject& a2 = make("A2");

@@ -57,6 +57,12 @@ ClipPtr AudioSystem::clip(const std::string& path) {
   return c;
 }
 
+void AudioSystem::preload(const std::string& path) {
+  if (path.empty() || clips_.count(path)) return;
+  DiagLog quiet;
+  if (ClipPtr c = Clip::loadWav(resolvePath(path), quiet)) clips_.emplace(path, std::move(c));
+}
+
 void AudioSystem::notePlay(std::string_view name) {
   Trace& t = engine_.trace();
   if (t.on()) t.emit("sound", Trace::Fields{{"name", std::string(name)}});

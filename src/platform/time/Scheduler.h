@@ -16,7 +16,7 @@ class Engine;
 
 class Scheduler {
  public:
-  explicit Scheduler(Engine& engine) : engine_(&engine) {}
+  explicit Scheduler(Engine& engine) : engine_(&engine) { reserve(64); }
   ~Scheduler();
 
   void invoke(Component& owner, std::string_view operation, float delay);
@@ -34,7 +34,10 @@ class Scheduler {
   void stopRoutines(const Component& owner);
 
   // Room for this many more pending calls, so asking for them mid-play allocates nothing.
-  void reserve(size_t calls) { calls_.reserve(calls_.size() + calls); }
+  void reserve(size_t calls) {
+    calls_.reserve(calls_.size() + calls);
+    dueScratch_.reserve(calls_.capacity() + routines_.size());  // all of them due in one pass
+  }
 
   // Advances to `now` (scaled seconds), running what is due in due order.
   void run(double now);

@@ -674,6 +674,8 @@ struct SceneLoader::Impl {
         }
         if (!v.is_string()) return bad(t.label);
         SceneObject* o = resolvePath(v.get<std::string>(), base);
+        // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
+        if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
         if (!o) {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
@@ -691,6 +693,8 @@ struct SceneLoader::Impl {
         if (!v.is_string()) return bad(t.label);
         const ComponentType* want = t.componentType ? t.componentType() : nullptr;
         SceneObject* o = resolvePath(v.get<std::string>(), base);
+        // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
+        if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
         if (!o) {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
@@ -883,6 +887,31 @@ struct SceneLoader::Impl {
   for (uint32_t r : prog.roots) roots.push_back(t.objects[r]);
   }
 
+  // The templates a scene names are compiled while it loads, so that even their first copy in play is built
+  // from the compiled form. Each is built once into a scene of its own, staged, with no hooks, and freed; a
+  // template whose copy depends on the scene it goes into (a reference leaving it) is left to its first spawn.
+  static void precompileSpawns(SceneLoader& L, Engine& engine, const CValue& v) {
+    if (v.type->kind == ValueKind::Template && v.templ && !v.templ->compiledSpawn()) {
+      const size_t before = L.errors_.size();
+      Scene scratch(engine);
+      scratch.beginStaging();
+      Impl impl(L, scratch);
+      impl.spawning = true;
+      impl.includeStack.push_back(v.templ->file());
+      SceneObject* o = impl.buildObject(v.templ->root(), nullptr, v.templ->file(), "", 0);
+      impl.applySettings();
+      if (o && L.errors_.size() == before && impl.prog.replayable && impl.tables.objects.front() == o) {
+        impl.finishProgram();
+        auto sp = std::make_shared<SpawnProgram>();
+        sp->prog = std::move(impl.prog);
+        v.templ->compiledSpawn() = std::move(sp);
+      }
+      L.errors_.resize(before);  // told, if at all, by the spawn that builds it from its JSON
+      scratch.endStaging();
+    }
+    for (const CValue& item : v.items) precompileSpawns(L, engine, item);
+  }
+
   // A template's copy built again from its compiled first copy, under the spawn's parent: the same calls in
   // the same order, with the build's lists kept from copy to copy.
   static SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, SceneLoader& loader, SceneObject* parent) {
@@ -976,10 +1005,13 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
   const bool ok = errors_.size() == before;
   if (ok && fresh && doc && impl.prog.replayable) {
     impl.finishProgram();
-    compiled[key] = std::make_shared<Program>(std::move(impl.prog));
+    auto& prog = compiled[key];
+    prog = std::make_shared<Program>(std::move(impl.prog));
+    for (const CValue& v : prog->values) Impl::precompileSpawns(*this, scene.engine(), v);
   }
   return ok;
 }
+
 
 SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
   size_t before = errors_.size();

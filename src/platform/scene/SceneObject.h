@@ -110,6 +110,7 @@ class alignas(64) SceneObject : public Handled {
   bool activeInScene_ = false;
   bool destroyed_ = false;
   bool inScene_ = false;  // the scene has finished creating it (hooks may run)
+  bool hooked_ = false;   // one of its components has had its creation hooks (so its destruction has hooks)
   SceneObject* parent_ = nullptr;
   Placement placement_;
   Scene* scene_;

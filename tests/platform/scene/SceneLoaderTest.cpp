@@ -260,6 +260,38 @@ TEST_F(SceneLoaderTest, ALoadOfUnchangedFilesIsBuiltAgainAsTheFirstBuiltItAndACh
   EXPECT_EQ(engine.scene().find("Levels/Level1/Gate")->get<Holder>()->title, "door");
 }
 
+// Reloads as the game makes them, between frames that destroyed and spawned objects: each builds the scene
+// the first load built.
+TEST_F(SceneLoaderTest, AReloadAfterFramesThatDestroyedAndSpawnedObjectsBuildsWhatTheFirstLoadBuilt) {
+  write("templates/coin.json", R"({"name": "Coin", "children": [{"name": "Shine"}],
+      "components": [{"type": "Holder", "target": "./Shine", "count": 3}]})");
+  write("levels/one.json", R"({"name": "LevelFile", "tag": "Lvl", "children": [{"name": "Gate", "rotation": [10, 0, 0],
+      "components": [{"type": "Holder", "title": "gate", "peer": "Managers", "target": ".."}]}, {"name": "Off", "active": false,
+      "components": [{"type": "Holder", "title": "off"}]}]})");
+  write("scene.json", R"({"objects": [
+    {"name": "Managers", "tag": "Boss", "position": [1, 2, 3],
+     "components": [{"type": "Holder", "title": "a title longer than a short text", "spawnable": "templates/coin.json"}]},
+    {"name": "Levels", "children": [{"include": "levels/one.json", "name": "Level1", "with": {"Gate:Holder": {"count": 9}}},
+                                    {"include": "levels/one.json", "name": "Level2", "active": false}]}]})");
+  SceneLoader::install(dir.string());
+  Engine engine;
+  engine.setSceneFile("scene.json");
+  ASSERT_TRUE(engine.loadScene());
+  const std::string first = dump(engine.scene());
+  const uint64_t replaysBefore = SceneLoader::replays();
+  for (const char* doomed : {"Levels/Level1/Gate", "Managers", "Levels"}) {
+    SCOPED_TRACE(doomed);
+    Scene& scene = engine.scene();
+    auto* h = scene.find("Managers")->get<Holder>();
+    scene.spawn(*h->spawnable, {1, 0, 0}, kQuatIdentity, scene.find("Levels/Level1"));
+    scene.destroy(*scene.find(doomed));
+    engine.runFrame(0.02);
+    ASSERT_TRUE(engine.loadScene());
+    EXPECT_EQ(dump(engine.scene()), first);
+  }
+  EXPECT_EQ(SceneLoader::replays(), replaysBefore + 3);
+}
+
 TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedFilesAreReadAgain) {
   // A rich template: an include with "with", placements, flags, references inside the copy (objects,
   // components, lists, records), a long text, an enum, a binding that checks its call against the scene.

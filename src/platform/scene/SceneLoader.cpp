@@ -745,6 +745,8 @@ struct SceneLoader::Impl {
         }
         if (!v.is_string()) return bad(t.label);
         SceneObject* o = resolvePath(v.get<std::string>(), base);
+        // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
+        if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
         if (!o) {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
@@ -762,6 +764,8 @@ struct SceneLoader::Impl {
         if (!v.is_string()) return bad(t.label);
         const ComponentType* want = t.componentType ? t.componentType() : nullptr;
         SceneObject* o = resolvePath(v.get<std::string>(), base);
+        // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
+        if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
         if (!o) {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
@@ -968,6 +972,30 @@ struct SceneLoader::Impl {
     return c;
   }
 
+  // The templates a scene names are compiled while it loads, so that even their first copy in play is built
+  // from the compiled form. Each is built once into a scene of its own, staged, with no hooks, and freed; a
+  // template whose copy depends on the scene it goes into (a reference leaving it) is left to its first spawn.
+  static void precompileSpawns(SceneLoader& L, Engine& engine, const CValue& v) {
+    if (v.type->kind == ValueKind::Template && v.templ && !v.templ->compiledSpawn()) {
+      const size_t before = L.errors_.size();
+      Scene scratch(engine);
+      scratch.beginStaging();
+      Impl impl(L, scratch);
+      impl.spawning = true;
+      impl.includeStack.push_back(v.templ->file());
+      SceneObject* o = impl.buildObject(v.templ->root(), nullptr, v.templ->file(), "", 0);
+      impl.applySettings();
+      if (o && L.errors_.size() == before && impl.prog.replayable && impl.tables.objects.front() == o) {
+        auto sp = std::make_shared<SpawnProgram>();
+        sp->prog = impl.compile();
+        v.templ->compiledSpawn() = std::move(sp);
+      }
+      L.errors_.resize(before);  // told, if at all, by the spawn that builds it from its JSON
+      scratch.endStaging();
+    }
+    for (const CValue& item : v.items) precompileSpawns(L, engine, item);
+  }
+
   // Builds a compiled build into a staging scene, its roots under parent: the same calls as the first build
   // made, in the same order, with every value already read. The build's objects and components are left in t.
   static void build(const Compiled& prog, Scene& scene, SceneLoader& loader, BuildTables& t, SceneObject* parent) {
@@ -1082,10 +1110,13 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
   }
   const bool ok = errors_.size() == before;
   if (ok && fresh && doc && impl.prog.replayable) {
-    compiled[key] = std::make_shared<Compiled>(impl.compile());
+    auto& prog = compiled[key];
+    prog = std::make_shared<Compiled>(impl.compile());
+    for (const CValue& v : prog->full) Impl::precompileSpawns(*this, scene.engine(), v);
   }
   return ok;
 }
+
 
 SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
   size_t before = errors_.size();

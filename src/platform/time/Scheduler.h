@@ -12,6 +12,7 @@
 namespace eng {
 
 class Component;
+struct OperationDesc;
 class Engine;
 
 class Scheduler {
@@ -47,10 +48,14 @@ class Scheduler {
   size_t runningRoutines() const { return routines_.size(); }
 
  private:
+  struct Call;
+  void addCall(Component& owner, std::string_view operation, double due, float interval, bool repeating);
+  static bool names(const Call& c, std::string_view operation);
   struct Call {
     Ref<Handled> owner;
     bool hasOwner = false;
-    std::string operation;
+    std::string operation;  // left empty when the operation was found at once (desc)
+    const OperationDesc* desc = nullptr;
     std::function<void()> action;
     double due = 0;
     float interval = 0;

@@ -310,7 +310,7 @@ TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedF
   write("templates/nested.json", R"({"name": "Nest", "components": [{"type": "Holder", "spawnable": "templates/outside.json"}]})");
   write("scene.json", R"({"objects": [{"name": "Managers", "components": [
       {"type": "Holder", "spawnable": "templates/fx.json", "list": [], "slots": []}]},
-    {"name": "A", "position": [3, 0, 0]}, {"name": "B", "position": [3, 0, 0]}]})");
+    {"name": "A", "position": [3, 0, 0]}, {"name": "B", "position": [3, 0, 0]}, {"name": "C", "position": [3, 0, 0]}]})");
   Engine engine;
   ASSERT_TRUE(loadInto(engine, "scene.json"));
   SceneLoader::install(dir.string());
@@ -318,17 +318,23 @@ TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedF
   SceneLoader loader(dir.string());
   SceneObject* a = scene.find("A");
   SceneObject* b = scene.find("B");
+  SceneObject* c = scene.find("C");
   Holder* managers = scene.find("Managers")->get<Holder>();
   for (const char* name : {"templates/fx.json", "templates/outside.json", "templates/nested.json"}) {
     SCOPED_TRACE(name);
-    auto templ = loader.loadTemplate(name);
-    ASSERT_TRUE(templ);
+    // The same template twice: as the scene named it (compiled while the scene loaded, when it can be), and
+    // as one no scene named (built from its JSON first, then from the form that first copy compiled).
+    auto named = loader.loadTemplate(name);
+    ASSERT_TRUE(named);
+    const ObjectTemplate unnamed(named->file(), named->root());
     const uint64_t before = SceneLoader::spawnReplays();
-    SceneObject* first = scene.spawn(*templ, {1, 2, 3}, kQuatIdentity, a);
-    SceneObject* second = scene.spawn(*templ, {1, 2, 3}, kQuatIdentity, b);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(SceneLoader::spawnReplays(), before + (std::string(name) == "templates/fx.json" ? 1 : 0));
+    SceneObject* first = scene.spawn(unnamed, {1, 2, 3}, kQuatIdentity, a);
+    SceneObject* second = scene.spawn(unnamed, {1, 2, 3}, kQuatIdentity, b);
+    SceneObject* third = scene.spawn(*named, {1, 2, 3}, kQuatIdentity, c);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(SceneLoader::spawnReplays(), before + (std::string(name) == "templates/fx.json" ? 2 : 0));
     EXPECT_EQ(dumpCopy(*second), dumpCopy(*first));
+    EXPECT_EQ(dumpCopy(*third), dumpCopy(*first));
     EXPECT_LT(length(second->placement().position() - Vec3(1, 2, 3)), 1e-5f);
     EXPECT_TRUE(second->activeInScene());
   }

@@ -30,7 +30,14 @@ void collect(SceneObject& o, std::vector<SceneObject*>& out) {
 
 void Scene::setSpawner(Spawner s) { spawner() = std::move(s); }
 
-Scene::Scene(Engine& engine) : engine_(&engine) {}
+Scene::Scene(Engine& engine) : engine_(&engine) {
+  // The lists that starts and destruction pass around among themselves have room for a panel or an effect
+  // from the start, whichever of them holds the pending ones at the moment (after a load the big one may
+  // have moved on), so objects coming and going in play take no memory.
+  for (auto* list : {&pendingStart_, &scratchStarts_, &scratchKeep_, &scratchDead_}) list->reserve(256);
+  for (auto* list : {&scratchObjects_, &scratchDoomed_, &scratchIntegrated_}) list->reserve(256);
+  for (auto* list : {&pendingDestroy_, &scratchRefs_, &scratchRoots_, &scratchIntegratedRefs_}) list->reserve(256);
+}
 
 Scene::~Scene() {
   // No hooks at teardown of the engine: just free the memory.

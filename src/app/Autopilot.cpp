@@ -216,46 +216,6 @@ void Autopilot::tap(SceneObject& control) {
   tapping_ = true;
 }
 
-bool Autopilot::wanted(float& targetX) {
-  PlayerController* pc = PlayerController::Instance.get();
-  if (!pc) return false;
-  const float pz = pc->placement().position().z;
-  const bool win = mode_ == Mode::Win;
-  float bestZ = 1e30f;
-  auto consider = [&](const SceneObject& o) {
-    Vec3 p = o.placement().position();
-    if (p.z > pz + 0.3f && p.z < pz + kLookAhead && p.z < bestZ) {
-      bestZ = p.z;
-      targetX = p.x;
-    }
-  };
-  for (Candidate* live : live_) {
-    Candidate& k = *live;
-    Component* c = k.component;
-    if (auto* tb = k.trigger) {
-      const std::vector<CallLook>& looks = k.calls;
-      for (size_t n = 0; n < tb->calls.size(); ++n) {
-        auto& call = tb->calls[n];
-        const CallLook& look = looks[n];
-        if (auto* gates = look.gates; gates && look.op == Op::GoodGate && !gates->isTriger) {
-          bool good = call.arg.is_boolean() && call.arg.get<bool>();
-          if (good == win) consider(tb->object());
-        } else if (auto* quiz = look.quiz; quiz && look.op == Op::Answer && !quiz->isPassfromGate) {
-          bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
-          if (right == win) consider(tb->object());
-        } else if (auto* gem = look.gem; gem && look.op == Op::Star && win) {
-          consider(tb->object());
-        }
-        if (courseChoice(look.subject, look.block, call, look.op == Op::Subject, look.op == Op::BlockSet, win))
-          consider(tb->object());
-      }
-    } else if (auto* item = static_cast<AccessoriesItem*>(c); !item->isPickItem) {
-      if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
-    }
-  }
-  return bestZ < 1e29f;
-}
-
 void Autopilot::steer() {
   PlayerController* pc = PlayerController::Instance.get();
   Camera* cam = Camera::main(engine_);
@@ -273,13 +233,7 @@ void Autopilot::steer() {
   lastStepped_ = stepped;
   float targetX = 0.f;
   refreshCache();
-  live_.clear();
-  for (Candidate& k : candidates_) {
-    if (!liveObject(k.object)) continue;
-    if (k.trigger) looksOf(k);  // once for both scans: nothing runs between them
-    live_.push_back(&k);
-  }
-  wanted(targetX);
+  scan(targetX);
   hazardTarget(targetX);
   float cursorX = pm ? pm->cursorPosition.x : pc->placement().position().x;
   Vec3 at = pc->placement().position();
@@ -392,6 +346,74 @@ Extent spanOf(const SceneObject& o) {
 }
 }  // namespace
 
+// One pass over the live candidates, in the scene's order, for both what the steering wants (the nearest
+// wanted scoring element ahead sets targetX) and the hazards and set pieces hazardTarget weighs.
+void Autopilot::scan(float& targetX) {
+  PlayerController* pc = PlayerController::Instance.get();
+  obstacles_.clear();
+  wallIn_.clear();
+  wallOut_.clear();
+  decks_.clear();
+  if (!pc) return;
+  const float pz = pc->placement().position().z;
+  const bool win = mode_ == Mode::Win;
+  float bestZ = 1e30f;
+  auto consider = [&](const SceneObject& o) {
+    Vec3 p = o.placement().position();
+    if (p.z > pz + 0.3f && p.z < pz + kLookAhead && p.z < bestZ) {
+      bestZ = p.z;
+      targetX = p.x;
+    }
+  };
+  auto deckOf = [&](const Bridge* b) -> Deck& {
+    for (auto& d : decks_)
+      if (d.bridge == b) return d;
+    decks_.push_back({b, 1e30f, -1e30f});
+    return decks_.back();
+  };
+  for (Candidate& k : candidates_) {
+    if (!liveObject(k.object)) continue;
+    if (auto* tb = k.trigger) {
+      const std::vector<CallLook>& looks = looksOf(k);
+      // The scoring elements.
+      for (size_t n = 0; n < tb->calls.size(); ++n) {
+        auto& call = tb->calls[n];
+        const CallLook& look = looks[n];
+        if (auto* gates = look.gates; gates && look.op == Op::GoodGate && !gates->isTriger) {
+          bool good = call.arg.is_boolean() && call.arg.get<bool>();
+          if (good == win) consider(tb->object());
+        } else if (auto* quiz = look.quiz; quiz && look.op == Op::Answer && !quiz->isPassfromGate) {
+          bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
+          if (right == win) consider(tb->object());
+        } else if (auto* gem = look.gem; gem && look.op == Op::Star && win) {
+          consider(tb->object());
+        }
+        if (courseChoice(look.subject, look.block, call, look.op == Op::Subject, look.op == Op::BlockSet, win))
+          consider(tb->object());
+      }
+      // The hazards.
+      for (size_t n = 0; n < tb->calls.size(); ++n) {
+        const CallLook& look = looks[n];
+        if (auto* ob = look.obstacle) {
+          if (look.op == Op::Death && !ob->IsPlayerCollided) {
+            const Extent e = spanOf(tb->object());
+            obstacles_.push_back({e.z, e.x0, e.x1});
+          }
+          if (look.op == Op::WallIn) wallIn_.push_back(tb->object().placement().position().z);
+          if (look.op == Op::WallOut) wallOut_.push_back(tb->object().placement().position().z);
+        } else if (auto* br = look.bridge; br && look.op == Op::Deck) {
+          Deck& d = deckOf(br);
+          float z = tb->object().placement().position().z;
+          d.z0 = std::min(d.z0, z);
+          d.z1 = std::max(d.z1, z);
+        }
+      }
+    } else if (auto* item = static_cast<AccessoriesItem*>(k.component); !item->isPickItem) {
+      if ((item->Score > 0.f) == win && item->Score != 0.f) consider(item->object());
+    }
+  }
+}
+
 bool Autopilot::hazardTarget(float& targetX) {
   PlayerController* pc = PlayerController::Instance.get();
   GameManager* gm = GameManager::Instance.get();
@@ -401,42 +423,10 @@ bool Autopilot::hazardTarget(float& targetX) {
   PlayerMovement* pm = pc->playerMovement.get();
   const float minX = pm ? pm->minX : -3.f, maxX = pm ? pm->maxX : 3.f;
 
-  std::vector<Span>& obstacles = obstacles_;
-  std::vector<float>& wallIn = wallIn_;
-  std::vector<float>& wallOut = wallOut_;
-  std::vector<Deck>& decks = decks_;
-  obstacles.clear();
-  wallIn.clear();
-  wallOut.clear();
-  decks.clear();
-  auto deckOf = [&](const Bridge* b) -> Deck& {
-    for (auto& d : decks)
-      if (d.bridge == b) return d;
-    decks.push_back({b, 1e30f, -1e30f});
-    return decks.back();
-  };
-  for (Candidate* live : live_) {
-    Candidate& k = *live;
-    auto* tb = k.trigger;
-    if (!tb) continue;
-    const std::vector<CallLook>& looks = k.calls;
-    for (size_t n = 0; n < tb->calls.size(); ++n) {
-      const CallLook& look = looks[n];
-      if (auto* ob = look.obstacle) {
-        if (look.op == Op::Death && !ob->IsPlayerCollided) {
-          const Extent e = spanOf(tb->object());
-          obstacles.push_back({e.z, e.x0, e.x1});
-        }
-        if (look.op == Op::WallIn) wallIn.push_back(tb->object().placement().position().z);
-        if (look.op == Op::WallOut) wallOut.push_back(tb->object().placement().position().z);
-      } else if (auto* br = look.bridge; br && look.op == Op::Deck) {
-        Deck& d = deckOf(br);
-        float z = tb->object().placement().position().z;
-        d.z0 = std::min(d.z0, z);
-        d.z1 = std::max(d.z1, z);
-      }
-    }
-  }
+  const std::vector<Span>& obstacles = obstacles_;
+  const std::vector<float>& wallIn = wallIn_;
+  const std::vector<float>& wallOut = wallOut_;
+  const std::vector<Deck>& decks = decks_;
   // An obstacle inside a walled stretch is disarmed while the character is in it.
   auto guarded = [&](float z) {
     for (float in : wallIn) {

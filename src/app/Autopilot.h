@@ -89,7 +89,7 @@ class Autopilot {
   std::vector<CallLook>& looksOf(Candidate& k);
   eng::SceneObject* controlCalling(const char* component, const char* operation);
   void steer();
-  bool wanted(float& targetX);
+  void scan(float& targetX);
   bool hazardTarget(float& targetX);
   void press(eng::Vec2 at);
   void release();
@@ -109,11 +109,10 @@ class Autopilot {
   uint64_t cachedVersion_ = ~uint64_t(0);
   uint64_t lastSeen_ = 0;  // the creation order of the newest component looked at
   std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
-  std::vector<Candidate*> live_;       // those on live objects, found once per corrected step
   std::vector<eng::Ref<eng::ControlBinding>> controls_;
   std::vector<eng::Ref<Swimmer>> swimmers_;
   std::unordered_map<const eng::ComponentType*, uint16_t> kinds_;
-  // Kept between steps so a step allocates nothing.
+  // What a scan found for hazardTarget, kept between steps so a step allocates nothing.
   struct Span {
     float z, x0, x1;
   };

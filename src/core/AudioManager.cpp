@@ -40,6 +40,9 @@ void AudioManager::onCreate() {
     s.playOnCreation = false;
     source.emplace_back(&s);
   }
+  // The clips are read now, while the scene loads, rather than at their first play.
+  for (const Sound& s : sounds)
+    for (const std::string& clip : s.clip) engine().audio().preload(clip);
 }
 
 const Sound* AudioManager::find(const std::string& name) const {

@@ -45,6 +45,7 @@ class NullAudioDevice : public AudioDevice {
     float startOffset = 0.f;
   };
 
+  NullAudioDevice() { voices_.reserve(32); }  // a busy moment's sounds, made room for ahead
   std::string name() const override { return "null"; }
   uint32_t start(const ClipPtr& clip, const VoiceParams& params, float offset) override;
   void update(uint32_t voice, const VoiceParams& params) override;

@@ -18,7 +18,11 @@ constexpr double kEndEpsilon = 1e-5;
 float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine) : engine_(engine), device_(std::make_unique<NullAudioDevice>()) {}
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine), device_(std::make_unique<NullAudioDevice>()) {
+  // Room for a busy moment's voices from the start, so sounds in play take no memory.
+  voices_.reserve(32);
+  freeSlots_.reserve(32);
+}
 
 AudioSystem::~AudioSystem() {
   for (auto& v : voices_)
@@ -55,6 +59,12 @@ ClipPtr AudioSystem::clip(const std::string& path) {
   ClipPtr c = Clip::loadWav(resolvePath(path), engine_.log());
   clips_.emplace(path, c);
   return c;
+}
+
+void AudioSystem::preload(const std::string& path) {
+  if (path.empty() || clips_.count(path)) return;
+  DiagLog quiet;
+  if (ClipPtr c = Clip::loadWav(resolvePath(path), quiet)) clips_.emplace(path, std::move(c));
 }
 
 void AudioSystem::notePlay(std::string_view name) {

@@ -35,6 +35,9 @@ class AudioSystem : public EngineModule {
   // A clip by path under <assetDir>/sounds/ (an absolute path as it is), loaded once and cached by path.
   // Absent, with one error line on the first try, when the file is missing or bad.
   ClipPtr clip(const std::string& path);
+  // Loads and caches a clip ahead of its first play, so that play reads no file and takes no memory. A file
+  // that is missing or bad is left alone, silently: its first play tells it, as it would have.
+  void preload(const std::string& path);
   std::string resolvePath(const std::string& path) const;
   void clearClips() { clips_.clear(); }
 

@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/scene/Scene.h"
 #include "platform/time/Scheduler.h"
@@ -37,7 +38,13 @@ Engine::~Engine() {
   tweens_.reset();
   scheduler_.reset();
   moduleOrder_.clear();
+  moduleSlots_.clear();
   modules_.clear();
+}
+
+size_t Engine::nextModuleSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
 }
 
 void Engine::addModule(std::type_index t, std::unique_ptr<EngineModule> m) {

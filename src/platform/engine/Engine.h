@@ -84,12 +84,21 @@ class Engine {
 
   template <class T>
   T& module() {
-    auto it = modules_.find(typeid(T));
-    if (it != modules_.end()) return static_cast<T&>(*it->second);
-    auto p = std::make_unique<T>(*this);
-    T& ref = *p;
-    addModule(typeid(T), std::move(p));
-    return ref;
+    // Modules are asked for many times a frame: each type's is kept in a slot of its own once found, so only
+    // the first ask goes through the map (which hashes the type's name).
+    const size_t slot = moduleSlot<T>();
+    if (slot < moduleSlots_.size() && moduleSlots_[slot]) return static_cast<T&>(*moduleSlots_[slot]);
+    T* found = nullptr;
+    if (auto it = modules_.find(typeid(T)); it != modules_.end()) {
+      found = static_cast<T*>(it->second.get());
+    } else {
+      auto p = std::make_unique<T>(*this);
+      found = p.get();
+      addModule(typeid(T), std::move(p));
+    }
+    if (slot >= moduleSlots_.size()) moduleSlots_.resize(slot + 1, nullptr);
+    moduleSlots_[slot] = found;
+    return *found;
   }
   template <class T>
   T* findModule() const {
@@ -117,6 +126,12 @@ class Engine {
 
  private:
   void addModule(std::type_index t, std::unique_ptr<EngineModule> m);
+  static size_t nextModuleSlot();
+  template <class T>
+  static size_t moduleSlot() {
+    static const size_t slot = nextModuleSlot();
+    return slot;
+  }
 
   EngineConfig config_;
   DiagLog log_;
@@ -129,6 +144,7 @@ class Engine {
   std::unique_ptr<TweenSystem> tweens_;
   std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;
   std::vector<EngineModule*> moduleOrder_;
+  std::vector<EngineModule*> moduleSlots_;  // by moduleSlot<T>(); null until the type's module is first asked for
   std::string sceneFile_;
   bool reloadRequested_ = false;
   bool quitting_ = false;

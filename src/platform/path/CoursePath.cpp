@@ -128,6 +128,7 @@ bool CoursePath::sync() const {
 }
 
 void CoursePath::build() const {
+  located_ = false;
   Mat4 m(1.f);
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) m[c][r] = key_[size_t(c * 4 + r)];
@@ -193,6 +194,14 @@ float CoursePath::arcLength(const Segment& g, float u0, float u1) const {
 }
 
 void CoursePath::locate(float s, size_t& seg, float& u) const {
+  // A follower asks for the point and then the rotation at one distance: the second finds the first's answer.
+  uint32_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  if (located_ && bits == locatedBits_) {
+    seg = locatedSeg_;
+    u = locatedU_;
+    return;
+  }
   const size_t intervals = table_.size() - 1;
   size_t k = size_t(std::upper_bound(table_.begin(), table_.end(), s) - table_.begin());
   k = k == 0 ? 0 : std::min(k - 1, intervals - 1);
@@ -208,6 +217,10 @@ void CoursePath::locate(float s, size_t& seg, float& u) const {
     if (std::fabs(f) < 1e-7f * std::max(1.f, length_) || !(v > 1e-8f)) break;
     u = clamp(u - f / v, u0, u1);
   }
+  located_ = true;
+  locatedBits_ = bits;
+  locatedSeg_ = seg;
+  locatedU_ = u;
 }
 
 EndOfPath CoursePath::checkedRule(EndOfPath rule) const {

@@ -108,6 +108,11 @@ class CoursePath : public Component {
   mutable std::vector<Segment> segments_;
   mutable std::vector<float> table_;     // arc length at each sample, kSamples per segment
   mutable float length_ = 0.f;
+  // The last arc length located and where it fell, until the curve is built again.
+  mutable bool located_ = false;
+  mutable uint32_t locatedBits_ = 0;
+  mutable size_t locatedSeg_ = 0;
+  mutable float locatedU_ = 0.f;
   mutable bool built_ = false;
   mutable bool pendingNotify_ = false;
   mutable bool warnedRule_ = false;

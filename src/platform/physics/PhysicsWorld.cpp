@@ -203,6 +203,13 @@ struct PhysicsWorld::Impl {
   explicit Impl(Engine& e) : engine(e) {
     installBulletMemory();
     makeWorld();
+    // The step's lists have room for a busy level from the start (a few dozen pairs at most), so the first
+    // level's contacts take no memory either.
+    hits.reserve(256);
+    prevPairs.reserve(256);
+    curPairs.reserve(256);
+    events.reserve(64);
+    triggerLeaves.reserve(256);
   }
 
   // Blocks in the recycling heap for bodies that will join mid-play, taken and given back right after a step

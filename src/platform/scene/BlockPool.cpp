@@ -19,12 +19,14 @@ void BlockPool::grow() {
 
 namespace {
 constexpr size_t kClass = 16;
+// Zero before anything runs, so asking needs no guard; each pool is made once and never destroyed, since a
+// block may be given back by a static's destructor at exit.
+BlockPool* gClassPools[kMaxPooledBlock / kClass] = {};
 BlockPool* classPool(size_t size) {
-  // Made once and never destroyed: a block may be given back by a static's destructor at exit.
-  static BlockPool** pools = new BlockPool*[kMaxPooledBlock / kClass]();
   const size_t k = (size + kClass - 1) / kClass - 1;
-  if (!pools[k]) pools[k] = new BlockPool((k + 1) * kClass, kClass);
-  return pools[k];
+  BlockPool*& pool = gClassPools[k];
+  if (!pool) pool = new BlockPool((k + 1) * kClass, kClass);
+  return pool;
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Handle.h"
 #include "platform/scene/BlockPool.h"
@@ -86,7 +87,23 @@ class Component : public Handled {
   bool noStepHook_ = false;   // nor onPhysicsStep
   bool inFrameList_ = false;  // in the scene's list of live components with a frame hook
   bool inStepList_ = false;   // or a physics-step hook
+  uint32_t typeIndex_ = 0;    // its type's registration index
   uint64_t seq_ = 0;          // creation order in its scene: the order the hooks run in
+
+  template <class C>
+  friend C* castByType(Component& c);
 };
+
+// The component as a C when its type is C or derives from it. Every component of one registered type has the
+// same C++ type, so the cast is tried once per type and remembered: a walk over a whole scene asks cheaply.
+template <class C>
+C* castByType(Component& c) {
+  if (!c.hasType()) return dynamic_cast<C*>(&c);
+  static std::vector<int8_t> known;  // by type index; -1 not asked yet
+  const uint32_t i = c.typeIndex_;
+  if (i >= known.size()) known.resize(i + 1, -1);
+  if (known[i] < 0) known[i] = dynamic_cast<C*>(&c) != nullptr;
+  return known[i] ? dynamic_cast<C*>(&c) : nullptr;
+}
 
 }  // namespace eng

@@ -30,7 +30,14 @@ void collect(SceneObject& o, std::vector<SceneObject*>& out) {
 
 void Scene::setSpawner(Spawner s) { spawner() = std::move(s); }
 
-Scene::Scene(Engine& engine) : engine_(&engine) {}
+Scene::Scene(Engine& engine) : engine_(&engine) {
+  // The lists that starts and destruction pass around among themselves have room for a panel or an effect
+  // from the start, whichever of them holds the pending ones at the moment (after a load the big one may
+  // have moved on), so objects coming and going in play take no memory.
+  for (auto* list : {&pendingStart_, &scratchStarts_, &scratchKeep_, &scratchDead_}) list->reserve(256);
+  for (auto* list : {&scratchObjects_, &scratchDoomed_, &scratchIntegrated_}) list->reserve(256);
+  for (auto* list : {&pendingDestroy_, &scratchRefs_, &scratchRoots_, &scratchIntegratedRefs_}) list->reserve(256);
+}
 
 Scene::~Scene() {
   // No hooks at teardown of the engine: just free the memory.
@@ -57,6 +64,7 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   std::unique_ptr<Component> c = type.make();
   c->object_ = &object;
   c->type_ = &type;
+  c->typeIndex_ = type.index;
   Component& ref = *c;
   object.components_.push_back(std::move(c));
   ref.seq_ = ++gComponentSeq;
@@ -77,6 +85,7 @@ void Scene::componentAdded(Component& c) {
 void Scene::createHooks(Component& c) {
   DiagLog& log = engine_->log();
   c.created_ = true;
+  c.object_->hooked_ = true;
   c.pendingStart_ = true;
   pendingStart_.push_back(&c);
   guarded(log, &c, "onCreate", [&] { c.onCreate(); });
@@ -126,10 +135,12 @@ void Scene::integrate(SceneObject* const* roots, size_t count) {
   }
   // Hooks may spawn, toggle or destroy: check each object's components as they come. Those of an object
   // that is not active are not touched (its activation creates them), nor are those a hook added (their
-  // addition created them).
+  // addition created them). So only what is active now is listed: an object a hook activates later has its
+  // components created by that activation (a level's scene holds thousands of objects, a few hundred active).
   Scratch<Ref<SceneObject>> takenRefs(scratchIntegratedRefs_);
   std::vector<Ref<SceneObject>>& refs = *takenRefs;
-  refs.assign(objs.begin(), objs.end());
+  for (auto* o : objs)
+    if (o->activeInScene_) refs.emplace_back(o);
   for (auto& ref : refs) {
     SceneObject* o = ref.get();
     if (!o) continue;
@@ -332,34 +343,47 @@ void Scene::flushDestroyed() {
       return false;
     });
     Scratch<SceneObject*> objs(scratchObjects_);
-    // Hooks first, children before parents.
+    // Hooks first, children before parents. An object none of whose components was ever created has none to
+    // run. The walk counts the components of the doomed trees as well: while the hooks neither add components
+    // nor move objects, that is the count the trees hold after them.
+    const uint64_t componentsBefore = componentsVersion_;
+    const uint64_t hierarchyBefore = SceneObject::hierarchyVersion();
+    size_t counted = 0;
     for (auto* root : doomed) {
       objs->clear();
       collect(*root, *objs);
-      for (auto it = objs->rbegin(); it != objs->rend(); ++it)
-        for (auto& c : (*it)->components_) {
-          if (c->created_ && c->activeHooked_) {
-            c->activeHooked_ = false;
-            guarded(log, c.get(), "onDeactivate", [&] { c->onDeactivate(); });
+      for (auto it = objs->rbegin(); it != objs->rend(); ++it) {
+        SceneObject* o = *it;
+        if (o->hooked_)
+          for (auto& c : o->components_) {
+            if (c->created_ && c->activeHooked_) {
+              c->activeHooked_ = false;
+              guarded(log, c.get(), "onDeactivate", [&] { c->onDeactivate(); });
+            }
+            if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
           }
-          if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
-        }
+        counted += o->components_.size();
+      }
     }
+    const bool settled = componentsVersion_ == componentsBefore && SceneObject::hierarchyVersion() == hierarchyBefore;
+    const bool allRoots = std::all_of(doomed.begin(), doomed.end(), [](const SceneObject* o) { return o->parent_ == nullptr; });
     Scratch<Component*> deadList(scratchDead_);
     std::vector<Component*>& dead = *deadList;
     Scratch<Ref<SceneObject>> rootList(scratchRoots_);
     std::vector<Ref<SceneObject>>& roots = *rootList;
-    for (auto* root : doomed) {
-      objs->clear();
-      collect(*root, *objs);
-      for (auto* o : *objs)
-        for (auto& c : o->components_) dead.push_back(c.get());
-      roots.emplace_back(root);
-    }
+    for (auto* root : doomed) roots.emplace_back(root);
     // The whole scene going (a reload): the doomed are distinct scene roots, so their trees hold every
     // component once, and nothing is left to sort out.
-    const bool whole = dead.size() == components_.size() &&
-                       std::all_of(doomed.begin(), doomed.end(), [](const SceneObject* o) { return o->parent_ == nullptr; });
+    bool whole = settled && allRoots && counted == components_.size();
+    if (!whole) {
+      for (auto* root : doomed) {
+        objs->clear();
+        collect(*root, *objs);
+        for (auto* o : *objs)
+          for (auto& c : o->components_) dead.push_back(c.get());
+      }
+      whole = dead.size() == components_.size() && allRoots;
+    }
     if (whole) {
       components_.clear();
       for (HookList* list : {&frameList_, &stepList_}) {

@@ -198,6 +198,14 @@ size_t rawSize(ValueKind k) {
   }
 }
 
+// A reference to the build's object or component at index (kNone: null).
+template <class T>
+void putRef(void* dst, uint32_t index, const std::vector<T*>& table) {
+  auto& ref = *static_cast<Ref<T>*>(dst);
+  if (index == kNone) ref.reset();
+  else ref = Ref<T>(table[index]);
+}
+
 void applyValue(const CValue& v, void* dst, const BuildTables& t) {
   const ValueType& type = *v.type;
   switch (type.kind) {
@@ -209,18 +217,8 @@ void applyValue(const CValue& v, void* dst, const BuildTables& t) {
     case ValueKind::Vec4:
     case ValueKind::Euler: std::memcpy(dst, v.raw, rawSize(type.kind)); return;
     case ValueKind::Text: *static_cast<std::string*>(dst) = v.text; return;
-    case ValueKind::Object: {
-      auto& ref = *static_cast<Ref<SceneObject>*>(dst);
-      if (v.index == kNone) ref.reset();
-      else ref = Ref<SceneObject>(t.objects[v.index]);
-      return;
-    }
-    case ValueKind::Component: {
-      auto& ref = *static_cast<Ref<Component>*>(dst);
-      if (v.index == kNone) ref.reset();
-      else ref = Ref<Component>(t.components[v.index]);
-      return;
-    }
+    case ValueKind::Object: putRef(dst, v.index, t.objects); return;
+    case ValueKind::Component: putRef(dst, v.index, t.components); return;
     case ValueKind::Template: *static_cast<std::shared_ptr<const ObjectTemplate>*>(dst) = v.templ; return;
     case ValueKind::Json: *static_cast<json*>(dst) = v.any; return;
     case ValueKind::List:
@@ -236,22 +234,20 @@ void applyValue(const CValue& v, void* dst, const BuildTables& t) {
   }
 }
 
-// A whole load compiled: the objects in creation order with their final names, tags, flags and placements,
-// their components with resolved settings, and the files it was read from. Replayed while none of those
-// files changed, it builds the same objects, components and handles in the same order as the first load.
+// What a first load records as it builds: the objects in creation order, their components and resolved
+// settings, and the files it read. Compiled after the load (below), it is replayed while none of those files
+// changed, building the same objects, components and handles in the same order as the first load.
 struct Program {
   struct Object {
     uint32_t parent = kNone;
     uint32_t firstComponent = 0, componentCount = 0, childCount = 0;
-    std::string name, tag;
-    bool active = true;
+    bool tagged = false;  // its tag was set (else it keeps the one every object starts with)
     bool rotated = false;
-    Vec3 position{0.f}, eulerDeg{0.f}, scale{1.f};
+    Vec3 eulerDeg{0.f};  // the last rotation set, as the file gave it
   };
   struct Comp {
     const ComponentType* type = nullptr;
     uint32_t firstValue = 0, valueCount = 0;
-    bool enabled = true;
     bool check = false;  // a LoadCheck: checked again after each build
     std::string file, where;  // a LoadCheck's, for what it may report
   };
@@ -267,6 +263,53 @@ struct Program {
       if (e.path == d.path) return;
     deps.push_back(d);
   }
+};
+
+// What a replay reads, laid out for it: one pass over small records in creation order, the texts of names in
+// one block, and only the values that are more than a few bytes (texts, lists, records, templates, JSON) kept
+// in their full form. A reload streams through megabytes of memory otherwise, and waits on it.
+struct Compiled {
+  struct Object {
+    uint32_t parent = kNone;
+    uint32_t firstComponent = 0, componentCount = 0, childCount = 0;
+    uint32_t nameAt = 0, nameSize = 0;
+    uint32_t tag = kNone;  // into tags; kNone: the default one
+    bool active = true;
+    bool rotated = false;
+    Vec3 position{0.f}, eulerDeg{0.f}, scale{1.f};
+  };
+  struct Comp {
+    const ComponentType* type = nullptr;
+    uint32_t firstOp = 0, opCount = 0;
+    uint32_t check = kNone;  // a LoadCheck: into checks, checked again after each build
+    bool enabled = true;
+  };
+  // One setting written into a new component.
+  struct Op {
+    uint32_t offset = 0;  // from the component to the member
+    ValueKind kind = ValueKind::Bool;
+    uint8_t size = 0;     // the bytes of raw written, for the plain kinds (none for the others)
+    uint32_t index = 0;   // a reference's object or component (kNone: null), an enumeration's value, or into full
+    union {
+      alignas(16) unsigned char raw[16];
+      void (*enumSet)(void*, int);
+    };
+  };
+  struct Check {
+    std::string file, where;  // for what it may report
+    size_t offset = 0;        // from the component to its LoadCheck: the same for every component of its type
+  };
+  std::vector<Object> objects;
+  std::vector<Comp> components;
+  std::vector<Op> ops;
+  std::vector<CValue> full;
+  std::string names;
+  std::vector<std::string> tags;
+  std::vector<Check> checks;
+  std::vector<uint32_t> roots;
+  std::vector<FileDep> deps;
+  mutable BuildTables tables;  // the lists of a build, kept from build to build with what they grew
+
   bool unchanged() {
     for (auto& d : deps)
       if (!d.unchanged()) return false;
@@ -278,11 +321,33 @@ uint64_t gSpawnReplays = 0;
 
 // A template's first clean copy, compiled, kept with the template for its later copies.
 struct SpawnProgram {
-  Program prog;
-  BuildTables tables;  // the lists of a copy being built, kept with what they grew
+  Compiled prog;
 };
-std::unordered_map<std::string, std::shared_ptr<Program>>& programs() {
-  static std::unordered_map<std::string, std::shared_ptr<Program>> p;
+
+// A compiled build's kept lists, lent to one build: a build made while it runs (a copy spawned from a check)
+// finds them empty and works on lists of its own.
+class LentTables {
+ public:
+  explicit LentTables(const Compiled& prog) : home_(prog.tables) {
+    t_.objects.swap(home_.objects);
+    t_.components.swap(home_.components);
+  }
+  ~LentTables() {
+    t_.objects.clear();
+    t_.components.clear();
+    home_.objects.swap(t_.objects);
+    home_.components.swap(t_.components);
+  }
+  LentTables(const LentTables&) = delete;
+  LentTables& operator=(const LentTables&) = delete;
+  BuildTables& operator*() { return t_; }
+
+ private:
+  BuildTables& home_;
+  BuildTables t_;
+};
+std::unordered_map<std::string, std::shared_ptr<Compiled>>& programs() {
+  static std::unordered_map<std::string, std::shared_ptr<Compiled>> p;
   return p;
 }
 
@@ -451,7 +516,10 @@ struct SceneLoader::Impl {
       const std::string& k = it.key();
       if (k == "name" || k == "position" || k == "rotation" || k == "scale" || k == "comment" || k == "components" || k == "children") continue;
       if (k == "tag") {
-        if (it->is_string()) o.setTag(it->get<std::string>());
+        if (it->is_string()) {
+          o.setTag(it->get<std::string>());
+          prog.objects[indexOf.at(&o)].tagged = true;
+        }
         else err(file, where + "/tag", "expected a text, got " + describe(*it));
       } else if (k == "active") {
         if (it->is_boolean()) o.setActive(it->get<bool>());
@@ -505,7 +573,10 @@ struct SceneLoader::Impl {
     if (!o) return nullptr;
     if (j.contains("with")) applyOverrides(*o, j["with"], firstPending, file, where + "/with");
     if (j.contains("name") && j["name"].is_string()) o->setName(j["name"].get<std::string>());
-    if (j.contains("tag") && j["tag"].is_string()) o->setTag(j["tag"].get<std::string>());
+    if (j.contains("tag") && j["tag"].is_string()) {
+      o->setTag(j["tag"].get<std::string>());
+      if (auto it = indexOf.find(o); it != indexOf.end()) prog.objects[it->second].tagged = true;
+    }
     if (j.contains("active")) {
       if (j["active"].is_boolean()) o->setActive(j["active"].get<bool>());
       else err(file, where + "/active", "expected true or false, got " + describe(j["active"]));
@@ -674,6 +745,8 @@ struct SceneLoader::Impl {
         }
         if (!v.is_string()) return bad(t.label);
         SceneObject* o = resolvePath(v.get<std::string>(), base);
+        // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
+        if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
         if (!o) {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
@@ -691,6 +764,8 @@ struct SceneLoader::Impl {
         if (!v.is_string()) return bad(t.label);
         const ComponentType* want = t.componentType ? t.componentType() : nullptr;
         SceneObject* o = resolvePath(v.get<std::string>(), base);
+        // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
+        if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
         if (!o) {
           err(file, where, "no object at path \"" + v.get<std::string>() + "\"");
           return false;
@@ -830,75 +905,110 @@ struct SceneLoader::Impl {
   }
 
   // After a whole load: the objects' final names, tags, flags and placements (an include may have changed
-  // them after their file built them) and the components' enabled flags.
-  void finishProgram() {
+  // them after their file built them) and the components' enabled flags, laid out for replaying.
+  Compiled compile() {
+    Compiled c;
+    c.objects.resize(prog.objects.size());
     for (size_t i = 0; i < prog.objects.size(); ++i) {
       const SceneObject& o = *tables.objects[i];
-      Program::Object& po = prog.objects[i];
-      po.name = o.name();
-      po.tag = o.tag();
-      po.active = o.activeSelf();
-      po.position = o.placement().localPosition();
-      po.scale = o.placement().localScale();
-    }
-    for (size_t i = 0; i < prog.components.size(); ++i) prog.components[i].enabled = tables.components[i]->enabled();
-  }
-
-  // Builds a compiled load into an empty, staging scene: the same calls as the first load made, in the same
-  // order, with every value already read.
-  static void replay(Program& prog, Scene& scene, SceneLoader& loader, std::vector<SceneObject*>& roots) {
-  BuildTables t;
-  t.objects.resize(prog.objects.size());
-  t.components.resize(prog.components.size());
-  for (size_t i = 0; i < prog.objects.size(); ++i) {
-    const Program::Object& po = prog.objects[i];
-    SceneObject& o = scene.create(po.name, po.parent == kNone ? nullptr : t.objects[po.parent]);
-    t.objects[i] = &o;
-    o.reserveChildren(po.childCount);
-    o.reserveComponents(po.componentCount);
-    o.setTag(po.tag);
-    o.setActive(po.active);
-    Placement& p = o.placement();
-    p.setLocalPosition(po.position);
-    if (po.rotated) p.setLocalEulerDeg(po.eulerDeg);
-    p.setLocalScale(po.scale);
-    for (uint32_t c = po.firstComponent, end = po.firstComponent + po.componentCount; c < end; ++c)
-      t.components[c] = &scene.addComponent(o, *prog.components[c].type);
-  }
-  for (size_t c = 0; c < prog.components.size(); ++c) {
-    const Program::Comp& pc = prog.components[c];
-    auto* base = reinterpret_cast<char*>(t.components[c]);
-    if (!pc.enabled) t.components[c]->setEnabled(false);
-    for (uint32_t k = pc.firstValue, end = pc.firstValue + pc.valueCount; k < end; ++k) {
-      const CValue& v = prog.values[k];
-      applyValue(v, base + v.offset, t);
-    }
-  }
-  for (size_t c = 0; c < prog.components.size(); ++c)
-    if (prog.components[c].check)
-      if (auto* check = dynamic_cast<LoadCheck*>(t.components[c])) {
-        CheckContext ctx(loader.errors_, scene, *t.components[c], prog.components[c].file, prog.components[c].where);
-        check->checkLoaded(ctx);
+      const Program::Object& po = prog.objects[i];
+      Compiled::Object& co = c.objects[i];
+      co.parent = po.parent;
+      co.firstComponent = po.firstComponent;
+      co.componentCount = po.componentCount;
+      co.childCount = po.childCount;
+      co.nameAt = uint32_t(c.names.size());
+      co.nameSize = uint32_t(o.name().size());
+      c.names += o.name();
+      if (po.tagged) {
+        co.tag = uint32_t(c.tags.size());
+        c.tags.push_back(o.tag());
       }
-  for (uint32_t r : prog.roots) roots.push_back(t.objects[r]);
+      co.active = o.activeSelf();
+      co.rotated = po.rotated;
+      co.eulerDeg = po.eulerDeg;
+      co.position = o.placement().localPosition();
+      co.scale = o.placement().localScale();
+    }
+    c.components.resize(prog.components.size());
+    c.ops.reserve(prog.values.size());
+    for (size_t i = 0; i < prog.components.size(); ++i) {
+      const Program::Comp& pc = prog.components[i];
+      Compiled::Comp& cc = c.components[i];
+      cc.type = pc.type;
+      cc.enabled = tables.components[i]->enabled();
+      if (pc.check) {
+        Component* comp = tables.components[i];
+        cc.check = uint32_t(c.checks.size());
+        c.checks.push_back({pc.file, pc.where,
+                            size_t(reinterpret_cast<char*>(dynamic_cast<LoadCheck*>(comp)) - reinterpret_cast<char*>(comp))});
+      }
+      cc.firstOp = uint32_t(c.ops.size());
+      cc.opCount = pc.valueCount;
+      for (uint32_t k = pc.firstValue, end = pc.firstValue + pc.valueCount; k < end; ++k) {
+        CValue& v = prog.values[k];
+        Compiled::Op op;
+        op.offset = uint32_t(v.offset);
+        op.kind = v.type->kind;
+        op.size = uint8_t(rawSize(op.kind));
+        std::memcpy(op.raw, v.raw, sizeof(op.raw));
+        switch (op.kind) {
+          case ValueKind::Object:
+          case ValueKind::Component: op.index = v.index; break;
+          case ValueKind::Enum:
+            op.index = uint32_t(v.enumValue);
+            op.enumSet = v.type->enumSet;
+            break;
+          default:
+            if (op.size) break;  // plain bytes
+            op.index = uint32_t(c.full.size());
+            c.full.push_back(std::move(v));
+        }
+        c.ops.push_back(op);
+      }
+    }
+    c.roots = std::move(prog.roots);
+    c.deps = std::move(prog.deps);
+    return c;
   }
 
-  // A template's copy built again from its compiled first copy, under the spawn's parent: the same calls in
-  // the same order, with the build's lists kept from copy to copy.
-  static SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, SceneLoader& loader, SceneObject* parent) {
-    const Program& prog = sp.prog;
-    BuildTables t;
-    t.objects.swap(sp.tables.objects);  // a copy made while this one builds would find them empty
-    t.components.swap(sp.tables.components);
+  // The templates a scene names are compiled while it loads, so that even their first copy in play is built
+  // from the compiled form. Each is built once into a scene of its own, staged, with no hooks, and freed; a
+  // template whose copy depends on the scene it goes into (a reference leaving it) is left to its first spawn.
+  static void precompileSpawns(SceneLoader& L, Engine& engine, const CValue& v) {
+    if (v.type->kind == ValueKind::Template && v.templ && !v.templ->compiledSpawn()) {
+      const size_t before = L.errors_.size();
+      Scene scratch(engine);
+      scratch.beginStaging();
+      Impl impl(L, scratch);
+      impl.spawning = true;
+      impl.includeStack.push_back(v.templ->file());
+      SceneObject* o = impl.buildObject(v.templ->root(), nullptr, v.templ->file(), "", 0);
+      impl.applySettings();
+      if (o && L.errors_.size() == before && impl.prog.replayable && impl.tables.objects.front() == o) {
+        auto sp = std::make_shared<SpawnProgram>();
+        sp->prog = impl.compile();
+        v.templ->compiledSpawn() = std::move(sp);
+      }
+      L.errors_.resize(before);  // told, if at all, by the spawn that builds it from its JSON
+      scratch.endStaging();
+    }
+    for (const CValue& item : v.items) precompileSpawns(L, engine, item);
+  }
+
+  // Builds a compiled build into a staging scene, its roots under parent: the same calls as the first build
+  // made, in the same order, with every value already read. The build's objects and components are left in t.
+  static void build(const Compiled& prog, Scene& scene, SceneLoader& loader, BuildTables& t, SceneObject* parent) {
     t.objects.resize(prog.objects.size());
     t.components.resize(prog.components.size());
     for (size_t i = 0; i < prog.objects.size(); ++i) {
-      const Program::Object& po = prog.objects[i];
-      SceneObject& o = scene.create(po.name, po.parent == kNone ? parent : t.objects[po.parent]);
+      const Compiled::Object& po = prog.objects[i];
+      SceneObject& o = scene.create(std::string(prog.names.data() + po.nameAt, po.nameSize),
+                                    po.parent == kNone ? parent : t.objects[po.parent]);
       t.objects[i] = &o;
       o.reserveChildren(po.childCount);
       o.reserveComponents(po.componentCount);
-      o.setTag(po.tag);
+      if (po.tag != kNone) o.setTag(prog.tags[po.tag]);
       o.setActive(po.active);
       Placement& p = o.placement();
       p.setLocalPosition(po.position);
@@ -908,26 +1018,51 @@ struct SceneLoader::Impl {
         t.components[c] = &scene.addComponent(o, *prog.components[c].type);
     }
     for (size_t c = 0; c < prog.components.size(); ++c) {
-      const Program::Comp& pc = prog.components[c];
+      const Compiled::Comp& pc = prog.components[c];
       auto* base = reinterpret_cast<char*>(t.components[c]);
       if (!pc.enabled) t.components[c]->setEnabled(false);
-      for (uint32_t k = pc.firstValue, end = pc.firstValue + pc.valueCount; k < end; ++k) {
-        const CValue& v = prog.values[k];
-        applyValue(v, base + v.offset, t);
+      for (uint32_t k = pc.firstOp, end = pc.firstOp + pc.opCount; k < end; ++k) {
+        const Compiled::Op& op = prog.ops[k];
+        char* dst = base + op.offset;
+        switch (op.size) {  // each a fixed copy, not a call
+          case 0: break;
+          case 1: std::memcpy(dst, op.raw, 1); continue;
+          case 4: std::memcpy(dst, op.raw, 4); continue;
+          case 8: std::memcpy(dst, op.raw, 8); continue;
+          case 12: std::memcpy(dst, op.raw, 12); continue;
+          case 16: std::memcpy(dst, op.raw, 16); continue;
+          default: std::memcpy(dst, op.raw, op.size); continue;
+        }
+        switch (op.kind) {
+          case ValueKind::Object: putRef(dst, op.index, t.objects); break;
+          case ValueKind::Component: putRef(dst, op.index, t.components); break;
+          case ValueKind::Enum: op.enumSet(dst, int(op.index)); break;
+          default: applyValue(prog.full[op.index], dst, t);
+        }
       }
     }
     for (size_t c = 0; c < prog.components.size(); ++c)
-      if (prog.components[c].check)
-        if (auto* check = dynamic_cast<LoadCheck*>(t.components[c])) {
-          CheckContext ctx(loader.errors_, scene, *t.components[c], prog.components[c].file, prog.components[c].where);
-          check->checkLoaded(ctx);
-        }
-    SceneObject* root = t.objects.empty() ? nullptr : t.objects[0];
-    t.objects.clear();
-    t.components.clear();
-    sp.tables.objects.swap(t.objects);
-    sp.tables.components.swap(t.components);
-    return root;
+      if (const uint32_t k = prog.components[c].check; k != kNone) {
+        const Compiled::Check& pc = prog.checks[k];
+        auto* check = reinterpret_cast<LoadCheck*>(reinterpret_cast<char*>(t.components[c]) + pc.offset);
+        CheckContext ctx(loader.errors_, scene, *t.components[c], pc.file, pc.where);
+        check->checkLoaded(ctx);
+      }
+  }
+
+  // A compiled load built again into an empty, staging scene.
+  static void replay(const Compiled& prog, Scene& scene, SceneLoader& loader, std::vector<SceneObject*>& roots) {
+    LentTables t(prog);
+    build(prog, scene, loader, *t, nullptr);
+    for (uint32_t r : prog.roots) roots.push_back((*t).objects[r]);
+  }
+
+  // A template's copy built again from its compiled first copy, under the spawn's parent, with the build's
+  // lists kept from copy to copy.
+  static SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, SceneLoader& loader, SceneObject* parent) {
+    LentTables t(sp.prog);
+    build(sp.prog, scene, loader, *t, parent);
+    return (*t).objects.empty() ? nullptr : (*t).objects[0];
   }
 };
 
@@ -947,7 +1082,7 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
   auto& compiled = programs();
   if (auto it = compiled.find(key); it != compiled.end()) {
     if (fresh && it->second->unchanged()) {
-      std::shared_ptr<Program> prog = it->second;
+      std::shared_ptr<Compiled> prog = it->second;
       Impl::replay(*prog, scene, *this, roots);
       ++gReplays;
       return errors_.size() == before;
@@ -975,11 +1110,13 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
   }
   const bool ok = errors_.size() == before;
   if (ok && fresh && doc && impl.prog.replayable) {
-    impl.finishProgram();
-    compiled[key] = std::make_shared<Program>(std::move(impl.prog));
+    auto& prog = compiled[key];
+    prog = std::make_shared<Compiled>(impl.compile());
+    for (const CValue& v : prog->full) Impl::precompileSpawns(*this, scene.engine(), v);
   }
   return ok;
 }
+
 
 SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
   size_t before = errors_.size();
@@ -998,9 +1135,8 @@ SceneObject* SceneLoader::spawn(Scene& scene, const ObjectTemplate& templ, Scene
     o = impl.buildObject(templ.root(), parent, templ.file(), "", 0);
     impl.applySettings();
     if (o && errors_.size() == before && impl.prog.replayable && impl.tables.objects.front() == o) {
-      impl.finishProgram();
       auto sp = std::make_shared<SpawnProgram>();
-      sp->prog = std::move(impl.prog);
+      sp->prog = impl.compile();
       kept = std::move(sp);
     }
   }

@@ -13,9 +13,10 @@ SceneObject::SceneObject(Scene& scene, std::string name) : placement_(*this), sc
 SceneObject::~SceneObject() = default;
 
 namespace {
+BlockPool* gObjectPool = nullptr;  // made at first use, never destroyed: see BlockPool.h
 BlockPool& objectPool() {
-  static BlockPool* pool = new BlockPool(sizeof(SceneObject), alignof(SceneObject));  // never destroyed: see BlockPool.h
-  return *pool;
+  if (!gObjectPool) gObjectPool = new BlockPool(sizeof(SceneObject), alignof(SceneObject));
+  return *gObjectPool;
 }
 }  // namespace
 

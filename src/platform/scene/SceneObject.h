@@ -7,6 +7,7 @@
 
 #include "platform/core/Handle.h"
 #include "platform/scene/BlockPool.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Placement.h"
 
 namespace eng {
@@ -69,7 +70,7 @@ class alignas(64) SceneObject : public Handled {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (auto* p = dynamic_cast<T*>(c.get())) return p;
+      if (auto* p = castByType<T>(*c)) return p;
     return nullptr;
   }
   template <class T>
@@ -110,6 +111,7 @@ class alignas(64) SceneObject : public Handled {
   bool activeInScene_ = false;
   bool destroyed_ = false;
   bool inScene_ = false;  // the scene has finished creating it (hooks may run)
+  bool hooked_ = false;   // one of its components has had its creation hooks (so its destruction has hooks)
   SceneObject* parent_ = nullptr;
   Placement placement_;
   Scene* scene_;
@@ -132,7 +134,7 @@ template <class T>
 void SceneObject::getAllInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInScene_) return;
   for (auto& c : components_)
-    if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+    if (auto* p = castByType<T>(*c)) out.push_back(p);
   for (auto* c : children_) c->getAllInChildren<T>(out, includeInactive);
 }
 

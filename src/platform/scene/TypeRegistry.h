@@ -292,18 +292,6 @@ class TypeRegistry {
   std::unordered_map<std::type_index, ComponentType*> byCpp_;
 };
 
-// The component as a C when its type is C or derives from it. Every component of one registered type has the
-// same C++ type, so the cast is tried once per type and remembered: a walk over a whole scene asks cheaply.
-template <class C>
-C* castByType(Component& c) {
-  if (!c.hasType()) return dynamic_cast<C*>(&c);
-  static std::vector<int8_t> known;  // by type index; -1 not asked yet
-  const uint32_t i = c.type().index;
-  if (i >= known.size()) known.resize(i + 1, -1);
-  if (known[i] < 0) known[i] = dynamic_cast<C*>(&c) != nullptr;
-  return known[i] ? dynamic_cast<C*>(&c) : nullptr;
-}
-
 // Calls an operation with an argument of the kind it declares. Returns false when the name is unknown.
 bool callOperation(Component& c, std::string_view operation, const Arg& arg = {});
 

@@ -105,9 +105,10 @@ void Analytics::progression(ProgressionStatus status, std::string_view a, std::s
   if (insert_) {
     LocalClock& clock = engine_.clock();
     Ticks now = clock.nowUtc();
-    std::string time = clock.isoAt(now);
+    IsoText time;  // in place: an event in play takes no memory of its own
+    clock.isoAt(now, time);
     sqlite3_bind_int64(insert_, 1, now);
-    bindText(insert_, 2, time);
+    bindText(insert_, 2, time.view());
     bindText(insert_, 3, name);
     bindText(insert_, 4, a);
     bindText(insert_, 5, b);

@@ -1,5 +1,7 @@
 #include "platform/services/CivilTime.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace eng {
@@ -159,13 +161,30 @@ std::optional<IsoTime> parseIsoTime(std::string_view text, std::string* error) {
 }
 
 std::string formatIsoTime(const DateTime& t, int32_t offsetSeconds, bool zulu) {
-  std::string s = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  if (t.subTicks != 0) s += fmt::format(".{:07}", t.subTicks);
-  if (offsetSeconds == 0 && zulu) return s + "Z";
+  IsoText out;
+  formatIsoTime(t, offsetSeconds, zulu, out);
+  return std::string(out.view());
+}
+
+namespace {
+template <class... A>
+void putIso(IsoText& out, fmt::format_string<A...> f, A&&... args) {
+  const size_t room = sizeof(out.text) - out.size;
+  out.size += std::min(room, fmt::format_to_n(out.text + out.size, room, f, std::forward<A>(args)...).size);
+}
+}  // namespace
+
+void formatIsoTime(const DateTime& t, int32_t offsetSeconds, bool zulu, IsoText& out) {
+  out.size = 0;
+  putIso(out, "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  if (t.subTicks != 0) putIso(out, ".{:07}", t.subTicks);
+  if (offsetSeconds == 0 && zulu) {
+    putIso(out, "Z");
+    return;
+  }
   int32_t a = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-  s += fmt::format("{}{:02}:{:02}", offsetSeconds < 0 ? '-' : '+', a / 3600, a / 60 % 60);
-  if (a % 60 != 0) s += fmt::format(":{:02}", a % 60);  // not ISO, but never hides a zone's odd seconds
-  return s;
+  putIso(out, "{}{:02}:{:02}", offsetSeconds < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+  if (a % 60 != 0) putIso(out, ":{:02}", a % 60);  // not ISO, but never hides a zone's odd seconds
 }
 
 }  // namespace eng

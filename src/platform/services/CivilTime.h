@@ -55,5 +55,12 @@ std::optional<IsoTime> parseIsoTime(std::string_view text, std::string* error = 
 // The inverse: seconds always, a 7-digit fraction only when there is one, "Z" for a zero offset
 // only when `zulu` is asked for (else "+00:00").
 std::string formatIsoTime(const DateTime& local, int32_t offsetSeconds, bool zulu = false);
+// The same text written in place, for a frame that must take no memory.
+struct IsoText {
+  char text[48];
+  size_t size = 0;
+  std::string_view view() const { return {text, size}; }
+};
+void formatIsoTime(const DateTime& local, int32_t offsetSeconds, bool zulu, IsoText& out);
 
 }  // namespace eng

@@ -58,6 +58,11 @@ std::string LocalClock::isoAt(Ticks utc) const {
   return formatIsoTime(fromTicks(utc + offset * kTicksPerSecond), offset);
 }
 
+void LocalClock::isoAt(Ticks utc, IsoText& out) const {
+  int32_t offset = utcOffsetAt(utc);
+  formatIsoTime(fromTicks(utc + offset * kTicksPerSecond), offset, false, out);
+}
+
 void LocalClock::setZone(std::unique_ptr<TimeZone> zone) { zone_ = zone ? std::move(zone) : makeSystemZone(); }
 
 void LocalClock::freezeAt(Ticks utc) {

@@ -28,6 +28,7 @@ class LocalClock : public EngineModule {
   DateTime toLocal(Ticks utc) const { return fromTicks(zone_->toLocal(utc)); }
   Ticks toUtc(const DateTime& local) const { return zone_->toUtc(toTicks(local)); }
   std::string isoAt(Ticks utc) const;  // local time with its offset
+  void isoAt(Ticks utc, IsoText& out) const;
   std::string nowIso() const { return isoAt(nowUtc()); }
 
   // Injection. A null zone means the system zone.

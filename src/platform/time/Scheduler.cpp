@@ -17,20 +17,39 @@ Scheduler::~Scheduler() { clear(); }
 double Scheduler::askedAt() const { return engine_->time().gameTime; }
 
 void Scheduler::invoke(Component& owner, std::string_view operation, float delay) {
-  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, askedAt() + std::max(0.f, delay), 0.f, false, false, seq_++});
+  addCall(owner, operation, askedAt() + std::max(0.f, delay), 0.f, false);
 }
 
 void Scheduler::invokeRepeating(Component& owner, std::string_view operation, float firstDelay, float interval) {
-  calls_.push_back({Ref<Handled>(&owner), true, std::string(operation), {}, askedAt() + std::max(0.f, firstDelay), interval, true, false, seq_++});
+  addCall(owner, operation, askedAt() + std::max(0.f, firstDelay), interval, true);
+}
+
+// A component's type never changes, so its operation is looked up once, here, and the call keeps no copy of
+// its name (a delayed call asked in play takes no memory).
+void Scheduler::addCall(Component& owner, std::string_view operation, double due, float interval, bool repeating) {
+  Call c;
+  c.owner = Ref<Handled>(&owner);
+  c.hasOwner = true;
+  c.desc = owner.hasType() ? owner.type().findOperation(operation) : nullptr;
+  if (!c.desc) c.operation = std::string(operation);
+  c.due = due;
+  c.interval = interval;
+  c.repeating = repeating;
+  c.seq = seq_++;
+  calls_.push_back(std::move(c));
+}
+
+bool Scheduler::names(const Call& c, std::string_view operation) {
+  return c.desc ? c.desc->name == operation : c.operation == operation;
 }
 
 void Scheduler::after(float delay, std::function<void()> action, Handled* owner) {
-  calls_.push_back({Ref<Handled>(owner), owner != nullptr, {}, std::move(action), askedAt() + std::max(0.f, delay), 0.f, false, false, seq_++});
+  calls_.push_back({Ref<Handled>(owner), owner != nullptr, {}, nullptr, std::move(action), askedAt() + std::max(0.f, delay), 0.f, false, false, seq_++});
 }
 
 void Scheduler::cancel(const Component& owner, std::string_view operation) {
   for (auto& c : calls_)
-    if (c.hasOwner && c.owner.id() == owner.handleId() && c.operation == operation && !c.action) c.cancelled = true;
+    if (c.hasOwner && c.owner.id() == owner.handleId() && names(c, operation) && !c.action) c.cancelled = true;
 }
 
 void Scheduler::cancelAll(const Component& owner) {
@@ -40,7 +59,7 @@ void Scheduler::cancelAll(const Component& owner) {
 
 bool Scheduler::isInvoking(const Component& owner, std::string_view operation) const {
   for (auto& c : calls_)
-    if (!c.cancelled && c.hasOwner && c.owner.id() == owner.handleId() && c.operation == operation && !c.action) return true;
+    if (!c.cancelled && c.hasOwner && c.owner.id() == owner.handleId() && names(c, operation) && !c.action) return true;
   return false;
 }
 
@@ -128,7 +147,7 @@ void Scheduler::run(double now) {
       continue;
     }
     auto* comp = static_cast<Component*>(it->owner.get());
-    const OperationDesc* desc = comp->type().findOperation(it->operation);
+    const OperationDesc* desc = it->desc ? it->desc : comp->type().findOperation(it->operation);
     if (!desc || desc->arg != ArgKind::None) continue;  // a name the component lacks does nothing
     guarded(engine_->log(), comp, desc->name.c_str(), [&] { desc->call(*comp, Arg{}); });
   }

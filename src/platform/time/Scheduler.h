@@ -12,11 +12,12 @@
 namespace eng {
 
 class Component;
+struct OperationDesc;
 class Engine;
 
 class Scheduler {
  public:
-  explicit Scheduler(Engine& engine) : engine_(&engine) {}
+  explicit Scheduler(Engine& engine) : engine_(&engine) { reserve(64); }
   ~Scheduler();
 
   void invoke(Component& owner, std::string_view operation, float delay);
@@ -34,7 +35,10 @@ class Scheduler {
   void stopRoutines(const Component& owner);
 
   // Room for this many more pending calls, so asking for them mid-play allocates nothing.
-  void reserve(size_t calls) { calls_.reserve(calls_.size() + calls); }
+  void reserve(size_t calls) {
+    calls_.reserve(calls_.size() + calls);
+    dueScratch_.reserve(calls_.capacity() + routines_.size());  // all of them due in one pass
+  }
 
   // Advances to `now` (scaled seconds), running what is due in due order.
   void run(double now);
@@ -44,10 +48,14 @@ class Scheduler {
   size_t runningRoutines() const { return routines_.size(); }
 
  private:
+  struct Call;
+  void addCall(Component& owner, std::string_view operation, double due, float interval, bool repeating);
+  static bool names(const Call& c, std::string_view operation);
   struct Call {
     Ref<Handled> owner;
     bool hasOwner = false;
-    std::string operation;
+    std::string operation;  // left empty when the operation was found at once (desc)
+    const OperationDesc* desc = nullptr;
     std::function<void()> action;
     double due = 0;
     float interval = 0;

@@ -12,6 +12,9 @@ template <class... A>
 class HandlerList {
  public:
   using Fn = std::function<void(A...)>;
+  // Controls are made with their scene and get their handlers when they first come into play: room for the
+  // usual one or two is there from the start.
+  HandlerList() { fns_.reserve(2); }
 
   void add(Fn fn) {
     if (fn) fns_.push_back(std::move(fn));

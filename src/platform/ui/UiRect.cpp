@@ -16,9 +16,12 @@ void UiRect::describe(TypeBuilder<UiRect>& t) {
       .setting("pivot", &UiRect::pivot_);
 }
 
+// The nearest rectangle above, told by registered type (a rectangle's every layout question walks up here).
 UiRect* UiRect::parentUi() const {
-  SceneObject* p = object().parent();
-  return p ? p->getInParent<UiRect>() : nullptr;
+  for (SceneObject* o = object().parent(); o; o = o->parent())
+    for (auto& c : o->components())
+      if (auto* r = castByType<UiRect>(*c)) return r;
+  return nullptr;
 }
 
 PixelRect UiRect::parentRect() const {
@@ -52,15 +55,21 @@ Vec2 UiRect::anchoredPivot(const PixelRect& parent) const {
 }
 
 void UiRect::keepMove() {
+  if (laidOut_) keepMove(parentRect());
+}
+
+void UiRect::keepMove(const PixelRect& parent) {
   if (!laidOut_) return;
   Vec3 p = placement().position();
-  Vec2 moved = Vec2(p.x, p.y) - anchoredPivot(parentRect());
+  Vec2 moved = Vec2(p.x, p.y) - anchoredPivot(parent);
   offsetMin_ += moved;
   offsetMax_ += moved;
 }
 
-void UiRect::place() {
-  Vec2 at = anchoredPivot(parentRect());
+void UiRect::place() { place(parentRect()); }
+
+void UiRect::place(const PixelRect& parent) {
+  Vec2 at = anchoredPivot(parent);
   Vec3 p = placement().position();
   placement().setPosition({at.x, at.y, p.z});
   laidOut_ = true;
@@ -72,12 +81,29 @@ void forEachUiRect(SceneObject& root, const std::function<void(UiRect&)>& fn) {
   for (auto* child : root.children()) forEachUiRect(*child, fn);
 }
 
+namespace {
+template <class F>
+void eachUiRect(SceneObject& root, const F& fn) {
+  for (auto& c : root.components())
+    if (auto* r = castByType<UiRect>(*c)) fn(*r);
+  for (auto* child : root.children()) eachUiRect(*child, fn);
+}
+}  // namespace
+
 // Moves are folded in over the whole subtree before anything changes, since each fold reads its parent's rect.
+// This element's own parent rect is above the subtree, so it holds still throughout: worked out once.
 template <class F>
 void UiRect::relayout(F change) {
-  forEachUiRect(object(), [](UiRect& r) { r.keepMove(); });
+  const PixelRect parent = parentRect();
+  eachUiRect(object(), [&](UiRect& r) {
+    if (&r == this) keepMove(parent);
+    else r.keepMove();
+  });
   change();
-  forEachUiRect(object(), [](UiRect& r) { r.place(); });
+  eachUiRect(object(), [&](UiRect& r) {
+    if (&r == this) place(parent);
+    else r.place();
+  });
 }
 
 void UiRect::setAnchors(Vec2 min, Vec2 max) {

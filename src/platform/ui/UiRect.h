@@ -57,6 +57,8 @@ class UiRect : public Component {
 
  private:
   Vec2 anchoredPivot(const PixelRect& parent) const;
+  void keepMove(const PixelRect& parent);
+  void place(const PixelRect& parent);
   template <class F>
   void relayout(F change);
 

@@ -149,6 +149,10 @@ TEST_F(SoundSourceTest, PlaysOnCreationFromItsClipFile) {
   std::ofstream(root / "sounds" / "tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
 
   Engine e(config(root.string()));
+  // Read ahead of its first play (as a sound manager does at load), it is the clip plays get.
+  e.audio().preload("tone.wav");
+  const ClipPtr preloaded = e.audio().clip("tone.wav");
+  ASSERT_TRUE(preloaded);
   for (bool onCreation : {true, false}) {
     SCOPED_TRACE(onCreation);
     Scene& sc = e.scene();
@@ -161,6 +165,7 @@ TEST_F(SoundSourceTest, PlaysOnCreationFromItsClipFile) {
     sc.integrate(o);
     EXPECT_EQ(s.isPlaying(), onCreation);
     ASSERT_TRUE(s.clip());
+    EXPECT_EQ(s.clip(), preloaded);
     EXPECT_FLOAT_EQ(s.clip()->length(), 0.5f);
   }
   // Added in code to a live object it has no clip yet when created: it stays quiet.
@@ -256,6 +261,8 @@ TEST_F(SoundSourceTest, StereoOnAPositionedSourceWarnsOncePerClipAndPlaysFlat) {
 }
 
 TEST_F(SoundSourceTest, AMissingClipFileIsReportedOnceAndPlaysNothing) {
+  engine.audio().preload("nothing-here.wav");  // read ahead, it tells nothing: the first play does
+  EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
   auto& s = scene.create("Speaker").add<SoundSource>();
   s.clipPath = "nothing-here.wav";
   for (int i = 0; i < 3; ++i) s.play();

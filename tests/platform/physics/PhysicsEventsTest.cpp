@@ -255,6 +255,11 @@ TEST_F(EventTest, AHookMayMakeAModuleOnFirstUse) {
   EXPECT_EQ(bystander.steps, 4);  // walked once a step, the growing list notwithstanding
   ASSERT_NE(engine.findModule<LateModule>(), nullptr);
   EXPECT_EQ(engine.findModule<LateModule>()->steps, 3);  // joins the walk it was made in
+  // Asked again, each engine gives its own module, the one it made first.
+  EXPECT_EQ(&engine.module<LateModule>(), engine.findModule<LateModule>());
+  Engine other;
+  EXPECT_NE(&other.module<LateModule>(), engine.findModule<LateModule>());
+  EXPECT_EQ(&other.module<LateModule>(), other.findModule<LateModule>());
 }
 
 }  // namespace

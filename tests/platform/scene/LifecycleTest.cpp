@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,10 +55,24 @@ struct Actor : Spy {
   }
 };
 
+// A spy whose destroy hook also does something to the scene, once.
+struct Leaver : Spy {
+  std::function<void()> act;
+  static void describe(TypeBuilder<Leaver>&) {}
+  void onDestroy() override {
+    Spy::onDestroy();
+    if (!act) return;
+    auto once = std::move(act);
+    act = nullptr;
+    once();
+  }
+};
+
 struct LifecycleTest : ::testing::Test {
   void SetUp() override {
     TypeRegistry::global().add<Spy>("Spy");
     TypeRegistry::global().add<Actor>("Actor");
+    TypeRegistry::global().add<Leaver>("Leaver");
     journal.clear();
     engine.log().setCapture(true);
   }
@@ -237,6 +252,96 @@ TEST_F(LifecycleTest, ObjectsDestroyedWithTheirParentInOneFrameRunTheirHooksOnce
     engine.runFrame(0.02);
     EXPECT_EQ(journal, once);
     EXPECT_EQ(scene.find("P"), nullptr);
+  }
+}
+
+// Clearing the scene (a reload), or destroying every root in a frame, runs the hooks of what was created,
+// children before parents and roots in order, and none for what never was; whatever the destroy hooks do to
+// the scene, what is left afterwards is only what they made, and the frame walks only that.
+TEST_F(LifecycleTest, EndingTheWholeSceneRunsTheHooksOfWhatWasCreatedAndKeepsOnlyWhatTheHooksMade) {
+  struct Case {
+    const char* name;
+    // By the destroy hook of the second root: b is the third root, c the first one's child (its hooks ran).
+    std::function<void(Scene&, SceneObject& b, SceneObject& c)> act;
+    bool makes;  // the hook makes an object that outlives a frame's destruction
+  } cases[] = {
+      {"nothing", [](Scene&, SceneObject&, SceneObject&) {}, false},
+      {"adds a component to a later root", [](Scene&, SceneObject& b, SceneObject&) { b.add<Spy>().label = "late"; }, false},
+      {"moves a child whose hooks ran", [](Scene& s, SceneObject&, SceneObject& c) { c.setParent(&s.create("Elsewhere")); }, true},
+      {"makes a new object", [](Scene& s, SceneObject&, SceneObject&) { s.create("New").add<Spy>().label = "new"; }, true},
+      {"destroys a later root again", [](Scene& s, SceneObject& b, SceneObject&) { s.destroy(b); }, false},
+  };
+  for (bool byClear : {true, false})
+    for (auto& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (byClear ? ", clear" : ", every root destroyed in a frame"));
+      auto& a = scene.create("A");
+      spy(a, "a");
+      auto& c = scene.create("C", &a);
+      spy(c, "c");
+      auto& l = scene.create("L");
+      auto& leaver = l.add<Leaver>();
+      leaver.label = "l";
+      auto& b = scene.create("B");
+      spy(b, "b");
+      spy(scene.create("K", &b), "k");
+      leaver.act = [&] { k.act(scene, b, c); };
+      auto& never = scene.create("Never");
+      never.setActive(false);
+      spy(never, "never");
+      auto& off = scene.create("Off");
+      spy(off, "off");
+      engine.runFrame(0.02);
+      off.setActive(false);  // created, then switched off: no deactivation at the end, only destruction
+      Ref<SceneObject> kept(&b);
+      journal.clear();
+      if (byClear) {
+        scene.clear();
+      } else {
+        for (auto* r : scene.roots()) scene.destroy(*r);
+        scene.flushDestroyed();
+      }
+      const size_t left = !byClear && k.makes ? 1 : 0;
+      EXPECT_EQ(scene.roots().size(), left);
+      EXPECT_EQ(scene.components().size(), left);
+      EXPECT_FALSE(kept);
+      if (std::string(k.name) == "nothing") {
+        EXPECT_EQ(journal, (std::vector<std::string>{"c.deactivate", "c.destroy", "a.deactivate", "a.destroy", "l.deactivate",
+                                                     "l.destroy", "k.deactivate", "k.destroy", "b.deactivate", "b.destroy",
+                                                     "off.destroy"}));
+      }
+      EXPECT_NE(std::find(journal.begin(), journal.end(), "b.destroy"), journal.end());
+      EXPECT_EQ(std::find(journal.begin(), journal.end(), "never.destroy"), journal.end());
+      journal.clear();
+      engine.runFrame(0.02);  // nothing of the old scene is walked; what a hook made is
+      if (left) {
+        const std::vector<std::string> made{"new.start", "new.frame"};
+        EXPECT_EQ(journal, std::string(k.name) == "makes a new object" ? made : std::vector<std::string>());
+      } else {
+        EXPECT_TRUE(journal.empty());
+      }
+      scene.clear();
+    }
+}
+
+// Looking a component up by its C++ type finds derived types too, whichever was asked about first.
+TEST_F(LifecycleTest, AComponentIsFoundByItsOwnTypeOrABaseOfIt) {
+  auto& plain = scene.create("Plain");
+  Spy& spyOnly = spy(plain, "s");
+  auto& both = scene.create("Both");
+  auto& actor = both.add<Actor>();
+  spy(both, "s2");
+  auto& leaver = scene.create("Leaver").add<Leaver>();
+  for (int round = 0; round < 2; ++round) {  // the second round answers from what the first learned
+    SCOPED_TRACE(round);
+    EXPECT_EQ(plain.get<Actor>(), nullptr);
+    EXPECT_EQ(plain.get<Spy>(), &spyOnly);
+    EXPECT_EQ(both.get<Spy>(), &actor);
+    EXPECT_EQ(both.get<Actor>(), &actor);
+    EXPECT_EQ(leaver.object().get<Actor>(), nullptr);
+    EXPECT_EQ(leaver.object().get<Spy>(), &leaver);
+    std::vector<Spy*> all;
+    scene.find("Both")->getAllInChildren(all);
+    EXPECT_EQ(all.size(), 2u);
   }
 }
 

@@ -260,6 +260,38 @@ TEST_F(SceneLoaderTest, ALoadOfUnchangedFilesIsBuiltAgainAsTheFirstBuiltItAndACh
   EXPECT_EQ(engine.scene().find("Levels/Level1/Gate")->get<Holder>()->title, "door");
 }
 
+// Reloads as the game makes them, between frames that destroyed and spawned objects: each builds the scene
+// the first load built.
+TEST_F(SceneLoaderTest, AReloadAfterFramesThatDestroyedAndSpawnedObjectsBuildsWhatTheFirstLoadBuilt) {
+  write("templates/coin.json", R"({"name": "Coin", "children": [{"name": "Shine"}],
+      "components": [{"type": "Holder", "target": "./Shine", "count": 3}]})");
+  write("levels/one.json", R"({"name": "LevelFile", "tag": "Lvl", "children": [{"name": "Gate", "rotation": [10, 0, 0],
+      "components": [{"type": "Holder", "title": "gate", "peer": "Managers", "target": ".."}]}, {"name": "Off", "active": false,
+      "components": [{"type": "Holder", "title": "off"}]}]})");
+  write("scene.json", R"({"objects": [
+    {"name": "Managers", "tag": "Boss", "position": [1, 2, 3],
+     "components": [{"type": "Holder", "title": "a title longer than a short text", "spawnable": "templates/coin.json"}]},
+    {"name": "Levels", "children": [{"include": "levels/one.json", "name": "Level1", "with": {"Gate:Holder": {"count": 9}}},
+                                    {"include": "levels/one.json", "name": "Level2", "active": false}]}]})");
+  SceneLoader::install(dir.string());
+  Engine engine;
+  engine.setSceneFile("scene.json");
+  ASSERT_TRUE(engine.loadScene());
+  const std::string first = dump(engine.scene());
+  const uint64_t replaysBefore = SceneLoader::replays();
+  for (const char* doomed : {"Levels/Level1/Gate", "Managers", "Levels"}) {
+    SCOPED_TRACE(doomed);
+    Scene& scene = engine.scene();
+    auto* h = scene.find("Managers")->get<Holder>();
+    scene.spawn(*h->spawnable, {1, 0, 0}, kQuatIdentity, scene.find("Levels/Level1"));
+    scene.destroy(*scene.find(doomed));
+    engine.runFrame(0.02);
+    ASSERT_TRUE(engine.loadScene());
+    EXPECT_EQ(dump(engine.scene()), first);
+  }
+  EXPECT_EQ(SceneLoader::replays(), replaysBefore + 3);
+}
+
 TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedFilesAreReadAgain) {
   // A rich template: an include with "with", placements, flags, references inside the copy (objects,
   // components, lists, records), a long text, an enum, a binding that checks its call against the scene.
@@ -278,7 +310,7 @@ TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedF
   write("templates/nested.json", R"({"name": "Nest", "components": [{"type": "Holder", "spawnable": "templates/outside.json"}]})");
   write("scene.json", R"({"objects": [{"name": "Managers", "components": [
       {"type": "Holder", "spawnable": "templates/fx.json", "list": [], "slots": []}]},
-    {"name": "A", "position": [3, 0, 0]}, {"name": "B", "position": [3, 0, 0]}]})");
+    {"name": "A", "position": [3, 0, 0]}, {"name": "B", "position": [3, 0, 0]}, {"name": "C", "position": [3, 0, 0]}]})");
   Engine engine;
   ASSERT_TRUE(loadInto(engine, "scene.json"));
   SceneLoader::install(dir.string());
@@ -286,17 +318,23 @@ TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedF
   SceneLoader loader(dir.string());
   SceneObject* a = scene.find("A");
   SceneObject* b = scene.find("B");
+  SceneObject* c = scene.find("C");
   Holder* managers = scene.find("Managers")->get<Holder>();
   for (const char* name : {"templates/fx.json", "templates/outside.json", "templates/nested.json"}) {
     SCOPED_TRACE(name);
-    auto templ = loader.loadTemplate(name);
-    ASSERT_TRUE(templ);
+    // The same template twice: as the scene named it (compiled while the scene loaded, when it can be), and
+    // as one no scene named (built from its JSON first, then from the form that first copy compiled).
+    auto named = loader.loadTemplate(name);
+    ASSERT_TRUE(named);
+    const ObjectTemplate unnamed(named->file(), named->root());
     const uint64_t before = SceneLoader::spawnReplays();
-    SceneObject* first = scene.spawn(*templ, {1, 2, 3}, kQuatIdentity, a);
-    SceneObject* second = scene.spawn(*templ, {1, 2, 3}, kQuatIdentity, b);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(SceneLoader::spawnReplays(), before + (std::string(name) == "templates/fx.json" ? 1 : 0));
+    SceneObject* first = scene.spawn(unnamed, {1, 2, 3}, kQuatIdentity, a);
+    SceneObject* second = scene.spawn(unnamed, {1, 2, 3}, kQuatIdentity, b);
+    SceneObject* third = scene.spawn(*named, {1, 2, 3}, kQuatIdentity, c);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(SceneLoader::spawnReplays(), before + (std::string(name) == "templates/fx.json" ? 2 : 0));
     EXPECT_EQ(dumpCopy(*second), dumpCopy(*first));
+    EXPECT_EQ(dumpCopy(*third), dumpCopy(*first));
     EXPECT_LT(length(second->placement().position() - Vec3(1, 2, 3)), 1e-5f);
     EXPECT_TRUE(second->activeInScene());
   }

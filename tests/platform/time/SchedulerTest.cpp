@@ -60,6 +60,9 @@ TEST_F(SchedulerTest, DelayedCallByNameRunsOnceWhenItsTimeHasCome) {
   t->invoke("Ring", 0.25f);
   t->invoke("NoSuchName", 0.1f);  // does nothing
   t->invoke("WithArg", 0.1f);     // operations with an argument are not delayed calls
+  EXPECT_TRUE(t->isInvoking("Ring"));
+  EXPECT_TRUE(t->isInvoking("NoSuchName"));  // known or not, a call waits under the name it was asked by
+  EXPECT_FALSE(t->isInvoking("Rin"));
   frames(2);
   EXPECT_TRUE(t->log.empty());
   frames(1);

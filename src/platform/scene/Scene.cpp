@@ -323,7 +323,6 @@ void Scene::runQuit() {
 }
 
 void Scene::flushDestroyed() {
-  DiagLog& log = engine_->log();
   // onDestroy hooks may destroy more; go until nothing is pending.
   for (int round = 0; !pendingDestroy_.empty() && round < 64; ++round) {
     Scratch<Ref<SceneObject>> taken(scratchRefs_);
@@ -349,19 +348,21 @@ void Scene::flushDestroyed() {
     const uint64_t componentsBefore = componentsVersion_;
     const uint64_t hierarchyBefore = SceneObject::hierarchyVersion();
     size_t counted = 0;
-    for (auto* root : doomed) {
+    // After clear() marked the scene, its lists stand for the trees' walks while nothing has changed.
+    const bool premarked = premark_.valid && doomed == premark_.roots;
+    premark_.valid = false;
+    for (size_t r = 0; r < doomed.size(); ++r) {
+      if (premarked && premarkHolds()) {
+        for (size_t i = premark_.hookedEnd[r], first = r ? premark_.hookedEnd[r - 1] : 0; i-- > first;)
+          destroyHooks(*premark_.hooked[i]);
+        counted += premark_.counts[r];
+        continue;
+      }
       objs->clear();
-      collect(*root, *objs);
+      collect(*doomed[r], *objs);
       for (auto it = objs->rbegin(); it != objs->rend(); ++it) {
         SceneObject* o = *it;
-        if (o->hooked_)
-          for (auto& c : o->components_) {
-            if (c->created_ && c->activeHooked_) {
-              c->activeHooked_ = false;
-              guarded(log, c.get(), "onDeactivate", [&] { c->onDeactivate(); });
-            }
-            if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
-          }
+        if (o->hooked_) destroyHooks(*o);
         counted += o->components_.size();
       }
     }
@@ -436,6 +437,30 @@ void Scene::flushDestroyed() {
   }
 }
 
+void Scene::destroyHooks(SceneObject& o) {
+  DiagLog& log = engine_->log();
+  for (auto& c : o.components_) {
+    if (c->created_ && c->activeHooked_) {
+      c->activeHooked_ = false;
+      guarded(log, c.get(), "onDeactivate", [&] { c->onDeactivate(); });
+    }
+    if (c->created_) guarded(log, c.get(), "onDestroy", [&] { c->onDestroy(); });
+  }
+}
+
+bool Scene::premarkHolds() const {
+  return premark_.hierarchy == SceneObject::hierarchyVersion() && premark_.components == componentsVersion_ &&
+         premark_.objects == objects_;
+}
+
+// As destroy() marks a tree (in the order collect() lists it), noting what the destroy walk will need.
+void Scene::premarkTree(SceneObject& o, size_t& count) {
+  o.markDestroyed();
+  if (o.hooked_) premark_.hooked.push_back(&o);
+  count += o.components_.size();
+  for (auto* k : o.children_) premarkTree(*k, count);
+}
+
 void Scene::deleteObject(SceneObject* o, bool detach) {
   // Children go with their parent, so they need not leave its list one by one.
   for (auto* k : o->children_) deleteObject(k, false);
@@ -446,8 +471,32 @@ void Scene::deleteObject(SceneObject* o, bool detach) {
 }
 
 void Scene::clear() {
-  for (auto* r : roots_) destroy(*r);
+  if (pendingDestroy_.empty()) {
+    // Every root destroyed as destroy() would, in one walk that also lists what the destroy hooks need, so
+    // the walk of hooks need not visit the thousands of objects that never had any.
+    Premark& pm = premark_;
+    pm.roots.clear();
+    pm.hooked.clear();
+    pm.hookedEnd.clear();
+    pm.counts.clear();
+    for (auto* r : roots_) {
+      if (r->destroyed_) continue;
+      size_t count = 0;
+      premarkTree(*r, count);
+      pm.roots.push_back(r);
+      pm.hookedEnd.push_back(pm.hooked.size());
+      pm.counts.push_back(count);
+      pendingDestroy_.emplace_back(r);
+    }
+    pm.hierarchy = SceneObject::hierarchyVersion();
+    pm.components = componentsVersion_;
+    pm.objects = objects_;
+    pm.valid = true;
+  } else {
+    for (auto* r : roots_) destroy(*r);
+  }
   flushDestroyed();
+  premark_.valid = false;
   // Anything made by onDestroy hooks goes too, without further hooks.
   PooledVector<SceneObject*> rest;
   rest.swap(roots_);

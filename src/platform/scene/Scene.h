@@ -93,7 +93,21 @@ class Scene {
  private:
   friend class SceneObject;
   void createHooks(Component& c);
+  void destroyHooks(SceneObject& o);
   void deleteObject(SceneObject* o, bool detach);
+  // What clear() learns while it marks the whole scene, for the walk of destroy hooks right after: per root
+  // (those it listed, in order), the objects with hooks in tree order and the count of components. It holds
+  // while no object, component or link has come or gone since.
+  struct Premark {
+    bool valid = false;
+    uint64_t hierarchy = 0, components = 0;
+    size_t objects = 0;
+    std::vector<SceneObject*> roots, hooked;
+    std::vector<size_t> hookedEnd, counts;
+  };
+  Premark premark_;
+  void premarkTree(SceneObject& o, size_t& count);
+  bool premarkHolds() const;
   void bumpComponents();
 
   Engine* engine_;

@@ -268,6 +268,8 @@ TEST_F(LifecycleTest, EndingTheWholeSceneRunsTheHooksOfWhatWasCreatedAndKeepsOnl
       {"nothing", [](Scene&, SceneObject&, SceneObject&) {}, false},
       {"adds a component to a later root", [](Scene&, SceneObject& b, SceneObject&) { b.add<Spy>().label = "late"; }, false},
       {"moves a child whose hooks ran", [](Scene& s, SceneObject&, SceneObject& c) { c.setParent(&s.create("Elsewhere")); }, true},
+      // Out of the doomed trees before their walk reaches it: switched off, but not destroyed by that walk.
+      {"moves a later root's child", [](Scene& s, SceneObject& b, SceneObject&) { b.children()[0]->setParent(&s.create("Away")); }, true},
       {"makes a new object", [](Scene& s, SceneObject&, SceneObject&) { s.create("New").add<Spy>().label = "new"; }, true},
       {"destroys a later root again", [](Scene& s, SceneObject& b, SceneObject&) { s.destroy(b); }, false},
   };
@@ -310,6 +312,8 @@ TEST_F(LifecycleTest, EndingTheWholeSceneRunsTheHooksOfWhatWasCreatedAndKeepsOnl
                                                      "off.destroy"}));
       }
       EXPECT_NE(std::find(journal.begin(), journal.end(), "b.destroy"), journal.end());
+      const bool kMoved = std::string(k.name) == "moves a later root's child";
+      EXPECT_EQ(std::find(journal.begin(), journal.end(), "k.destroy") == journal.end(), kMoved);
       EXPECT_EQ(std::find(journal.begin(), journal.end(), "never.destroy"), journal.end());
       journal.clear();
       engine.runFrame(0.02);  // nothing of the old scene is walked; what a hook made is

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/core/Handle.h"
 #include "platform/scene/BlockPool.h"
@@ -98,12 +97,11 @@ class Component : public Handled {
 // same C++ type, so the cast is tried once per type and remembered: a walk over a whole scene asks cheaply.
 template <class C>
 C* castByType(Component& c) {
-  if (!c.hasType()) return dynamic_cast<C*>(&c);
-  static std::vector<int8_t> known;  // by type index; -1 not asked yet
+  static int8_t known[256];  // by type index: 0 not asked yet, 1 not a C, 2 a C (fixed: asking never allocates)
   const uint32_t i = c.typeIndex_;
-  if (i >= known.size()) known.resize(i + 1, -1);
-  if (known[i] < 0) known[i] = dynamic_cast<C*>(&c) != nullptr;
-  return known[i] ? dynamic_cast<C*>(&c) : nullptr;
+  if (!c.hasType() || i >= sizeof(known)) return dynamic_cast<C*>(&c);
+  if (!known[i]) known[i] = dynamic_cast<C*>(&c) ? 2 : 1;
+  return known[i] == 2 ? dynamic_cast<C*>(&c) : nullptr;
 }
 
 }  // namespace eng

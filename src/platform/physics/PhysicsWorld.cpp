@@ -181,7 +181,21 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  // The solver's work lists, made with room for a busy moment (a shatter, two ragdolls) so play does not
+  // grow them; they keep their room between steps.
+  struct RoomySolver : btSequentialImpulseConstraintSolver {
+    RoomySolver() {
+      m_tmpSolverBodyPool.reserve(256);
+      m_tmpSolverContactConstraintPool.reserve(1024);
+      m_tmpSolverContactFrictionConstraintPool.reserve(1024);
+      m_tmpSolverNonContactConstraintPool.reserve(256);
+      m_orderTmpConstraintPool.reserve(1024);
+      m_orderFrictionConstraintPool.reserve(1024);
+      m_orderNonContactConstraintPool.reserve(256);
+      m_tmpConstraintSizesPool.reserve(256);
+    }
+  };
+  std::unique_ptr<RoomySolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   btEmptyShape emptyShape;
 
@@ -263,7 +277,10 @@ struct PhysicsWorld::Impl {
     if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    // The solver holds only its work lists between steps (reset() clears what little else it keeps), so it is
+    // kept from one scene to the next with the room those lists have grown to.
+    if (!solver) solver = std::make_unique<RoomySolver>();
+    else solver->reset();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(toBt(gravity));
     // Static colliders and triggers sleep in Bullet, so a step recomputes the bounds of bodies and their
@@ -276,7 +293,6 @@ struct PhysicsWorld::Impl {
     while (!colliders.empty()) removeCollider(*colliders.back());
     while (!bodies.empty()) removeBody(*bodies.back());
     world.reset();
-    solver.reset();
     broadphase.reset();
     dispatcher.reset();
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Handle.h"
 #include "platform/scene/BlockPool.h"
@@ -95,12 +96,16 @@ class Component : public Handled {
 
 // The component as a C when its type is C or derives from it. Every component of one registered type has the
 // same C++ type, so the cast is tried once per type and remembered: a walk over a whole scene asks cheaply.
+inline constexpr uint32_t kCastCacheTypes = 512;  // registered types beyond it are cast every time
+
 template <class C>
 C* castByType(Component& c) {
-  static int8_t known[256];  // by type index: 0 not asked yet, 1 not a C, 2 a C (fixed: asking never allocates)
+  if (!c.hasType()) return dynamic_cast<C*>(&c);
+  // By type index: 0 not asked yet, 1 not a C, 2 a C. A fixed table, so play never grows it.
+  static int8_t known[kCastCacheTypes];
   const uint32_t i = c.typeIndex_;
-  if (!c.hasType() || i >= sizeof(known)) return dynamic_cast<C*>(&c);
-  if (!known[i]) known[i] = dynamic_cast<C*>(&c) ? 2 : 1;
+  if (i >= kCastCacheTypes) return dynamic_cast<C*>(&c);
+  if (known[i] == 0) known[i] = dynamic_cast<C*>(&c) != nullptr ? 2 : 1;
   return known[i] == 2 ? dynamic_cast<C*>(&c) : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ class Block : public eng::Component {
   // Seconds from a stall to the end of the run (0: the stall does not end it).
   float stallGameOverDelay = 2.f;
 
-  // What one push shares between its tweens and their callbacks.
+  // What the push shares between its tweens and their callbacks.
   struct PushState {
     eng::Ref<eng::SceneObject> currentBlock;
     eng::Ref<eng::SceneObject> currentBlockEffect;
@@ -64,5 +65,7 @@ class Block : public eng::Component {
 
   int32_t row_ = 0;
   bool pushed_ = false;
-  std::shared_ptr<PushState> push_;
+  // The one push a block makes (it is armed once); its tweens are owned by the block, so their callbacks
+  // never outlive it.
+  std::optional<PushState> push_;
 };

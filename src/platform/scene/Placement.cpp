@@ -19,7 +19,6 @@ uint32_t gWorldVersion = 0;
 
 void Placement::invalidateWorld() {
   worldValid_ = false;
-  pose_->flags &= static_cast<uint8_t>(~kPoseWorldValid);
   worldVersion_ = ++gWorldVersion;
   for (SceneObject* child : owner_->children()) {
     Placement& p = child->placement();
@@ -62,7 +61,7 @@ Vec3 Placement::lossyScale() const {
 
 void Placement::setPosition(const Vec3& world) {
   const Placement* parent = parentOf(*this);
-  pose_->pos = parent ? parent->inverseTransformPoint(world) : world;
+  writePosition(parent ? parent->inverseTransformPoint(world) : world);
   changed();
 }
 

@@ -22,7 +22,7 @@ class Placement {
   const Quat& localRotation() const { return rot_; }
   const Vec3& localScale() const { return scale_; }
   void setLocalPosition(const Vec3& p) {
-    pose_->pos = p;
+    writePosition(p);
     changed();
   }
   void setLocalRotation(const Quat& r) {
@@ -73,11 +73,18 @@ class Placement {
   // The dense part: the local position and the flags a position write consults. A position tween may write
   // the position straight into it while kPoseWorldValid is clear and its object is a root (a local move
   // needs only the first), which is then exactly setLocalPosition.
-  PoseSlot& poseSlot() const { return *pose_; }
+  PoseSlot& poseSlot() { return *pose_; }
+  const PoseSlot& poseSlot() const { return *pose_; }
 
  private:
   friend class SceneObject;
   bool worldValid() const { return worldValid_; }
+  // The world pose goes stale with this write (changed() follows), so the slot's flag can be dropped here, in
+  // the line the write touches anyway.
+  void writePosition(const Vec3& p) {
+    pose_->pos = p;
+    pose_->flags &= static_cast<uint8_t>(~kPoseWorldValid);
+  }
   void setPoseFlag(PoseFlag f, bool on) { pose_->flags = static_cast<uint8_t>(on ? pose_->flags | f : pose_->flags & ~f); }
   void changed() {
     if (worldValid()) invalidateWorld();
@@ -90,7 +97,9 @@ class Placement {
   PoseSlot* pose_;
   // The world position, rotation and scale below are what the parent chain gives, worked out once until
   // something above or here changes. Valid implies the parent's are valid too, so a change only walks down
-  // through valid ones. The slot's kPoseWorldValid says the same, for the tweens that read only the slot.
+  // through valid ones. The slot's kPoseWorldValid is set with it, for the tweens that read only the slot, but
+  // dropped only at the next position write (an invalidation from above or from a turn leaves the slot's line
+  // alone): set means the world pose may be kept.
   mutable bool worldValid_ = false;
   Quat rot_{1.f, 0.f, 0.f, 0.f};
   Vec3 scale_{1.f};

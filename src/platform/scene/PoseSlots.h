@@ -25,7 +25,7 @@
 namespace eng {
 
 enum PoseFlag : uint8_t {
-  kPoseWorldValid = 1 << 0,  // the world pose worked out from it is current (a write must invalidate it)
+  kPoseWorldValid = 1 << 0,  // the world pose worked out from it may be kept (a write must go through the placement)
   kPoseDestroyed = 1 << 1,   // its object is marked for destruction
   kPoseHasParent = 1 << 2,   // its object has a parent (else its world position is its local one)
 };

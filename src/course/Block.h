@@ -15,6 +15,17 @@ namespace eng {
 class WorldText;
 }  // namespace eng
 
+// What an activity block's push shares between its tweens and their callbacks.
+struct BlockPushState {
+  eng::Ref<eng::SceneObject> currentBlock;
+  eng::Ref<eng::SceneObject> currentBlockEffect;
+  float speed = 0.f;
+  int32_t value = 0;
+  eng::Ref<eng::WorldText> currentNumberLabel;
+  int32_t currentBlockScore = 0;
+  bool stalled = false;
+};
+
 class Block : public eng::Component {
  public:
   std::vector<int32_t> totalNumbers;
@@ -34,16 +45,7 @@ class Block : public eng::Component {
   // Seconds from a stall to the end of the run (0: the stall does not end it).
   float stallGameOverDelay = 2.f;
 
-  // What the push shares between its tweens and their callbacks.
-  struct PushState {
-    eng::Ref<eng::SceneObject> currentBlock;
-    eng::Ref<eng::SceneObject> currentBlockEffect;
-    float speed = 0.f;
-    int32_t value = 0;
-    eng::Ref<eng::WorldText> currentNumberLabel;
-    int32_t currentBlockScore = 0;
-    bool stalled = false;
-  };
+  using PushState = BlockPushState;
 
   static void describe(eng::TypeBuilder<Block>& t);
   void onStart() override;

@@ -57,7 +57,6 @@ void Block::layout() {
 
 void Block::DetectBlock(int32_t number) {
   if (isBlockDetect) return;
-  auto state = std::make_shared<PushState>();
   // A number outside the set is bad wiring: refuse it before anything changes, the set still armed.
   const long long n = static_cast<long long>(totalNumbers.size());
   if (number < 0 || number >= n || number >= static_cast<long long>(block.size()) ||
@@ -69,19 +68,19 @@ void Block::DetectBlock(int32_t number) {
   SceneObject& fx = blockEffect[static_cast<size_t>(number)].req("blockEffect");
   WorldText& label = texttotal[static_cast<size_t>(number)].req("texttotal");
   isBlockDetect = true;
-  push_ = state;
+  PushState& state = push_.emplace();
 
   gm.VibrationMobile(HapticTypes::LightImpact);
-  state->speed = pc.speed;
+  state.speed = pc.speed;
   pc.speed = blockspeed;
   pc.CanMoveLeftRight = false;
   pc.PlayAnimation("Pushing");
 
-  state->currentBlock = &blk;
-  state->currentBlockEffect = &fx;
-  state->currentNumberLabel = &label;
+  state.currentBlock = &blk;
+  state.currentBlockEffect = &fx;
+  state.currentNumberLabel = &label;
   const int32_t s = totalNumbers[static_cast<size_t>(number)];
-  state->currentBlockScore = s;
+  state.currentBlockScore = s;
 
   blk.setParent(nullptr, true);
   fx.setParent(nullptr, true);
@@ -92,18 +91,17 @@ void Block::DetectBlock(int32_t number) {
 
   TweenSystem& tw = engine().tweens();
   tw.move(pc.object(), {p.x, p.y, p.z + d}, d).id(kMoveId);
-  PushState* raw = state.get();
-  tw.move(blk, {b.x, b.y, b.z + d}, d).id(kMoveId).owner(*this).onComplete([this, state] { endOfPush(*state); });
-  state->value = 0;
-  tw.counter([raw] { return raw->value; }, [raw](int32_t v) { raw->value = v; }, s, d)
+  tw.move(blk, {b.x, b.y, b.z + d}, d).id(kMoveId).owner(*this).onComplete([this] { endOfPush(*push_); });
+  state.value = 0;
+  tw.counter([this] { return push_->value; }, [this](int32_t v) { push_->value = v; }, s, d)
       .ease(Ease::Linear)
       .id(kMoveId)
       .owner(*this)
-      .onUpdate([this, state] { countDownStep(*state); })
-      .onComplete([state] {
-        if (state->stalled) return;
+      .onUpdate([this] { countDownStep(*push_); })
+      .onComplete([this] {
+        if (push_->stalled) return;
         PlayerController& player = PlayerController::Instance.req("PlayerController");
-        player.PlayerScore -= static_cast<float>(state->currentBlockScore);
+        player.PlayerScore -= static_cast<float>(push_->currentBlockScore);
       });
 }
 

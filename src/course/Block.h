@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@
 namespace eng {
 class WorldText;
 }  // namespace eng
+
+// What an activity block's push shares between its tweens and their callbacks.
+struct BlockPushState {
+  eng::Ref<eng::SceneObject> currentBlock;
+  eng::Ref<eng::SceneObject> currentBlockEffect;
+  float speed = 0.f;
+  int32_t value = 0;
+  eng::Ref<eng::WorldText> currentNumberLabel;
+  int32_t currentBlockScore = 0;
+  bool stalled = false;
+};
 
 class Block : public eng::Component {
  public:
@@ -33,16 +45,7 @@ class Block : public eng::Component {
   // Seconds from a stall to the end of the run (0: the stall does not end it).
   float stallGameOverDelay = 2.f;
 
-  // What one push shares between its tweens and their callbacks.
-  struct PushState {
-    eng::Ref<eng::SceneObject> currentBlock;
-    eng::Ref<eng::SceneObject> currentBlockEffect;
-    float speed = 0.f;
-    int32_t value = 0;
-    eng::Ref<eng::WorldText> currentNumberLabel;
-    int32_t currentBlockScore = 0;
-    bool stalled = false;
-  };
+  using PushState = BlockPushState;
 
   static void describe(eng::TypeBuilder<Block>& t);
   void onStart() override;
@@ -64,5 +67,7 @@ class Block : public eng::Component {
 
   int32_t row_ = 0;
   bool pushed_ = false;
-  std::shared_ptr<PushState> push_;
+  // The one push a block makes (it is armed once); its tweens are owned by the block, so their callbacks
+  // never outlive it.
+  std::optional<PushState> push_;
 };

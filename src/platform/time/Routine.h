@@ -2,8 +2,12 @@
 //   Routine LevelComplete() { co_await waitSeconds(2.f); ...; }
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <utility>
+
+#include "platform/core/RecyclingHeap.h"
 
 namespace eng {
 
@@ -17,6 +21,12 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from the recycling heap: a level's routines reuse the blocks the last level's gave back.
+    static void* operator new(std::size_t size) {
+      if (void* frame = heap::take(size)) return frame;
+      throw std::bad_alloc();
+    }
+    static void operator delete(void* frame) noexcept { heap::give(frame); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -17,7 +17,10 @@ class Engine;
 
 class Scheduler {
  public:
-  explicit Scheduler(Engine& engine) : engine_(&engine) { reserve(64); }
+  explicit Scheduler(Engine& engine) : engine_(&engine) {
+    routines_.reserve(32);
+    reserve(64);
+  }
   ~Scheduler();
 
   void invoke(Component& owner, std::string_view operation, float delay);
@@ -37,7 +40,7 @@ class Scheduler {
   // Room for this many more pending calls, so asking for them mid-play allocates nothing.
   void reserve(size_t calls) {
     calls_.reserve(calls_.size() + calls);
-    dueScratch_.reserve(calls_.capacity() + routines_.size());  // all of them due in one pass
+    dueScratch_.reserve(calls_.capacity() + routines_.capacity());  // all of them due in one pass
   }
 
   // Advances to `now` (scaled seconds), running what is due in due order.

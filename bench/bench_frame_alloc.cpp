@@ -199,7 +199,8 @@ void printSites() {
         const size_t inlined = one.find("(inlined by) ");
         const size_t start = inlined == std::string::npos ? one.find_first_not_of(' ') : inlined + 13;
         const std::string name = one.substr(start, std::min(one.find('(', start), file) - start);
-        std::fprintf(stderr, "  %-50s %s\n", name.c_str(), one.substr(one.rfind("/src/")).c_str());
+        const size_t src = one.rfind("/src/");  // frames outside our sources (ALLOC_RAW) print their whole place
+        std::fprintf(stderr, "  %-50s %s\n", name.c_str(), one.substr(src == std::string::npos ? file + 4 : src).c_str());
       }
     }
   }

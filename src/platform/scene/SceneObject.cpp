@@ -47,10 +47,10 @@ void SceneObject::propagateActive(bool parentActive) {
   // Parent first, then children, as the hierarchy reads.
   if (now) scene_->objectActivated(*this);
   else scene_->objectDeactivated(*this);
-  // A hook may have reparented or toggled; walk a copy (on the stack for the usual few children).
+  // A hook may have reparented or toggled; walk a copy (on the stack for up to a panel's worth of children).
   const size_t n = children_.size();
   if (n == 0) return;
-  SceneObject* few[16];
+  SceneObject* few[64];
   std::vector<SceneObject*> many;
   SceneObject** kids = few;
   if (n > std::size(few)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/RecyclingHeap.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/tween/Ease.h"
@@ -53,7 +54,7 @@ class SceneTweenSet : public Component {
   Tween tween(size_t i) const { return i < made_.size() ? made_[i] : Tween(); }
 
  private:
-  std::vector<Tween> made_;
+  std::vector<Tween, heap::Allocator<Tween>> made_;  // sets are made by activations in play too
 };
 
 }  // namespace eng

@@ -26,8 +26,8 @@ void UiText::describeLabel(TypeBuilder<T>& t) {
 
 void UiText::describe(TypeBuilder<UiText>& t) { describeLabel(t); }
 
-void UiText::setText(std::string text) {
-  text_ = std::move(text);
+void UiText::setText(std::string_view text) {
+  text_.assign(text);
   textNull_ = false;
   textChanged();
 }

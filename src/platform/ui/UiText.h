@@ -30,7 +30,9 @@ class UiText : public Component, public AlphaTarget {
 
   const std::string& text() const { return text_; }
   bool hasText() const { return !textNull_; }
-  void setText(std::string text);
+  // Copied into the label's own text, which keeps its room: a new text no longer than the longest so far
+  // takes no memory.
+  void setText(std::string_view text);
   void clearText();  // null
 
   float tweenAlpha() const override { return color.a; }

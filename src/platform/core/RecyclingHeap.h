@@ -4,7 +4,6 @@
 // to the system; 16-byte aligned (or as asked). Thread-safe.
 #pragma once
 #include <cstddef>
-#include <new>
 
 namespace eng::heap {
 
@@ -22,24 +21,5 @@ struct Stats {
   size_t takes = 0;       // blocks handed out so far, recycled ones included
 };
 Stats stats();
-
-// For containers made in play (a component created by an activation): their blocks come back to the free
-// lists when the container goes, for the next one.
-template <class T>
-struct Allocator {
-  using value_type = T;
-  Allocator() = default;
-  template <class U>
-  Allocator(const Allocator<U>&) {}
-  T* allocate(size_t n) {
-    if (void* p = take(n * sizeof(T), alignof(T) > 16 ? alignof(T) : 16)) return static_cast<T*>(p);
-    throw std::bad_alloc();
-  }
-  void deallocate(T* p, size_t) noexcept { give(p); }
-  template <class U>
-  bool operator==(const Allocator<U>&) const {
-    return true;
-  }
-};
 
 }  // namespace eng::heap

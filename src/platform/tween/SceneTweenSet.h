@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/RecyclingHeap.h"
+#include "platform/scene/BlockPool.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/tween/Ease.h"
@@ -54,7 +54,7 @@ class SceneTweenSet : public Component {
   Tween tween(size_t i) const { return i < made_.size() ? made_[i] : Tween(); }
 
  private:
-  std::vector<Tween, heap::Allocator<Tween>> made_;  // sets are made by activations in play too
+  PooledVector<Tween> made_;  // pooled: sets are made by activations in play too
 };
 
 }  // namespace eng

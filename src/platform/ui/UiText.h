@@ -88,7 +88,7 @@ class WorldText : public Component {
   float fitWidth = 0.f;  // world units; a longer line is drawn smaller so it fits (0: no limit)
 
   static void describe(TypeBuilder<WorldText>& t);
-  void setText(std::string t) { text = std::move(t); }
+  void setText(std::string_view t) { text.assign(t); }  // keeps the text's room, as UiText does
 };
 
 }  // namespace eng

@@ -70,13 +70,17 @@ Vec3 CameraShake::offset(float time) const {
   return Vec3(std::sin(t * 83.f), std::sin(t * 61.f + 1.3f), 0.f) * (strength * fade);
 }
 
-void SkyColors::describe(TypeBuilder<SkyColors>& t) { t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon); }
+void SkyColors::describe(TypeBuilder<SkyColors>& t) {
+  t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon).setting("sun", &SkyColors::sun).setting("ambient", &SkyColors::ambient);
+}
 
 void SkyColors::onActivate() {
   // No camera yet (or none at all): nothing to colour.
   if (Camera* cam = Camera::main(engine())) {
     cam->skyTop = top;
     cam->background = horizon;
+    cam->sun = sun;
+    cam->ambient = ambient;
   }
 }
 

@@ -562,7 +562,7 @@ SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange"
 
 
 # The music loop (tools/soundgen): started on the music source once the scene is up; its setting mutes it.
-MUSIC = {"name": "Music", "clip": ["Music.wav"], "volume": 0.45, "pitch": 1.0, "loop": True}
+MUSIC = {"name": "Music", "clip": ["Music.ogg"], "volume": 1.0, "pitch": 1.0, "loop": True}
 
 
 def music_start():

@@ -16,7 +16,9 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/services/CivilTime.h"
 #include "platform/services/LocalClock.h"
+#include "platform/services/TimeZone.h"
 #include "platform/services/PrefStore.h"
 
 #ifndef GAME_ASSET_DIR
@@ -31,6 +33,15 @@ std::string defaultAssetDir() {
 }
 
 namespace {
+// Now, to the second, as --clock takes it: local time with the system zone's offset at this moment.
+std::string clockNow() {
+  auto zone = eng::makeSystemZone();
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const eng::Ticks utc = eng::kUnixEpochTicks + eng::Ticks(since.count()) * eng::kTicksPerSecond;
+  const int32_t offset = zone->utcOffsetAt(utc);
+  return eng::formatIsoTime(eng::fromTicks(utc + offset * eng::kTicksPerSecond), offset);
+}
+
 eng::HeadlessHost headlessHost(const Options& options) {
   return options.screen ? eng::HeadlessHost(options.screen->first, options.screen->second) : eng::HeadlessHost();
 }
@@ -69,11 +80,23 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
 }
 }  // namespace
 
-std::unique_ptr<Session> Session::open(const Options& options, std::string& error, int* status) {
+std::unique_ptr<Session> Session::open(const Options& given, std::string& error, int* status, const Replay* replay) {
   if (status) *status = 2;
   eng::registerEngineTypes();
   game::registerTypes();
   auto s = std::unique_ptr<Session>(new Session());
+  Options options = given;
+  if (replay) {
+    options.seed = replay->seed;
+    options.clock = replay->clock;
+    options.screen = std::make_pair(replay->layoutWidth, replay->layoutHeight);
+    options.safeArea = replay->safeArea;
+    options.scene = replay->scene;
+    options.prefs = replay->prefs;
+  } else if (!options.record.empty() && !options.clock) {
+    // A recorded run reads an injected clock that starts now, so its playback reads the same times.
+    options.clock = clockNow();
+  }
   s->options_ = options;
   eng::EngineConfig cfg;
   cfg.seed = options.seed ? *options.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -107,22 +130,57 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   eng::SceneLoader::install(cfg.assetDir);
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
+  // A replay's starting profile goes in before the trace opens: the recorded run found it there.
+  if (replay) writeProfile(e.prefs(), replay->profile);
   if (!options.trace.empty() && !e.trace().open(options.trace, &error)) return nullptr;
-  s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
-    if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
-  });
+  s->traceLog();
   int refused = 2;
   if (!openDevices(e, options, error, refused)) {
     if (status) *status = refused;
     return nullptr;
   }
   e.log().setEcho(true, eng::LogLevel::Warning);
+  if (!options.record.empty()) s->startProfile_ = readProfile(e.prefs());
   // Profile values asked for on the command line, before anything reads them.
   for (const auto& kv : options.prefs)
     if (!writePrefOption(e.prefs(), kv, error)) return nullptr;
   e.setSceneFile(options.scene);
   e.loadScene();
+  if (!options.record.empty()) s->recorder_ = std::make_unique<Recorder>(*s, std::move(s->startProfile_));
+  if (replay) {
+    s->replayData_ = *replay;
+    s->player_.emplace(*s->replayData_);
+  }
   return s;
+}
+
+int Session::finish(int status) {
+  if (!recorder_) return status;
+  Replay& r = recorder_->replay();
+  if (engine_->trace().on()) r.traceHash = engine_->trace().hash();
+  std::string error;
+  const bool ok = saveReplay(options_.record, r, error);
+  recorder_.reset();
+  if (!ok) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return status ? status : 1;
+  }
+  return status;
+}
+
+void Session::traceLog() {
+  eng::Engine& e = *engine_;
+  logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
+    if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
+  });
+}
+
+void Session::openHostDevices(eng::Host& host) {
+  // What a host has (a sound card, a rumble pad) is not part of the run: its lines stay out of the trace,
+  // so a run traces the same on every host.
+  engine_->log().removeSink(logSink_);
+  host.openDevices(*engine_);
+  traceLog();
 }
 
 Session::~Session() {
@@ -142,6 +200,7 @@ bool Session::apply(const ScriptCommand& c) {
     case K::Key: e.input().key(c.path); break;
     case K::Quit: return false;
     case K::Inspect: {
+      if (recorder_) recorder_->command(c);
       const eng::SceneObject* o = nullptr;
       if (c.path == "*" && !c.type.empty()) {
         const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
@@ -157,12 +216,14 @@ bool Session::apply(const ScriptCommand& c) {
       break;
     }
     case K::Click: {
+      if (recorder_) recorder_->command(c);
       eng::SceneObject* o = e.scene().find(c.path);
       if (!o || o->destroyed()) e.log().error("script line " + std::to_string(c.line) + ": no object at '" + c.path + "' to click");
       else if (!clickControl(e, *o)) e.log().warning("script line " + std::to_string(c.line) + ": nothing to click at '" + c.path + "'");
       break;
     }
     case K::Call: {
+      if (recorder_) recorder_->command(c);
       const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
       eng::Component* comp = nullptr;
       if (c.path == "*") {
@@ -236,6 +297,7 @@ int Session::runAutopilot(std::FILE* report, bool moveOnAtEnd) {
   }
   const long long frames = run_.frames;
   e.quit();
+  if (finish(0) != 0) return 1;
   if (static_cast<int>(pilot.results().size()) < levels) {
     if (report) std::fprintf(report, "autopilot: %zu of %d levels ended within %lld frames\n", pilot.results().size(), levels, frames);
     // A bound the command line asked for is the run's end, not a failure.
@@ -278,11 +340,12 @@ int Session::runHeadless(const Script* script) {
   eng::HeadlessHost host = headlessHost(options_);
   HostRun run(host, *this);
   run.fixedStep = 1.0 / options_.fps;
-  startRun(script, false);
+  // A replay ends with its frames, not at a default bound.
+  startRun(script, player_.has_value());
   while (hostFrame(run)) {
   }
   e.quit();
-  return 0;
+  return finish(0);
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "core/GameManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/AudioManager.h"
@@ -78,6 +79,15 @@ int32_t GameManager::chestPercentage() const { return engine().prefs().getInt(pr
 void GameManager::set_chestPercentage(int32_t v) { engine().prefs().setInt(profile::kChestPercentage, v); }
 float GameManager::totalGems() const { return engine().prefs().getFloat(profile::kTotalGems); }
 void GameManager::set_totalGems(float v) { engine().prefs().setFloat(profile::kTotalGems, v); }
+double GameManager::addGems(double amount) {
+  const float before = totalGems();
+  double sum = double(before) + amount;
+  // A total already past the ceiling (a value put in by hand) is kept, never lowered by a gain.
+  if (amount > 0.0 && sum > double(kGemCeiling)) sum = std::max(double(before), double(kGemCeiling));
+  const float after = static_cast<float>(sum);
+  set_totalGems(after);
+  return double(after) - double(before);
+}
 bool GameManager::music() const { return profile::decodeOnOff(engine().prefs().getText(profile::kMusic, "On")); }
 void GameManager::set_music(bool on) {
   engine().prefs().setText(profile::kMusic, profile::encodeOnOff(on));
@@ -137,6 +147,7 @@ void GameManager::sendProgression(ProgressionStatus status) {
   std::string level = std::to_string(currentLevel());
   // No player, no score to report: the call stops here rather than send a made-up one.
   float score = PlayerController::Instance.req("PlayerController").PlayerScore;
+  reportedScore = score;
   engine().analytics().progression(status, level, level, floatText(score));
 }
 

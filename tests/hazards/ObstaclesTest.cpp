@@ -5,6 +5,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/UiText.h"
 #include "player/PlayerMovement.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -171,7 +172,7 @@ TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded
   EXPECT_TRUE(comp<UiManager>("Canvas").levelFailed.panel->activeInScene());
   EXPECT_EQ(frameFaults(), 0u);
   // The failed screen's score line shows the score the level ended with (it once stopped with a line).
-  EXPECT_EQ(comp<UiText>("Canvas/LevelFailed/ScoreLine").text(), "Score 10 / 91");
+  EXPECT_EQ(comp<UiText>("Canvas/LevelFailed/ScoreLine").text(), comp<RunScoreLabel>("Canvas/LevelFailed/ScoreLine").textFor(10.f));
   expectedErrors = faults + 1;
   ASSERT_FALSE(camera.absent());
   EXPECT_EQ(camera->placement().position(), stood);

@@ -1,4 +1,4 @@
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>

@@ -208,10 +208,15 @@ def limbs():
             shadow(1.0)]
 
 
+def model_effects():
+    """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate)."""
+    return [comp("Flourish")]
+
+
 def player():
     outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
                    active=(i == 0), children=outfit_details(i)) for i in range(9)]
-    model = obj("Model", children=[
+    model = obj("Model", *model_effects(), children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
         obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
         obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.62, 0), scale=(0.36, 0.38, 0.36)),
@@ -299,6 +304,7 @@ def ui():
         ]),
         text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
         obj("GemsPool", full(), children=gem_pool),
+        text("StageName", box(0.5, 0.8, 660, 110), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
     ])
     question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
@@ -556,7 +562,7 @@ SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange"
 
 
 # The music loop (tools/soundgen): started on the music source once the scene is up; its setting mutes it.
-MUSIC = {"name": "Music", "clip": ["Music.wav"], "volume": 0.45, "pitch": 1.0, "loop": True}
+MUSIC = {"name": "Music", "clip": ["Music.ogg"], "volume": 1.0, "pitch": 1.0, "loop": True}
 
 
 def music_start():
@@ -743,7 +749,17 @@ def stage_effect_hide():
 
 def career(start):
     """The level's starting stage; the run's score moves it up (docs/content.md, Career)."""
-    return obj("Career", comp("CareerProgress", startStage=start))
+    return obj("Career", comp("CareerProgress", startStage=start, celebration="PlayerRoot/Player/Model",
+                              stageText="Canvas/HUD/StageName"))
+
+
+def pop_and_fade(path, show=1.3, pop=1.3):
+    """A label that pops up when it comes into play, fades near the end of its show and then hides itself."""
+    return [comp("SceneTweenSet", tweens=[
+                {"id": "pop", "kind": "scale", "to": [pop, pop, 1], "duration": 0.14, "loops": 2, "loopType": "yoyo", "autoPlay": False},
+                {"id": "fade", "kind": "fade", "alpha": 0.0, "delay": show - 0.35, "duration": 0.3, "autoPlay": False}]),
+            comp("ActivationBinding", calls=[call(path, "SceneTweenSet", "RestartAll")]),
+            comp("ActivationBinding", delay=show, calls=[call(path, activate=False)])]
 
 
 def subject_gate(name, level, z, right, left, other="Left"):

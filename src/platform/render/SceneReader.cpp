@@ -129,6 +129,8 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
       walking = startsWith(a->state(), "Walk");
     } else if (auto* spin = dynamic_cast<Spin*>(c.get())) {
       world = world * spin->pose(time_);
+    } else if (auto* flourish = dynamic_cast<Flourish*>(c.get())) {
+      world = world * flourish->pose(time_);
     } else if (auto* swing = dynamic_cast<LimbSwing*>(c.get())) {
       if (walking) world = world * swing->pose(time_);
     } else if (!world_) {

@@ -156,10 +156,17 @@ MATERIALS = {
 OUTFITS = ["#4f7cffff", "#4fd1c5ff", "#68d391ff", "#f6ad55ff", "#1a1a1aff", "#9f7aeaff", "#e53e3eff", "#2d3748ff", "#f6e05eff"]
 
 
+def material(name, colour):
+    settings = {"color": colour, "transparent": colour[-2:] != "ff"}
+    if PATTERNS.get(name, "None") != "None":
+        settings["pattern"] = PATTERNS[name]
+    return obj(name, comp("Material", **settings))
+
+
 def materials():
-    kids = [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in MATERIALS.items()]
+    kids = [material(n, c) for n, c in MATERIALS.items()]
     kids += [obj("Outfit%d" % i, comp("Material", color=c)) for i, c in enumerate(OUTFITS)]
-    kids += [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in HAZARD_MATERIALS.items()]
+    kids += [material(n, c) for n, c in HAZARD_MATERIALS.items()]
     return obj("Materials", children=kids)
 
 
@@ -598,9 +605,7 @@ def course():
         # The run stops just past the finish's zoom volume; the finish carries the character on to the target.
         obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, PATH_END / 2], [0, 0, PATH_END]])),
         obj("Target", pos=(0, 0, COURSE_END)),
-        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, ROAD_MID), scale=(60, 1, GROUND_LEN)),
-        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, ROAD_MID), scale=(8, 0.1, ROAD_LEN)),
-        road_marks(),
+        # The road and the ground are each level's (its world's colours, open where a set piece needs a gap).
     ])
 
 
@@ -732,8 +737,19 @@ def finish(level):
 def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
+    elements = elements + second_stretch(name)
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
-               children=[bank] + elements + second_stretch(name) + [scenery(name)])
+               children=[bank] + elements + [scenery(name, gaps_of(elements))])
+
+
+def gaps_of(elements):
+    """Where the road is open under a level's set pieces (a bridge's chasm, a water section's pool), taken off
+    the elements that carry them: [(z0, z1, wide)], wide when the gap cuts the lawns too."""
+    gaps = []
+    for e in elements:
+        if "_gap" in e:
+            gaps.append(e.pop("_gap"))
+    return sorted(gaps)
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -868,8 +884,8 @@ def level3(l3):
 
 def level_fog(name, fog):
     """The fog matches the level's horizon so far things melt into the sky."""
-    theme = THEMES.get(name)
-    return theme["sky"][1] if theme else fog
+    world = LEVEL_WORLDS.get(name)
+    return WORLDS[world]["sky"][1] if world else fog
 
 
 # ---- the world's look: sky, road marks, shadows, scenery, pickups, gems, effects (docs/art.md) ----------
@@ -888,31 +904,96 @@ MATERIALS.update({
     "Snooze": "#9b8cffff", "Coffee": "#6f4e37ff", "CoffeeCup": "#ffffffff", "NotesPaper": "#fff6c2ff",
 })
 
-# Per level: the sky (top, horizon = fog colour), the lawn beside the road and what stands along it.
-THEMES = {
-    "Level1": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "lawn": "Lawn1", "props": ["tree", "house", "tree", "fence"]},
-    "Level2": {"sky": ("#f08a5dff", "#ffe2b8ff"), "lawn": "Lawn2", "props": ["autumn", "school", "autumn", "fence"]},
-    "Level3": {"sky": ("#52b7ffff", "#d9f5e6ff"), "lawn": "Lawn3", "props": ["pine", "campus", "pine", "lamp"]},
-}
-THEME_CYCLE = ["Level1", "Level2", "Level3"]
+# ---- worlds -----------------------------------------------------------------------------------------
+# A world is a theme a level names: its sky (top, horizon = fog colour), the sun and ambient light, the ground
+# beside the road and its surface, the road's colour, what stands along the road and what stands far off.
+# Levels of one world share all of it; no two worlds look alike.
 
+WORLDS = {
+    "town": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "sun": "#fff6e8ff", "ambient": "#6b7382ff",
+             "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
+             "far": "hills", "far_colour": "#7fcf6aff"},
+    "autumn": {"sky": ("#f08a5dff", "#ffe2b8ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
+               "ground": ("#d9a54aff", "Grass"), "road": "#efd6b0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+               "far": "hills", "far_colour": "#e08a4aff"},
+    "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
+               "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
+               "far": "mountains", "far_colour": "#8fb3c9ff"},
+    "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
+               "ground": ("#f2f7ffff", "Snow"), "road": "#cdd8e6ff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
+               "far": "snowpeaks", "far_colour": "#c5d6ecff"},
+    "canyon": {"sky": ("#ff8a4cff", "#ffd9a0ff"), "sun": "#fff0d4ff", "ambient": "#80594aff",
+               "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
+               "far": "mesas", "far_colour": "#c8683eff"},
+    "beach": {"sky": ("#1fb5f0ff", "#c6f4ffff"), "sun": "#ffffffff", "ambient": "#5a8292ff",
+              "ground": ("#ffe4a8ff", "Sand"), "road": "#e4c28eff", "props": ["palm", "hut", "palm", "umbrella"],
+              "far": "sea", "far_colour": "#2aa7d8ff"},
+    "city": {"sky": ("#4b2f86ff", "#ff9d7aff"), "sun": "#ffc9a0ff", "ambient": "#6a5a92ff",
+             "ground": ("#3f7a68ff", "Grass"), "road": "#6f7386ff", "props": ["tower", "streetlamp", "tower", "hedge"],
+             "far": "skyline", "far_colour": "#5a4a8aff"},
+    "blossom": {"sky": ("#ff8fb8ff", "#ffe6f0ff"), "sun": "#fff2f5ff", "ambient": "#806878ff",
+                "ground": ("#8fd67aff", "Grass"), "road": "#f6e3e8ff", "props": ["sakura", "pagoda", "sakura", "lantern"],
+                "far": "hills", "far_colour": "#f4a8c8ff"},
+}
+LEVEL_WORLDS = {"Level1": "town", "Level2": "autumn", "Level3": "campus", "Level4": "winter", "Level5": "canyon",
+                "Level6": "beach", "Level7": "city", "Level8": "blossom"}
+
+MATERIALS.update({
+    # What the worlds' props are made of.
+    "Snow": "#f7fbffff", "Ice": "#bfe4ffff", "Carrot": "#ff8a2bff", "Coal": "#2a2d36ff", "Log": "#8a5a34ff",
+    "Cactus": "#3e9e4aff", "CactusDark": "#2f7d3aff", "Mesa": "#c9693dff", "MesaTop": "#e58a55ff", "Boulder": "#b07a5aff",
+    "PalmTrunk": "#b98a55ff", "PalmLeaf": "#2fbf5aff", "Coconut": "#6b4423ff", "Straw": "#e8c26eff",
+    "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
+    "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
+    "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
+    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+})
+PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+            "Sea": "Water", "Checker": "Checker"}
+def dim(colour, f):
+    """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
+    face in full sun comes out about 1.3 times its material's colour."""
+    rgb = [min(255, round(int(colour[i:i + 2], 16) * f)) for i in (1, 3, 5)]
+    return "#%02x%02x%02x%s" % (rgb[0], rgb[1], rgb[2], colour[7:])
+
+
+for world, look in WORLDS.items():
+    MATERIALS["Ground_" + world] = dim(look["ground"][0], 0.78)
+    PATTERNS["Ground_" + world] = look["ground"][1]
+    MATERIALS["Road_" + world] = dim(look["road"], 0.76)
+    PATTERNS["Road_" + world] = "Road"
+    MATERIALS["Far_" + world] = look["far_colour"]
+    PATTERNS["Far_" + world] = {"mesas": "Rock", "snowpeaks": "Snow", "sea": "Water"}.get(look["far"], "None")
 
 def shadow(size=1.0, y=0.02):
     """A soft dark blob on the ground under a mover."""
     return obj("Shadow", mesh("Cylinder", "Materials/Shadow"), pos=(0, y, 0), scale=(size, 0.005, size * 0.8))
 
 
-def road_marks():
-    """White road edges and dashed lane marks along the whole course."""
-    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN)),
-            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN))]
-    z, i = -20.0, 0
-    while z < COURSE_END + 22:
-        for lane, x in (("L", -1.35), ("R", 1.35)):
-            kids.append(obj("Lane%s%d" % (lane, i), mesh("Box", "Materials/LaneMark"), pos=(x, 0.015, z), scale=(0.14, 0.02, 2.2)))
-        z += 5.0
-        i += 1
-    return obj("RoadMarks", children=kids)
+def spans(z0, z1, gaps):
+    """The stretches of [z0, z1] outside the gaps."""
+    out, at = [], z0
+    for g0, g1 in gaps:
+        if g0 > at:
+            out.append((at, g0))
+        at = max(at, g1)
+    if z1 > at:
+        out.append((at, z1))
+    return out
+
+
+def road_and_ground(world, gaps):
+    """The road (its marks and edges drawn on its surface) and the lawns either side, cut where the gaps are."""
+    kids = []
+    z0, z1 = ROAD_MID - ROAD_LEN / 2, ROAD_MID + ROAD_LEN / 2
+    for i, (a, b) in enumerate(spans(z0, z1, [(g0, g1) for g0, g1, _ in gaps])):
+        kids.append(obj("Road%d" % i, mesh("Box", "Materials/Road_" + world), pos=(0, -0.49, (a + b) / 2), scale=(8.4, 1.0, b - a)))
+    g0, g1 = ROAD_MID - GROUND_LEN / 2, ROAD_MID + GROUND_LEN / 2
+    for i, (a, b) in enumerate(spans(g0, g1, [(x0, x1) for x0, x1, wide in gaps if wide])):
+        for side, x in (("L", -29.2), ("R", 29.2)):
+            kids.append(obj("Lawn%s%d" % (side, i), mesh("Box", "Materials/Ground_" + world), pos=(x, -0.5, (a + b) / 2),
+                            scale=(50, 1.0, b - a)))
+    return kids
 
 
 def prop(kind, name, x, z, rng):
@@ -963,25 +1044,181 @@ def prop(kind, name, x, z, rng):
         return obj(name, pos=(x * 0.65, 0, z), children=[
             obj("Pole", mesh("Cylinder", "Materials/LampPole"), pos=(0, 1.6, 0), scale=(0.15, 1.6, 0.15)),
             obj("Light", mesh("Sphere", "Materials/LampShade"), pos=(0, 3.3, 0), scale=(0.5, 0.5, 0.5))])
+    return world_prop(kind, name, x, z, rng, side)
+
+
+def world_prop(kind, name, x, z, rng, side):
+    """The props of the later worlds: winter, canyon, beach, city, blossom (and a few for the first three)."""
+    m = lambda n: "Materials/" + n
+    if kind == "bush":
+        s = rng.uniform(0.8, 1.2)
+        return obj(name, pos=(x * 0.72, 0, z), scale=(s, s, s), children=[
+            obj("Ball", mesh("Sphere", m("Bush")), pos=(0, 0.45, 0), scale=(1.4, 1.0, 1.2)),
+            obj("Ball2", mesh("Sphere", m("LeafDark")), pos=(0.5 * side, 0.35, 0.4), scale=(0.9, 0.7, 0.9))])
+    if kind == "leaves":
+        return obj(name, pos=(x * 0.72, 0, z), children=[
+            obj("Pile", mesh("Sphere", m("LeafPile")), pos=(0, 0.05, 0), scale=(1.6, 0.4, 1.3)),
+            obj("Pile2", mesh("Sphere", m("LeafRed")), pos=(0.6, 0.05, 0.5), scale=(0.9, 0.3, 0.8))])
+    if kind == "snowpine":
+        h = rng.uniform(0.9, 1.4)
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", m("Trunk")), pos=(0, 0.4, 0), scale=(0.3, 0.4, 0.3)),
+            obj("Cone", mesh("Cone", m("Pine")), pos=(0, 2.0, 0), scale=(1.9, 1.3, 1.9)),
+            obj("Snow", mesh("Cone", m("Snow")), pos=(0, 2.75, 0), scale=(1.25, 0.55, 1.25)),
+            obj("Top", mesh("Cone", m("Snow")), pos=(0, 3.35, 0), scale=(0.7, 0.5, 0.7)),
+            shadow(1.8)])
+    if kind == "cabin":
+        return obj(name, pos=(x + side * 1.5, 0, z), children=[
+            obj("Walls", mesh("Box", m("Log")), pos=(0, 1.3, 0), scale=(3.6, 2.6, 3.6)),
+            obj("Roof", mesh("Pyramid", m("Snow")), pos=(0, 3.45, 0), scale=(4.4, 1.7, 4.4)),
+            obj("Window", mesh("Box", m("Lit")), pos=(-side * 1.81, 1.4, 0.6), scale=(0.05, 0.8, 0.8)),
+            obj("Chimney", mesh("Box", m("Brick")), pos=(0.8, 3.8, 0.8), scale=(0.5, 1.2, 0.5))])
+    if kind == "snowman":
+        return obj(name, pos=(x * 0.72, 0, z), rot=(0, -30 * side, 0), children=[
+            obj("Base", mesh("Sphere", m("Snow")), pos=(0, 0.5, 0), scale=(1.0, 1.0, 1.0)),
+            obj("Middle", mesh("Sphere", m("Snow")), pos=(0, 1.25, 0), scale=(0.72, 0.72, 0.72)),
+            obj("Head", mesh("Sphere", m("Snow")), pos=(0, 1.85, 0), scale=(0.5, 0.5, 0.5)),
+            obj("Nose", mesh("Cone", m("Carrot")), pos=(0, 1.85, -0.3), rot=(-90, 0, 0), scale=(0.1, 0.12, 0.1)),
+            obj("Hat", mesh("Cylinder", m("Coal")), pos=(0, 2.2, 0), scale=(0.36, 0.18, 0.36)),
+            obj("Scarf", mesh("Cylinder", m("BadPickup")), pos=(0, 1.58, 0), scale=(0.52, 0.06, 0.52)),
+            shadow(1.1)])
+    if kind == "cactus":
+        h = rng.uniform(0.8, 1.3)
+        return obj(name, pos=(x * 0.8, 0, z), scale=(h, h, h), children=[
+            obj("Stem", mesh("Capsule", m("Cactus")), pos=(0, 1.3, 0), scale=(0.5, 1.3, 0.5)),
+            obj("ArmL", mesh("Capsule", m("CactusDark")), pos=(-0.5, 1.5, 0), scale=(0.3, 0.5, 0.3)),
+            obj("ArmLUp", mesh("Capsule", m("Cactus")), pos=(-0.62, 2.0, 0), scale=(0.28, 0.45, 0.28)),
+            obj("ArmR", mesh("Capsule", m("Cactus")), pos=(0.55, 1.9, 0), scale=(0.26, 0.4, 0.26)),
+            obj("Flower", mesh("Sphere", m("SakuraDeep")), pos=(0, 2.62, 0), scale=(0.22, 0.16, 0.22)),
+            shadow(1.0)])
+    if kind == "mesa":
+        w, h = rng.uniform(3.0, 4.5), rng.uniform(3.5, 6.0)
+        return obj(name, pos=(x + side * 2.5, 0, z), children=[
+            obj("Rock", mesh("Box", m("Mesa")), pos=(0, h / 2, 0), scale=(w, h, w * 1.4)),
+            obj("Cap", mesh("Box", m("MesaTop")), pos=(0, h + 0.15, 0), scale=(w + 0.4, 0.3, w * 1.4 + 0.4)),
+            obj("Foot", mesh("Sphere", m("Boulder")), pos=(-side * w * 0.55, 0.3, 0.8), scale=(1.2, 0.8, 1.0))])
+    if kind == "boulder":
+        s = rng.uniform(0.8, 1.4)
+        return obj(name, pos=(x * 0.8, 0, z), scale=(s, s, s), children=[
+            obj("Rock", mesh("Sphere", m("Boulder")), pos=(0, 0.45, 0), scale=(1.5, 1.0, 1.2)),
+            obj("Rock2", mesh("Sphere", m("Mesa")), pos=(0.7, 0.3, 0.5), scale=(0.8, 0.6, 0.8))])
+    if kind == "palm":
+        h = rng.uniform(0.9, 1.3)
+        lean = 12 * side
+        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 72, 0), children=[
+            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.2, 1.0), rot=(18, 0, 0), scale=(0.55, 0.12, 1.9))],
+            scale=(0.4, 0.4, 0.4)) for k in range(5)]
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", m("PalmTrunk")), pos=(0.25 * side, 1.6, 0), rot=(0, 0, -lean), scale=(0.28, 1.6, 0.28)),
+            obj("Crown", pos=(0.6 * side, 3.2, 0), children=fronds + [
+                obj("Coconuts", mesh("Sphere", m("Coconut")), pos=(0, -0.15, 0), scale=(0.45, 0.35, 0.45))]),
+            shadow(1.6)])
+    if kind == "hut":
+        return obj(name, pos=(x + side * 1.5, 0, z), children=[
+            obj("Walls", mesh("Box", m("WallA")), pos=(0, 1.1, 0), scale=(3.0, 2.2, 3.0)),
+            obj("Roof", mesh("Cone", m("Straw")), pos=(0, 3.0, 0), scale=(4.6, 0.9, 4.6)),
+            obj("Door", mesh("Box", m("PalmTrunk")), pos=(-side * 1.51, 0.8, 0), scale=(0.05, 1.6, 0.9))])
+    if kind == "umbrella":
+        colour = rng.choice(["UmbrellaA", "UmbrellaB"])
+        return obj(name, pos=(x * 0.7, 0, z), children=[
+            obj("Pole", mesh("Cylinder", m("Fence")), pos=(0, 1.1, 0), scale=(0.08, 1.1, 0.08)),
+            obj("Shade", mesh("Cone", m(colour)), pos=(0, 2.3, 0), scale=(2.4, 0.3, 2.4)),
+            obj("Towel", mesh("Box", m(colour)), pos=(0.9 * -side, 0.02, 0.3), scale=(0.9, 0.02, 1.7)),
+            shadow(1.8)])
+    if kind == "tower":
+        w, h = rng.uniform(3.5, 5.0), rng.uniform(9.0, 18.0)
+        kids = [obj("Block", mesh("Box", m(rng.choice(["TowerA", "TowerB", "TowerC"]))), pos=(0, h / 2, 0), scale=(w, h, w)),
+                obj("Top", mesh("Box", m("PagodaRoof")), pos=(0, h + 0.2, 0), scale=(w * 0.6, 0.4, w * 0.6))]
+        for r in range(int(h // 2.4)):
+            kids.append(obj("Windows%d" % r, mesh("Box", m("Lit" if (r + int(z)) % 3 else "Window")),
+                            pos=(-side * (w / 2 + 0.01), 1.4 + r * 2.4, 0), scale=(0.05, 0.8, w * 0.8)))
+        return obj(name, pos=(x + side * 3.0, 0, z), children=kids)
+    if kind == "streetlamp":
+        return obj(name, pos=(x * 0.6, 0, z), children=[
+            obj("Pole", mesh("Cylinder", m("LampPole")), pos=(0, 1.9, 0), scale=(0.14, 1.9, 0.14)),
+            obj("Arm", mesh("Box", m("LampPole")), pos=(-side * 0.45, 3.75, 0), scale=(0.9, 0.1, 0.12)),
+            obj("Light", mesh("Sphere", m("Lit")), pos=(-side * 0.85, 3.6, 0), scale=(0.42, 0.3, 0.42))])
+    if kind == "hedge":
+        return obj(name, pos=(x * 0.72, 0, z), children=[
+            obj("Hedge", mesh("RoundedBox", m("Hedge")), pos=(0, 0.5, 0), scale=(1.0, 1.0, 3.5)),
+            obj("Flowers", mesh("Box", m("SakuraDeep")), pos=(0, 1.02, 0), scale=(0.7, 0.08, 3.0))])
+    if kind == "sakura":
+        h = rng.uniform(0.9, 1.3)
+        pink = rng.choice(["Sakura", "SakuraDeep", "Sakura"])
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", m("Coconut")), pos=(0, 0.8, 0), rot=(0, 0, 8 * side), scale=(0.3, 0.8, 0.3)),
+            obj("Crown", mesh("Sphere", m(pink)), pos=(0, 2.2, 0), scale=(2.3, 1.5, 2.1)),
+            obj("Crown2", mesh("Sphere", m("Sakura")), pos=(0.6 * side, 2.7, 0.3), scale=(1.4, 1.1, 1.4)),
+            obj("Petals", mesh("Cylinder", m("Sakura")), pos=(0, 0.01, 0), scale=(2.4, 0.005, 2.0)),
+            shadow(2.0)])
+    if kind == "pagoda":
+        kids = []
+        for level_no in range(3):
+            y = 1.0 + level_no * 1.7
+            w = 3.6 - level_no * 0.8
+            kids.append(obj("Floor%d" % level_no, mesh("Box", m("Pagoda")), pos=(0, y, 0), scale=(w * 0.7, 1.4, w * 0.7)))
+            kids.append(obj("Roof%d" % level_no, mesh("Pyramid", m("PagodaRoof")), pos=(0, y + 0.95, 0), scale=(w + 0.6, 0.6, w + 0.6)))
+        kids.append(obj("Spire", mesh("Cylinder", m("Gold")), pos=(0, 6.3, 0), scale=(0.1, 0.6, 0.1)))
+        return obj(name, pos=(x + side * 2.0, 0, z), children=kids)
+    if kind == "lantern":
+        return obj(name, pos=(x * 0.6, 0, z), children=[
+            obj("Post", mesh("Box", m("LampPole")), pos=(0, 0.6, 0), scale=(0.25, 1.2, 0.25)),
+            obj("Light", mesh("RoundedBox", m("Lantern")), pos=(0, 1.45, 0), scale=(0.55, 0.5, 0.55)),
+            obj("Cap", mesh("Pyramid", m("PagodaRoof")), pos=(0, 1.85, 0), scale=(0.8, 0.3, 0.8))])
     return obj(name, pos=(x, 0, z))
 
 
-def scenery(level_name):
-    """Lawns on both sides and the level theme's props along the course, the same every run (seeded)."""
-    theme = THEMES.get(level_name) or THEMES[THEME_CYCLE[sum(map(ord, level_name)) % len(THEME_CYCLE)]]
-    rng = random.Random(level_name)
-    kids = [obj("SkyColors", comp("SkyColors", top=theme["sky"][0], horizon=theme["sky"][1])),
-            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN)),
-            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN))]
+def far_scenery(world, rng):
+    """What stands far off either side, half in the haze: hills, mountains, mesas, the sea, a skyline."""
+    look = WORLDS[world]
+    kind, mat = look["far"], "Materials/Far_" + world
+    kids = []
+    for side in (-1, 1):
+        z = rng.uniform(-10, 10)
+        k = 0
+        while z < COURSE_END + 70:
+            x = side * rng.uniform(34, 46)
+            name = "Far%s%d" % ("L" if side < 0 else "R", k)
+            if kind == "hills":
+                s = rng.uniform(14, 22)
+                kids.append(obj(name, mesh("Sphere", mat), pos=(x, -s * 0.25, z), scale=(s, s * 0.55, s * 1.3)))
+            elif kind in ("mountains", "snowpeaks"):
+                s = rng.uniform(14, 22)
+                kids.append(obj(name, mesh("Cone", mat), pos=(x, s * 0.45, z), scale=(s, s * 0.45, s)))
+            elif kind == "mesas":
+                s = rng.uniform(8, 14)
+                kids.append(obj(name, mesh("Box", mat), pos=(x, s * 0.5, z), scale=(s * 1.4, s, s * 1.8)))
+            elif kind == "skyline":
+                h = rng.uniform(16, 34)
+                kids.append(obj(name, mesh("Box", mat), pos=(x, h / 2, z), scale=(rng.uniform(6, 10), h, rng.uniform(6, 9))))
+            z += rng.uniform(16, 26)
+            k += 1
+    if kind == "sea":
+        for side in (-1, 1):
+            kids.append(obj("Sea" + ("L" if side < 0 else "R"), mesh("Box", "Materials/Sea"), pos=(side * 42, 0.02, ROAD_MID),
+                            scale=(36, 0.04, GROUND_LEN)))
+    return kids
+
+
+def scenery(level_name, gaps=(), world=None):
+    """The level's world: its sky and light, road and lawns (cut at the gaps), the props along the course and
+    what stands far off, the same every run (seeded)."""
+    world = world or LEVEL_WORLDS.get(level_name, "town")
+    look = WORLDS[world]
+    rng = random.Random(level_name or world)
+    kids = [obj("SkyColors", comp("SkyColors", top=look["sky"][0], horizon=look["sky"][1], sun=look["sun"], ambient=look["ambient"]))]
+    kids += road_and_ground(world, gaps)
     i = 0
     for side in (-1, 1):
         z = rng.uniform(-12, -6)
         while z < COURSE_END + 32:
-            kind = rng.choice(theme["props"])
+            kind = rng.choice(look["props"])
             x = side * rng.uniform(7.5, 10.0)
-            kids.append(prop(kind, "Prop%d" % i, x, z, rng))
+            if not any(g0 - 3 < z < g1 + 3 for g0, g1, wide in gaps if wide):  # nothing stands on a chasm's edge
+                kids.append(prop(kind, "Prop%d" % i, x, z, rng))
             i += 1
-            z += rng.uniform(7.0, 11.0) if kind in ("house", "school", "campus") else rng.uniform(4.5, 7.0)
+            z += rng.uniform(7.0, 11.0) if kind in ("house", "school", "campus", "cabin", "mesa", "hut", "tower", "pagoda") else rng.uniform(4.5, 7.0)
+    kids += far_scenery(world, rng)
     return obj("Scenery", children=kids)
 
 
@@ -1155,9 +1392,9 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
              call("..", "Bridge", "PlayermoveLimit", "before")]
     leave = [call("..", "Bridge", "ChangePlayerPhysics", "after"), call("..", "Bridge", "PlayermoveLimit", "after"),
              call(player, "RigidBody", "SetKinematic", True)]
-    return obj(name, comp("Bridge", Player=player), pos=(0, 0, z), rot=(0, 0, tilt), children=[
-        # The chasm lies flat on the road however the deck is tilted.
-        obj("Chasm", mesh("Box", "Materials/Chasm"), pos=(0, 0.0, 0), rot=(0, 0, -tilt), scale=(8.4, 0.06, length + 1.0)),
+    b = obj(name, comp("Bridge", Player=player), pos=(0, 0, z), rot=(0, 0, tilt), children=[
+        # The chasm lies level however the deck is tilted: a pit under the road's gap.
+        obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
         obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
@@ -1168,6 +1405,34 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # Deep enough that a thrown-off character reaches it only once the failed screen is up.
         obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[40, 10, length + 60], isTrigger=True), pos=(0, -110, 10)),
     ])
+    b["_gap"] = (z - (length + 1.0) / 2, z + (length + 1.0) / 2, True)
+    return b
+
+
+CHASM_WIDTH, CHASM_DEPTH = 14.0, 9.0
+
+
+def chasm(length):
+    """A pit of layered rock across the road and the lawns: walls, a floor far down, boulders on it, and
+    broken stone along its rims."""
+    w, d = CHASM_WIDTH, CHASM_DEPTH
+    rock = "Materials/ChasmRock"
+    kids = [obj("Floor", mesh("Box", rock), pos=(0, -d - 0.25, 0), scale=(w + 2, 0.5, length + 2)),
+            obj("WallL", mesh("Box", rock), pos=(-w / 2 - 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
+            obj("WallR", mesh("Box", rock), pos=(w / 2 + 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
+            obj("WallFar", mesh("Box", rock), pos=(0, -d / 2, length / 2 + 0.5), scale=(w + 2, d, 1.0)),
+            obj("WallNear", mesh("Box", rock), pos=(0, -d / 2, -length / 2 - 0.5), scale=(w + 2, d, 1.0))]
+    rng = random.Random("chasm%.1f" % length)
+    for i in range(5):
+        s = rng.uniform(1.2, 2.4)
+        kids.append(obj("Boulder%d" % i, mesh("Sphere", "Materials/Boulder"),
+                        pos=(rng.uniform(-w / 2 + 1, w / 2 - 1), -d + s * 0.25, rng.uniform(-length / 2 + 1, length / 2 - 1)),
+                        scale=(s, s * 0.7, s)))
+    for i, (x, z) in enumerate([(-w / 2 + 0.3, -length / 2), (w / 2 - 0.5, -length / 2 + 0.2), (-w / 2 + 0.6, length / 2),
+                                (w / 2 - 0.2, length / 2 - 0.3), (-5.2, -length / 2 - 0.1), (5.4, length / 2 + 0.1)]):
+        s = rng.uniform(0.5, 0.9)
+        kids.append(obj("Rim%d" % i, mesh("Sphere", "Materials/Boulder"), pos=(x, 0.0, z), scale=(s * 1.4, s, s)))
+    return kids
 
 
 def swimmer(name, male, base_z, z, path, flee):
@@ -1193,12 +1458,25 @@ def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
     fin = "PlayerRoot/Player/SharkFin"
-    return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
-        obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
+    w = obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
+        obj("Water", mesh("Box", "Materials/Water"), pos=(0, -0.06, length / 2), scale=(8.4, 0.08, length)),
+        *pool(length),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
         trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
         trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
     ] + swimmers)
+    w["_gap"] = (z, z + length, False)
+    return w
+
+
+def pool(length):
+    """The basin under the water: a tiled floor seen through it, and stone edges along both banks."""
+    return [obj("PoolFloor", mesh("Box", "Materials/PoolTile"), pos=(0, -1.25, length / 2), scale=(8.4, 0.1, length)),
+            obj("PoolWallL", mesh("Box", "Materials/PoolTile"), pos=(-4.25, -0.75, length / 2), scale=(0.1, 1.5, length)),
+            obj("PoolWallR", mesh("Box", "Materials/PoolTile"), pos=(4.25, -0.75, length / 2), scale=(0.1, 1.5, length)),
+            obj("PoolWallFar", mesh("Box", "Materials/PoolTile"), pos=(0, -0.75, length), scale=(8.4, 1.5, 0.1)),
+            obj("EdgeL", mesh("RoundedBox", "Materials/Column"), pos=(-4.35, 0.05, length / 2), scale=(0.5, 0.2, length + 0.4)),
+            obj("EdgeR", mesh("RoundedBox", "Materials/Column"), pos=(4.35, 0.05, length / 2), scale=(0.5, 0.2, length + 0.4))]
 
 
 def dead_swimmer(male):
@@ -1379,8 +1657,8 @@ def write_elements():
         "career": career("Student"),
         "finish": finish(""),
     }
-    for theme, look in zip(THEME_CYCLE, ("town", "autumn", "campus")):
-        elements["scenery_" + look] = scenery(theme)
+    for world in WORLDS:
+        elements["scenery_" + world] = scenery("", world=world)
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)

@@ -128,13 +128,17 @@ Mat4 Flourish::pose(float time) const {
   return m;
 }
 
-void SkyColors::describe(TypeBuilder<SkyColors>& t) { t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon); }
+void SkyColors::describe(TypeBuilder<SkyColors>& t) {
+  t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon).setting("sun", &SkyColors::sun).setting("ambient", &SkyColors::ambient);
+}
 
 void SkyColors::onActivate() {
   // No camera yet (or none at all): nothing to colour.
   if (Camera* cam = Camera::main(engine())) {
     cam->skyTop = top;
     cam->background = horizon;
+    cam->sun = sun;
+    cam->ambient = ambient;
   }
 }
 

@@ -34,11 +34,14 @@ class LimbSwing : public Component {
   Mat4 pose(float time) const;
 };
 
-// A level's sky: puts these colours on the main camera when its object comes into play.
+// A level's sky and light: puts these colours on the main camera when its object comes into play. A sun or
+// ambient colour left transparent keeps the renderer's own.
 class SkyColors : public Component {
  public:
   Color top{0.24f, 0.61f, 0.94f, 1.f};
   Color horizon{0.75f, 0.9f, 1.f, 1.f};
+  Color sun{0.f, 0.f, 0.f, 0.f};
+  Color ambient{0.f, 0.f, 0.f, 0.f};
 
   static void describe(TypeBuilder<SkyColors>& t);
   void onActivate() override;

@@ -25,6 +25,7 @@
 #include "ui/NextLevelButton.h"
 #include "ui/OfflineReward.h"
 #include "ui/RunScoreLabel.h"
+#include "ui/ScoreMeter.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -53,6 +54,7 @@ void registerTypes() {
   r.add<OpenChest>("OpenChest");
   r.add<OfflineReward>("OfflineReward");
   r.add<RunScoreLabel>("RunScoreLabel");
+  r.add<ScoreMeter>("ScoreMeter");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

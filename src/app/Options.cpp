@@ -23,7 +23,7 @@ Options:
   --fps F             frames per second of game time (default 60)
   --frames N          stop after N frames
   --seconds S         stop after S seconds of game time
-  --script FILE       scripted input, one command a line (see README)
+  --script FILE       scripted input, one command a line (see README); a file of at most 4 MiB
   --trace FILE        write a JSON-lines trace of the run ("-" for standard output)
   --profile DIR       folder of the player's profile store (default: the user's data folder)
   --assets DIR        folder of scenes/, levels/, templates/, sounds/ (default: the built-in assets)
@@ -33,7 +33,7 @@ Options:
   --clock ISO         start the local clock at this moment, e.g. 2026-12-23T10:00:00+01:00
                       with an optional zone: [Europe/Paris] or a POSIX rule [CET-1CEST,M3.5.0,M10.5.0/3]
   --autopilot MODE    steer the character by itself: win or lose
-  --levels N          with --autopilot: play N levels (default 1)
+  --levels N          with --autopilot (or the headless demo): play N levels (default 1)
   --screenshot FILE   render offscreen and write a PNG when the run ends
   --ui-report FILE    with --screenshot: write where each UI label landed, as JSON
   --pref KEY=VALUE    write a value into the profile before the scene loads (repeatable), e.g.

@@ -23,8 +23,9 @@ class Session {
   // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.
   int runHeadless(const Script* script);
   // Plays by itself (options().autopilot, options().levels) until that many levels have ended, writing one
-  // line per level to `report`. Returns the exit status.
-  int runAutopilot(std::FILE* report);
+  // line per level to `report`; `moveOnAtEnd`: after the last level, taps on to the next one's menu.
+  // Returns the exit status.
+  int runAutopilot(std::FILE* report, bool moveOnAtEnd = false);
   // Applies one script command (input, clicks, calls). Returns false for quit.
   bool apply(const ScriptCommand& c);
 
@@ -37,6 +38,7 @@ class Session {
   // The end of a run: `status` as it stands, or 2 with one line on stderr when the run did not do what was
   // asked (the trace could not be written, a script command found nothing to act on).
   int finish(int status);
+  long long framesRun() const { return run_.frames; }
 
  private:
   Options options_;

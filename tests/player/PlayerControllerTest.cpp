@@ -12,9 +12,9 @@ using namespace eng;
 
 struct PlayerControllerTest : GameFixture {
   PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
-  FillImage& red() { return comp<FillImage>("Canvas/HUD/StageBar/Red"); }
-  FillImage& green() { return comp<FillImage>("Canvas/HUD/StageBar/Green"); }
-  std::string scoreText() { return comp<UiText>("Canvas/HUD/Score").text(); }
+  FillImage& red() { return comp<FillImage>("Canvas/HUD/Meter/Red"); }
+  FillImage& green() { return comp<FillImage>("Canvas/HUD/Meter/Green"); }
+  std::string scoreText() { return comp<UiText>("Canvas/HUD/Meter/Score").text(); }
 };
 
 TEST_F(PlayerControllerTest, ScoreIsClampedAndTheBarShowsItsWholePart) {

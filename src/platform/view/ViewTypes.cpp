@@ -19,6 +19,7 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<ParticleBurst>("ParticleBurst");
   r.add<SkyColors>("SkyColors");
   r.add<CameraShake>("CameraShake");
+  r.add<Flourish>("Flourish");
 }
 
 }  // namespace eng

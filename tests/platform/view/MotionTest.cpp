@@ -103,3 +103,29 @@ TEST(Motion, CameraShakeFadesOutAndIsStillOtherwise) {
   EXPECT_EQ(shake.offset(t0 + 0.3f), Vec3(0.f)) << "still again after its duration";
   EXPECT_EQ(shake.offset(t0 - 0.1f), Vec3(0.f));
 }
+
+TEST(Motion, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
+  Engine e = makeEngine();
+  SceneObject& cam = e.scene().create("Camera");
+  auto& shake = cam.add<CameraShake>();
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  shake.Kick();
+  EXPECT_LT(shake.offset(t0 + 0.06f).y, -0.02f) << "the view dips";
+  EXPECT_GT(shake.offset(t0 + 0.06f).z, 0.02f) << "and pulls back";
+  EXPECT_EQ(shake.offset(t0 + shake.kickDuration), Vec3(0.f));
+
+  SceneObject& model = e.scene().create("Model");
+  auto& f = model.add<Flourish>();
+  EXPECT_EQ(f.pose(t0), Mat4(1.f)) << "still until played";
+  f.Hop();
+  const Vec3 top = apply(f.pose(t0 + f.hopDuration / 2), {0, 0, 0});
+  EXPECT_NEAR(top.y, f.hopHeight, 1e-3f);
+  EXPECT_EQ(f.pose(t0 + f.hopDuration), Mat4(1.f)) << "landed";
+  f.Squash();
+  const Vec3 head = apply(f.pose(t0 + 0.001f), {0, 1, 0});  // the hop has barely left the ground
+  EXPECT_LT(head.y, 0.85f) << "flattens first";
+  EXPECT_GT(apply(f.pose(t0 + 0.001f), {1, 0, 0}).x, 1.05f) << "and widens against it";
+  EXPECT_EQ(f.pose(t0 + std::max(f.squashDuration, f.hopDuration)), Mat4(1.f));
+  EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
+}

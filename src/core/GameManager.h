@@ -64,9 +64,8 @@ class GameManager : public eng::Component {
   void set_chestPercentage(int32_t v);
   float totalGems() const;
   void set_totalGems(float v);
-  // The gem total is a 32-bit float: whole gems are exact up to 2^24, so a gain stops the total there
-  // instead of being rounded away. Computed in double; returns what the stored total actually gained.
-  static constexpr float kGemCeiling = 16777216.f;
+  // The gem total is a 32-bit float: whole gems are exact up to 2^24 (profile::kMaxGems), so a gain stops
+  // the total there instead of being rounded away. Computed in double; returns what the stored total gained.
   double addGems(double amount);
   bool music() const;
   void set_music(bool on);

@@ -212,7 +212,7 @@ TEST_F(GemFlightTest, ChestBatchesAddUpExactlyAndTheTotalStopsAtTwoToTheTwentyFo
     double add;
     float after;
   } rows[] = {{16777215.f, 1.0, 16777216.f},  {16777215.f, 5.5, 16777216.f}, {16777216.f, 1.0, 16777216.f},
-              {16777210.f, 45.0, 16777216.f}, {3e7f, 5.0, 3e7f},             {100.f, -30.0, 70.f}};
+              {16777210.f, 45.0, 16777216.f}, {3e7f, 5.0, 16777216.f},       {100.f, -30.0, 70.f}};
   for (auto& r : rows) {
     gm().set_totalGems(r.before);
     gm().addGems(r.add);

@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Autopilot.h"
 #include "app/Controls.h"
 #include "app/HostFrame.h"
 #include "app/ObjectReport.h"
 #include "app/PrefOption.h"
-#include "game_types.h"
+#include "GameRegistration.h"
 #include "platform/backend/HeadlessHost.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"

@@ -35,7 +35,7 @@ TEST_F(GameManagerTest, TheStoredLevelPicksALayoutByANonNegativeRemainder) {
 }
 
 TEST_F(GameManagerTest, PraiseShowsOneOfTheMessagesAndAnEmptyListIsSkipped) {
-  auto& praise = comp<UiText>("Canvas/Praise");
+  auto& praise = comp<UiText>("Canvas/HUD/Praise");
   gm().ShowPraiseText();
   EXPECT_TRUE(praise.object().activeSelf());
   EXPECT_NE(std::find(gm().PraiseMessage.begin(), gm().PraiseMessage.end(), praise.text()), gm().PraiseMessage.end());

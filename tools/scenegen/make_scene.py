@@ -15,7 +15,8 @@ PATH_END = COURSE_END - 11.0
 ROAD_MID = (COURSE_END + 2.0) / 2
 ROAD_LEN = COURSE_END + 52.0
 GROUND_LEN = COURSE_END + 82.0
-HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
+# The praise hides itself; the marks of the last answer clear as the next question comes up.
+HUD_RESETS = ["Canvas/HUD/QuestionPanel/GreenMark", "Canvas/HUD/QuestionPanel/RedMark"]
 
 # ---- style (docs/art.md) ---------------------------------------------------------------------------
 
@@ -130,8 +131,9 @@ def button(name, layout, label, calls, color=GOOD, active=True, extra=(), icon=N
                children=kids, active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
-    return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=(), align=None):
+    extra = {"align": align} if align else {}
+    return obj(name, layout, comp(kind, text=value, fontSize=size, **extra, **lettering(color, bold=size >= 56 if bold is None else bold)),
                *comps, active=active)
 
 
@@ -413,31 +415,6 @@ def ui():
                       settings_toggle("Sound", 0.5, "Sound", "set_sound"),
                       settings_toggle("Vibration", 0.2, "Vibration", "set_vibration")]),
     ])
-    hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
-        text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 60, 60), comp("UiImage", color=GEM, sprite="gem"), children=[
-            obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets"))]),
-        text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
-        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
-                                                                                       interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
-        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
-            # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
-            obj("Red", full(), comp("FillImage", color="#ffffffb0", method="Vertical", fill=0.1)),
-            obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
-        ]),
-        text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
-        obj("GemsPool", full(), children=gem_pool),
-        text("StageName", box(0.5, 0.8, 660, 110), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
-    ])
-    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
-        text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
-        obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
-        obj("RedMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=BAD, sprite="cross"), active=False),
-        obj("GreenMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=GOOD, sprite="tick"), active=False),
-        obj("Pictures", full(), children=question_pictures()),
-    ])
-    emoji = lambda name, colors: obj(name, full(), children=[face_icon("Emoji%d" % i, c, name) for i, c in enumerate(colors)])
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
@@ -445,8 +422,8 @@ def ui():
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
-                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Score",
-                              "imgStagesRed": "Canvas/HUD/StageBar/Red", "imgStagesGreen": "Canvas/HUD/StageBar/Green"},
+                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Meter/Score",
+                              "imgStagesRed": "Canvas/HUD/Meter/Red", "imgStagesGreen": "Canvas/HUD/Meter/Green"},
                     levelComplete={"panel": "Canvas/LevelComplete", "bottomNextLevel": "Canvas/LevelComplete/Buttons/Next",
                                    "bottomOpenChest": "Canvas/LevelComplete/Buttons/OpenChest",
                                    "gemsCollectionControll": "Canvas/LevelComplete/RewardFlight",
@@ -454,10 +431,74 @@ def ui():
                                    "textGems": "Canvas/LevelComplete/Reward", "ImageChest": "Canvas/LevelComplete/Chest/Fill"},
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
-               children=[menu, chest_screen(), hud, question,
-                         text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
-                         emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         complete, failed, certificate, *economy_screens()])
+               children=[menu, chest_screen(), hud(gem_pool), complete, failed, certificate, *economy_screens()])
+
+
+STAGE_TICKS = [25, 45, 65, 85]  # CareerProgress's default stageScores: where the meter's stage marks stand
+WIN_SCORE = 91
+
+
+def score_meter():
+    """The HUD's hero: the run's score as a wide meter under the level label, with its stage marks, the win
+    line, the counting number, the stage's name and the amounts that fly into it."""
+    m = "Canvas/HUD/Meter"
+    ticks = [obj("Tick%d" % t, box(t / 100, 0.5, 4, 40), comp("UiImage", color="#ffffff70")) for t in STAGE_TICKS]
+    pops = [obj("Pop%d" % i, box(0.5, 0.5, 220, 80), comp("UiText", text="", fontSize=TYPE["heading"], **lettering(GOOD, bold=True)),
+                active=False) for i in range(6)]
+    return [
+        obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3bb0", sprite="rounded"),
+            comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
+                                           "loopType": "yoyo", "autoPlay": False}]),
+            comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
+                 pulse=m, pops="Canvas/HUD/Pops"),
+            children=[
+                # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
+                obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
+                obj("Green", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color=GOOD, method="Horizontal", fill=0.1)),
+                *ticks,
+                obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 64), comp("UiImage", color=REWARD, sprite="rounded")),
+                text("Score", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True),
+            ]),
+        text("StageLabel", centred(-150, 0.846, 300, 44), "Student", TYPE["caption"], align="Left"),
+        text("WinLabel", centred(170, 0.846, 260, 44), "%d %% to win" % WIN_SCORE, TYPE["caption"], REWARD, align="Right"),
+        obj("Pops", full(), children=pops),
+    ]
+
+
+def question_panel():
+    """The quiz's panel: the big question mark, then the question, then the answer's result in its place."""
+    def result(name, colour, icon, words):
+        return obj(name, rect((0.05, 0.1), (0.95, 0.9)), active=False, children=[
+            obj("Icon", box(0.14, 0.5, 96, 96), comp("UiImage", color=colour, sprite=icon)),
+            text("Label", rect((0.26, 0), (1, 1)), words, TYPE["heading"], colour, align="Left")])
+    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
+        text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
+        obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
+        result("RedMark", BAD, "cross", "Wrong  \u22125"),
+        result("GreenMark", GOOD, "tick", "Right!  +5"),
+        obj("Pictures", full(), children=question_pictures()),
+    ])
+
+
+def hud(gem_pool):
+    """The run's HUD: level, gems, course progress, the score meter; the quiz panel, praise, faces and the
+    stage's name belong to it, so they go when the run's HUD goes."""
+    emoji = lambda name, colors: obj(name, full(), children=[face_icon("Emoji%d" % i, c, name) for i, c in enumerate(colors)])
+    return obj("HUD", full(), comp("SafeArea"), active=False, children=[
+        text("LevelText", box(0.5, 0.962, 400, 64), "Level : 1", 44, kind="RichText"),
+        obj("GemsIcon", box(0.8, 0.962, 56, 56), comp("UiImage", color=GEM, sprite="gem"), children=[
+            obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets"))]),
+        text("GemsText", box(0.91, 0.962, 120, 56), "0", 40, kind="RichText"),
+        obj("Progress", box(0.5, 0.93, 480, 16), comp("UiImage", color="#1b1f3b80", sprite="rounded"),
+            comp("Slider", minValue=0.0, maxValue=1.0, value=0.0, interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
+        *score_meter(),
+        question_panel(),
+        text("Praise", box(0.5, 0.64, 600, 90), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/Praise", show=1.2)),
+        text("StageName", box(0.5, 0.56, 660, 110), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
+        emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
+        obj("GemsPool", full(), children=gem_pool),
+    ])
 
 
 def setting_icon(label):
@@ -510,7 +551,7 @@ def chest_meter(panel, y, slider=False):
 def end_screen_clears():
     """An end screen clears what the run left up: praise, faces and the question panel."""
     return comp("ActivationBinding", calls=[call(p, activate=False) for p in
-                                            ("Canvas/Praise", "Canvas/EmojiHappy", "Canvas/EmojiAngry", "Canvas/QuestionPanel")])
+                                            ("Canvas/HUD",)])
 
 
 def complete_screen():
@@ -667,7 +708,7 @@ def chest_screen():
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
                # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
                comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
-                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "StageBar", "Score")]),
+                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "Meter", "StageLabel", "WinLabel")]),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
                    text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
@@ -701,11 +742,11 @@ def managers(levels):
     return [
         obj("GameManager",
             comp("GameManager", uiManager="Canvas", AllLevels=["Levels/" + l for l in levels], targetPoint="Course/Target",
-                 questionPanel="Canvas/QuestionPanel", continueButton="Canvas/Continue", textQuestion="Canvas/QuestionPanel/Question",
-                 QuestionLargeMark="Canvas/QuestionPanel/LargeMark", QuestionRedMark="Canvas/QuestionPanel/RedMark",
-                 QuestionGreenMark="Canvas/QuestionPanel/GreenMark", PraiseText="Canvas/Praise",
+                 questionPanel="Canvas/HUD/QuestionPanel", continueButton="Canvas/Continue", textQuestion="Canvas/HUD/QuestionPanel/Question",
+                 QuestionLargeMark="Canvas/HUD/QuestionPanel/LargeMark", QuestionRedMark="Canvas/HUD/QuestionPanel/RedMark",
+                 QuestionGreenMark="Canvas/HUD/QuestionPanel/GreenMark", PraiseText="Canvas/HUD/Praise",
                  PraiseMessage=["Great!", "Well done!", "Brilliant!", "Top of the class!", "Genius!"],
-                 emojiHappy="Canvas/EmojiHappy", EmojiAngry="Canvas/EmojiAngry", audioManager="Audio")),
+                 emojiHappy="Canvas/HUD/EmojiHappy", EmojiAngry="Canvas/HUD/EmojiAngry", audioManager="Audio")),
         obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30), children=[music_start()]),
         obj("Environment", comp("SceneSettings", fog={"enabled": True, "color": "#bcd9f0ff", "mode": "Linear", "start": 30.0, "end": 90.0})),
     ]
@@ -820,7 +861,7 @@ def quiz(name, level, z, question, answers, picture=None):
                 [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
         trigger("QuestionVolume", (0, 0, -10), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
         trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
-                                                       call("Canvas/QuestionPanel", activate=False)]),
+                                                       call("Canvas/HUD/QuestionPanel", activate=False)]),
     ])
 
 
@@ -829,7 +870,7 @@ def finish(level):
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
         finish_arch(),
         obj("Target", pos=(0, 0, 12)),
-        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS + ["Canvas/QuestionPanel"]] +
+        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS + ["Canvas/HUD/QuestionPanel"]] +
                 [call("../Events", "GameEvents", "GotoTarget", "../Target")]),
         trigger("WinningLine", (0, 0, 7), (8, 3, 0.6), [call("../Events", "GameEvents", "CrossedWinningLine")]),
         obj("Officer", animator(["Idle", "Stamp"], ["Stamp"]), pos=(2.2, 0, 12.5), rot=(0, -90, 0), children=[
@@ -1724,7 +1765,7 @@ def second_stretch(name):
         "Level2": lambda: [
             gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -20), good_left=True),
             gem("GemC", 1.6, 117),
-            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle")],
+            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle")],
         "Level3": lambda: [
             gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -20), good_left=False),
             pickup("Laptop", -1.6, 124, 10),
@@ -1767,7 +1808,7 @@ def mixed_levels():
         globe("Globe", 3.9, 118),
         pickup("Award", -1.6, 122, 20),
         gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
-        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         finish(l7),
     ], "#e0e6f0ff")
     return [(l7, "levels/level7.json", level7)]
@@ -1800,7 +1841,7 @@ def write_elements():
         "gem": gem("Gem", 0, 0),
         "quiz_two_windows": quiz("Quiz", "", 0, "", ["", ""]),
         "quiz_three_windows": quiz("Quiz", "", 0, "", ["", "", ""]),
-        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         "obstacle": obstacle("Obstacle", 0, 0, effect=True),
         "obstacle_plain": obstacle("Obstacle", 0, 0, effect=False),
         "obstacle_wide": obstacle("Obstacle", 0, 0, width=2.6, effect=False),
@@ -1835,7 +1876,7 @@ def main():
         gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
         pickup("Lamp", 0, 62, 10, renderer=False),
         gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
         pickup("Cola", -1.6, 100, -8),
         gem("GemD", 1.6, 101),

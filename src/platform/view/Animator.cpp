@@ -51,7 +51,8 @@ const std::string& Animator::state() const {
         break;
       }
     if (!timed || !(now - enteredAt_ >= double(timed->seconds))) break;
-    enter(timed->to.empty() ? previous_ : timed->to, enteredAt_ + double(std::max(timed->seconds, 0.f)));
+    const std::string next = timed->to.empty() ? previous_ : timed->to;  // a copy: entering rewrites previous_
+    enter(next, enteredAt_ + double(std::max(timed->seconds, 0.f)));
   }
   return state_;
 }

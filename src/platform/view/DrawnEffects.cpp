@@ -99,6 +99,7 @@ void ParticleBurst::describe(TypeBuilder<ParticleBurst>& t) {
       .setting("size", &ParticleBurst::size)
       .setting("gravity", &ParticleBurst::gravity)
       .setting("offset", &ParticleBurst::offset);
+  t.op("Burst", &ParticleBurst::Burst);
 }
 
 void ParticleBurst::onActivate() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LevelEndHashes.h"
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Script.h"
@@ -46,13 +47,15 @@ class Session {
   void startRun(const Script* script, bool boundless);
   bool nextFrame();
   void frameDone();
+  // The end of a run: writes its recording, if any; returns `status` as it stands, or 2 with one line on
+  // stderr when the run did not do what was asked (the trace or the recording could not be written, a
+  // script command found nothing to act on).
+  int finish(int status);
   long long framesRun() const { return run_.frames; }
 
   // The run's recording (--record), and the replay it plays (null: none).
   Recorder* recorder() { return recorder_.get(); }
   ReplayPlayer* replay() { return player_ ? &*player_ : nullptr; }
-  // The end of the run: writes its recording, if any. Returns `status`, or 1 when the file cannot be written.
-  int finish(int status);
 
  private:
   void traceLog();
@@ -63,6 +66,7 @@ class Session {
   std::unique_ptr<Recorder> recorder_;
   std::optional<Replay> replayData_;
   std::optional<ReplayPlayer> player_;
+  LevelEndHashes levelEnds_;  // --physics-hash
   struct Run {
     const Script* script = nullptr;
     long long limit = -1;  // frames; -1: none
@@ -72,6 +76,7 @@ class Session {
     bool over = false;
   };
   Run run_;
+  std::string scriptError_;  // a script command that could not be carried out; the run stopped there
 };
 
 std::string defaultAssetDir();

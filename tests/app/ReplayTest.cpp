@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "GameRegistration.h"
 #include "app/Replay.h"
 #include "app/Script.h"
-#include "platform/engine/EngineTypes.h"
-#include "game_types.h"
+#include "platform/engine/EngineRegistration.h"
 
 namespace fs = std::filesystem;
 
@@ -178,7 +178,7 @@ TEST_F(ReplayTest, ARecordedRunReplaysToAByteIdenticalTrace) {
                                   "call Levels/Level1/Quiz1/Window0/Glass BreakablePane Break @Materials/Answer0\n"
                                   "wait 0.4\ninspect \"Glass splinter 0\"\ninspect * TriggerBinding\n"
                                   "click Canvas/Menu/TapToPlay\npointer-down 360 300\nwait 0.3\npointer-move 500.25 300\n"
-                                  "key a\nwait 0.5\npointer-up\nclick \"No such/thing\"\nwait 0.2\n";
+                                  "key a\nwait 0.5\npointer-up\nwait 0.2\n";
   const std::string progress = "--headless --autopilot win --levels 1 --seed 1 --clock 2026-12-23T08:00:00+01:00 --profile '" +
                                (dir / "progress").string() + "'";
   std::string out;

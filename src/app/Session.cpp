@@ -46,6 +46,12 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
   eng::PrefStore& store = e.prefs();
   bool clockOk = !options.clock || e.clock().source() == eng::LocalClock::Source::GameTime;
   e.log().removeSink(sink);
+  // A writable profile whose lock file cannot be taken is not played: two runners could take turns on it.
+  if (!store.lockFault().empty()) {
+    error = store.lockFault() + "; mend it first";
+    status = 1;
+    return false;
+  }
   if (!store.heldFile().empty()) {
     error = "another runner holds the profile in " + std::filesystem::path(store.heldFile()).parent_path().string() +
             "; close it first";

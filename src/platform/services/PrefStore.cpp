@@ -421,11 +421,13 @@ PrefStore::Verdict PrefStore::examine() {
   return v;
 }
 
-// SQLite refuses to write a file it opened for writing, where the folder and the file allow it: something in
-// the file itself (a flipped byte of its header) says it is not to be written.
+// SQLite refuses to write a file that the system lets us write (checked at open, which also sees read-only
+// mounts and immutable files): something in the file itself (a flipped byte of its header) says so.
 PrefStore::Health PrefStore::verdictOf(int rc) const {
   if (isDamage(rc)) return Health::Damaged;
-  if ((rc & 0xff) == SQLITE_READONLY && !readOnly_ && db_ && sqlite3_db_readonly(db_, "main") == 0) return Health::Unwritable;
+  // A schema format number no SQLite knows is a damaged header too (the file's own format is 4).
+  if (rc == SQLITE_ERROR && db_ && std::strcmp(sqlite3_errmsg(db_), "unsupported file format") == 0) return Health::Damaged;
+  if (rc == SQLITE_READONLY && !readOnly_) return Health::Unwritable;
   return Health::Unusable;
 }
 

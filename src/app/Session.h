@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LevelEndHashes.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "platform/engine/Engine.h"
@@ -23,8 +24,9 @@ class Session {
   // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.
   int runHeadless(const Script* script);
   // Plays by itself (options().autopilot, options().levels) until that many levels have ended, writing one
-  // line per level to `report`. Returns the exit status.
-  int runAutopilot(std::FILE* report);
+  // line per level to `report`; `moveOnAtEnd`: after the last level, taps on to the next one's menu.
+  // Returns the exit status.
+  int runAutopilot(std::FILE* report, bool moveOnAtEnd = false);
   // Applies one script command (input, clicks, calls). Returns false for quit.
   bool apply(const ScriptCommand& c);
 
@@ -34,11 +36,16 @@ class Session {
   void startRun(const Script* script, bool boundless);
   bool nextFrame();
   void frameDone();
+  // The end of a run: `status` as it stands, or 2 with one line on stderr when the run did not do what was
+  // asked (the trace could not be written, a script command found nothing to act on).
+  int finish(int status);
+  long long framesRun() const { return run_.frames; }
 
  private:
   Options options_;
   std::unique_ptr<eng::Engine> engine_;
   int logSink_ = 0;
+  LevelEndHashes levelEnds_;  // --physics-hash
   struct Run {
     const Script* script = nullptr;
     long long limit = -1;  // frames; -1: none
@@ -48,6 +55,7 @@ class Session {
     bool over = false;
   };
   Run run_;
+  std::string scriptError_;  // a script command that could not be carried out; the run stopped there
 };
 
 std::string defaultAssetDir();

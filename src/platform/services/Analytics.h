@@ -5,6 +5,7 @@
 // with one warning: losing a level's start is worse than reporting it a little out of protocol.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ class Analytics : public EngineModule {
   // Appends one event. An event that cannot be kept (a full disk, a read-only profile, a commit that did not
   // reach the file) counts as dropped, with one warning per condition, and the game goes on.
   void progression(ProgressionStatus status, std::string_view a, std::string_view b, std::string_view c);
+  // Hears each event as it is sent (the runner notes where each level ended); one listener, empty: none.
+  using Listener = std::function<void(ProgressionStatus status, std::string_view a)>;
+  void setListener(Listener listener) { listener_ = std::move(listener); }
 
   // The outbox, oldest first, at most `limit` events.
   std::vector<AnalyticsEvent> pending(size_t limit = SIZE_MAX) const;
@@ -81,6 +85,7 @@ class Analytics : public EngineModule {
   int64_t openEvents_ = 0;
   int64_t openDrops_ = 0;
   int64_t committing_ = 0;  // handed to a commit: counted as lost if the rollback hook follows it
+  Listener listener_;
 };
 
 }  // namespace eng

@@ -1,9 +1,9 @@
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/view/Animator.h"
 #include "platform/view/Camera.h"
 #include "platform/view/Material.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 #include "platform/view/ViewSystem.h"
 
 namespace eng {
@@ -16,9 +16,12 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<Animator>("Animator");
   r.add<Spin>("Spin");
   r.add<LimbSwing>("LimbSwing");
+  r.add<StatePose>("StatePose");
+  r.add<StateShow>("StateShow");
   r.add<ParticleBurst>("ParticleBurst");
   r.add<SkyColors>("SkyColors");
   r.add<CameraShake>("CameraShake");
+  r.add<Flourish>("Flourish");
 }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // and a burst of particles when an object comes into play. The renderer reads them; a headless run has
 // nothing to draw and they cost nothing there beyond the queued bursts.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -34,11 +35,52 @@ class LimbSwing : public Component {
   Mat4 pose(float time) const;
 };
 
-// A level's sky: puts these colours on the main camera when its object comes into play.
+class Animator;
+
+// One pose of a part for the states whose names start with `state` ("" matches any): a rotation (Euler degrees
+// about X, then Y, then Z) and an offset, with a swing about each axis back and forth `perSecond` times a second.
+struct PoseEntry {
+  std::string state;
+  Vec3 rotation{0.f};
+  Vec3 offset{0.f};
+  Vec3 swing{0.f};
+  float perSecond = 1.6f;
+  float phase = 0.f;  // turns
+
+  static void describe(RecordBuilder<PoseEntry>& r);
+};
+
+// Poses a part of a character (an arm, the head) by the state of the nearest animator above it, easing from
+// the last state's pose into the new one. Drawn only: the object's placement stays as it is.
+class StatePose : public Component {
+ public:
+  static constexpr float kBlendSeconds = 0.18f;
+  std::vector<PoseEntry> poses;
+
+  static void describe(TypeBuilder<StatePose>& t);
+  // The first entry for the state, or null.
+  const PoseEntry* find(const std::string& state) const;
+  Mat4 pose(const Animator& animator, float time) const;
+};
+
+// Draws its object (and what is under it) only while the nearest animator above is in one of these states
+// (names that start with an entry): a face's expression, a prop held in one pose.
+class StateShow : public Component {
+ public:
+  std::vector<std::string> states;
+
+  static void describe(TypeBuilder<StateShow>& t);
+  bool shows(const std::string& state) const;
+};
+
+// A level's sky and light: puts these colours on the main camera when its object comes into play. A sun or
+// ambient colour left transparent keeps the renderer's own.
 class SkyColors : public Component {
  public:
   Color top{0.24f, 0.61f, 0.94f, 1.f};
   Color horizon{0.75f, 0.9f, 1.f, 1.f};
+  Color sun{0.f, 0.f, 0.f, 0.f};
+  Color ambient{0.f, 0.f, 0.f, 0.f};
 
   static void describe(TypeBuilder<SkyColors>& t);
   void onActivate() override;
@@ -49,14 +91,40 @@ class CameraShake : public Component {
  public:
   float strength = 0.12f;  // metres at the start, easing out
   float duration = 0.3f;   // seconds
+  float kickStrength = 0.1f;  // metres of the kick's dip and push back
+  float kickDuration = 0.25f;
 
   static void describe(TypeBuilder<CameraShake>& t);
   void Shake();
+  // A single short knock (a bad gate): the view dips and pulls back once, then settles.
+  void Kick();
   // The view's offset in camera space at this game time (zero when still).
   Vec3 offset(float time) const;
 
  private:
+  Vec3 shakeOffset(float time) const;
   float start_ = -1.f;
+  float kickStart_ = -1.f;
+};
+
+// A drawn flourish of a character's model: a hop with a full turn (a new stage), a squash and stretch
+// (a gate passed). Only the drawing moves: the object's placement, its body and the trace stay as they are.
+class Flourish : public Component {
+ public:
+  float hopHeight = 0.7f;     // metres at the top of the hop
+  float hopDuration = 0.55f;  // seconds
+  float squashAmount = 0.22f; // the share the model flattens by at first, then stretches back through
+  float squashDuration = 0.3f;
+
+  static void describe(TypeBuilder<Flourish>& t);
+  void Hop();
+  void Squash();
+  // The drawn offset at this game time (identity when still).
+  Mat4 pose(float time) const;
+
+ private:
+  float hopStart_ = -1.f;
+  float squashStart_ = -1.f;
 };
 
 struct BurstRequest {
@@ -65,6 +133,7 @@ struct BurstRequest {
   int count = 24;
   float speed = 4.f, lifetime = 0.8f, size = 0.25f, gravity = 9.8f;
   uint64_t seed = 1;
+  double time = 0.0;  // game time of the request: a frame drawn later shows the burst that far on
 };
 
 // Throws one burst of particles at its object each time the object becomes active in the scene.
@@ -80,6 +149,8 @@ class ParticleBurst : public Component {
 
   static void describe(TypeBuilder<ParticleBurst>& t);
   void onActivate() override;
+  // Another burst at the object's position now (wired to an event such as a gate passed).
+  void Burst();
 };
 
 // Bursts asked for since the renderer last took them (capped, so a headless run does not grow without end).

@@ -1,0 +1,198 @@
+// Drawn-only motion and effects: spin and bob, limb swing, particle bursts on activation, a level's sky.
+#include <gtest/gtest.h>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineRegistration.h"
+#include "platform/scene/Scene.h"
+#include "platform/view/Camera.h"
+#include "platform/view/Animator.h"
+#include "platform/view/DrawnEffects.h"
+
+using namespace eng;
+
+namespace {
+
+Engine makeEngine() {
+  registerEngineTypes();
+  EngineConfig cfg;
+  cfg.memoryStore = true;
+  return Engine(cfg);
+}
+
+Vec3 apply(const Mat4& m, Vec3 p) { return Vec3(m * Vec4(p, 1.f)); }
+
+}  // namespace
+
+TEST(DrawnEffects, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
+  Spin s;
+  s.degreesPerSecond = 90.f;
+  s.bobHeight = 0.2f;
+  s.bobPerSecond = 1.f;
+  EXPECT_NEAR(glm::distance(apply(s.pose(0.f), {1, 0, 0}), Vec3(1, 0, 0)), 0.f, 1e-5f);
+  // A quarter turn in a second, and the bob back at its middle after a whole period.
+  Vec3 p = apply(s.pose(1.f), {1, 0, 0});
+  EXPECT_NEAR(p.x, 0.f, 1e-4f);
+  EXPECT_NEAR(std::abs(p.z), 1.f, 1e-4f);
+  EXPECT_NEAR(apply(s.pose(0.25f), {0, 0, 0}).y, 0.2f, 1e-4f);
+  // Hours into a run the pose is as exact as at the start.
+  EXPECT_NEAR(glm::distance(apply(s.pose(36000.f), {1, 0, 0}), Vec3(1, 0, 0)), 0.f, 1e-3f);
+  LimbSwing a, b;
+  b.phase = 0.5f;
+  float t = 0.1f;
+  Vec3 fa = apply(a.pose(t), {0, -1, 0}), fb = apply(b.pose(t), {0, -1, 0});
+  EXPECT_GT(std::abs(fa.z), 0.1f);
+  EXPECT_NEAR(fa.z, -fb.z, 1e-4f) << "opposite limbs swing opposite ways";
+}
+
+TEST(DrawnEffects, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
+  Engine e = makeEngine();
+  SceneObject& o = e.scene().create("Sparkle");
+  o.placement().setPosition({1, 2, 3});
+  auto& b = o.add<ParticleBurst>();
+  b.color = {1, 0, 0, 1};
+  b.offset = {0, 1, 0};
+  e.runFrame(1.0 / 60);
+  o.setActive(false);
+  o.setActive(true);
+  std::vector<BurstRequest> got;
+  BurstQueue::of(e).take(got);
+  ASSERT_EQ(got.size(), 2u) << "one as it came into play, one as it came back";
+  EXPECT_EQ(got[1].position, Vec3(1, 3, 3));
+  EXPECT_EQ(got[1].color, Color(1, 0, 0, 1));
+  EXPECT_NE(got[0].seed, got[1].seed);
+  got.clear();
+  BurstQueue::of(e).take(got);
+  EXPECT_TRUE(got.empty()) << "taking empties the queue";
+  for (size_t i = 0; i < BurstQueue::kMax + 10; ++i) BurstQueue::of(e).push(BurstRequest{});
+  BurstQueue::of(e).take(got);
+  EXPECT_EQ(got.size(), BurstQueue::kMax) << "a run nobody draws does not grow the queue without end";
+}
+
+TEST(DrawnEffects, SkyColorsPaintTheMainCameraAndNeedNone) {
+  Engine e = makeEngine();
+  SceneObject& lonely = e.scene().create("Sky");
+  lonely.add<SkyColors>();  // no camera: nothing happens
+  e.runFrame(1.0 / 60);
+  SceneObject& cam = e.scene().create("Camera");
+  cam.setTag("MainCamera");
+  auto& c = cam.add<Camera>();
+  SceneObject& sky = e.scene().create("Sky2");
+  auto& s = sky.add<SkyColors>();
+  s.top = {0, 0, 1, 1};
+  s.horizon = {1, 1, 1, 1};
+  sky.setActive(false);
+  sky.setActive(true);
+  EXPECT_EQ(c.skyTop, Color(0, 0, 1, 1));
+  EXPECT_EQ(c.background, Color(1, 1, 1, 1));
+}
+
+TEST(DrawnEffects, CameraShakeFadesOutAndIsStillOtherwise) {
+  Engine e = makeEngine();
+  auto& shake = e.scene().create("Camera").add<CameraShake>();
+  shake.strength = 0.2f;
+  shake.duration = 0.3f;
+  EXPECT_EQ(shake.offset(0.f), Vec3(0.f)) << "never shaken";
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  shake.Shake();
+  float early = 0, late = 0;
+  for (int i = 1; i <= 5; ++i) early = std::max(early, glm::length(shake.offset(t0 + 0.01f * i)));
+  for (int i = 1; i <= 5; ++i) late = std::max(late, glm::length(shake.offset(t0 + 0.24f + 0.01f * i)));
+  EXPECT_GT(early, 0.02f);
+  EXPECT_LE(early, 0.2f * 1.5f);
+  EXPECT_LT(late, early) << "eases out";
+  EXPECT_EQ(shake.offset(t0 + 0.3f), Vec3(0.f)) << "still again after its duration";
+  EXPECT_EQ(shake.offset(t0 - 0.1f), Vec3(0.f));
+}
+
+TEST(Motion, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
+  Engine e = makeEngine();
+  SceneObject& cam = e.scene().create("Camera");
+  auto& shake = cam.add<CameraShake>();
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  shake.Kick();
+  EXPECT_LT(shake.offset(t0 + 0.06f).y, -0.02f) << "the view dips";
+  EXPECT_GT(shake.offset(t0 + 0.06f).z, 0.02f) << "and pulls back";
+  EXPECT_EQ(shake.offset(t0 + shake.kickDuration), Vec3(0.f));
+
+  SceneObject& model = e.scene().create("Model");
+  auto& f = model.add<Flourish>();
+  EXPECT_EQ(f.pose(t0), Mat4(1.f)) << "still until played";
+  f.Hop();
+  const Vec3 top = apply(f.pose(t0 + f.hopDuration / 2), {0, 0, 0});
+  EXPECT_NEAR(top.y, f.hopHeight, 1e-3f);
+  EXPECT_EQ(f.pose(t0 + f.hopDuration), Mat4(1.f)) << "landed";
+  f.Squash();
+  const Vec3 head = apply(f.pose(t0 + 0.001f), {0, 1, 0});  // the hop has barely left the ground
+  EXPECT_LT(head.y, 0.85f) << "flattens first";
+  EXPECT_GT(apply(f.pose(t0 + 0.001f), {1, 0, 0}).x, 1.05f) << "and widens against it";
+  EXPECT_EQ(f.pose(t0 + std::max(f.squashDuration, f.hopDuration)), Mat4(1.f));
+  EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
+}
+
+namespace {
+
+struct Posed {
+  Engine e = makeEngine();
+  Animator* anim = nullptr;
+  StatePose* pose = nullptr;
+  Posed() {
+    SceneObject& o = e.scene().create("Character");
+    anim = &o.add<Animator>();
+    anim->states = {"Idle", "Walk3", "Dance"};
+    for (const char* t : {"Walk3", "Dance"}) anim->transitions.push_back({"*", t, t});
+    pose = &e.scene().create("Arm", &o).add<StatePose>();
+    // Entries are tried in order; a state takes the first whose name starts it.
+    pose->poses = {{"Walk", {0, 0, 0}, {0, 0, 0}, {40, 0, 0}, 1.f, 0.f}, {"Dance", {0, 0, 90}, {0, 0.5f, 0}, {0, 0, 0}, 1.f, 0.f},
+                   {"", {0, 0, 10}, {0, 0, 0}, {0, 0, 0}, 1.f, 0.f}};
+  }
+  void until(double t) {
+    while (e.time().gameTime + 1e-9 < t) e.runFrame(1.0 / 60);
+  }
+  Vec3 hand(float time) const { return apply(pose->pose(*anim, time), {0, -1, 0}); }
+};
+
+}  // namespace
+
+TEST(DrawnEffects, APartTakesThePoseOfItsStateAndEasesIntoANewOne) {
+  Posed p;
+  // Idle: the fallback entry, 10 degrees out.
+  EXPECT_NEAR(p.hand(0.f).x, std::sin(glm::radians(10.f)), 1e-4f);
+  p.anim->setTrigger("Walk3");
+  p.until(1.0);
+  // Walking: a swing about X, forward a quarter period in, back three quarters in.
+  EXPECT_NEAR(p.hand(1.25f).z, -std::sin(glm::radians(40.f)), 1e-3f);
+  EXPECT_NEAR(p.hand(1.75f).z, std::sin(glm::radians(40.f)), 1e-3f);
+  p.anim->setTrigger("Dance");
+  const float t0 = float(p.anim->enteredAt());
+  // Just after the change it is still near the walk's pose; after the blend it is the dance's: arm out, lifted.
+  Vec3 early = p.hand(t0 + 0.01f), settled = p.hand(t0 + StatePose::kBlendSeconds + 0.01f);
+  EXPECT_LT(std::abs(early.x), 0.1f);
+  EXPECT_NEAR(settled.x, 1.f, 1e-3f);
+  EXPECT_NEAR(settled.y, 0.5f, 1e-3f);
+}
+
+TEST(DrawnEffects, AShownPartIsOnlyInItsStates) {
+  StateShow s;
+  s.states = {"Walk", "Happy"};
+  EXPECT_TRUE(s.shows("Walk0"));
+  EXPECT_TRUE(s.shows("Happy"));
+  EXPECT_FALSE(s.shows("Sad"));
+  EXPECT_FALSE(s.shows("Wal"));
+  EXPECT_FALSE(s.shows(""));
+}
+
+TEST(DrawnEffects, ABurstRemembersWhenItWasAskedFor) {
+  Engine e = makeEngine();
+  SceneObject& o = e.scene().create("Confetti");
+  o.add<ParticleBurst>();
+  for (int i = 0; i < 30; ++i) e.runFrame(1.0 / 60);
+  o.setActive(false);
+  o.setActive(true);
+  std::vector<BurstRequest> got;
+  BurstQueue::of(e).take(got);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_DOUBLE_EQ(got[0].time, 0.0);
+  EXPECT_NEAR(got[1].time, 0.5, 1e-6);
+}

@@ -9,6 +9,8 @@
 namespace eng {
 
 void ParticleSystem::burst(const BurstSettings& s) {
+  if (!(s.age >= 0.f) || s.age >= s.lifetime) return;  // over before it is seen (NaN too)
+  const size_t first = particles_.size();
   Rng rng(s.seed);
   for (int i = 0; i < s.count && particles_.size() < kMaxParticles; ++i) {
     // A direction spread over the sphere, biased upwards so bursts read as bursts on the ground.
@@ -20,6 +22,20 @@ void ParticleSystem::burst(const BurstSettings& s) {
     if (d == kVecZero) d = kVecUp;
     float life = std::max(0.05f, s.lifetime * rng.range(0.6f, 1.f));
     particles_.push_back({s.position, d * (s.speed * rng.range(0.4f, 1.f)), s.color, 0.f, life, s.size, s.gravity});
+  }
+  if (s.age <= 0.f) return;
+  // Where each would be by now, along its own fall.
+  for (size_t i = first; i < particles_.size();) {
+    Particle& p = particles_[i];
+    if (s.age >= p.life) {
+      p = particles_.back();
+      particles_.pop_back();
+      continue;
+    }
+    p.age = s.age;
+    p.position += p.velocity * s.age - Vec3(0.f, 0.5f * p.gravity * s.age * s.age, 0.f);
+    p.velocity.y -= p.gravity * s.age;
+    ++i;
   }
 }
 

@@ -15,6 +15,7 @@ namespace eng {
 class Engine;
 class SceneObject;
 class UiText;
+class LabelFade;
 
 // A UI label as drawn, for checks of where text lands (review screenshots).
 struct DrawnText {
@@ -33,7 +34,9 @@ class SceneReader {
 
  private:
   // `walking`: the nearest animator above is in a walking state (limbs swing).
-  void visit(SceneObject& o, const Mat4& parentWorld, bool walking = false);
+  // `fade`: the share of alpha the objects above leave this one (a passed gate fading out).
+  void visit(SceneObject& o, const Mat4& parentWorld, bool walking = false, float fade = 1.f);
+  float depthOf(const Mat4& world) const;
   void drawUi(SceneObject& o);
   void noteText(const SceneObject& o, const std::string& text, const UiText& label);
 
@@ -43,6 +46,8 @@ class SceneReader {
   const SceneObject* pressed_ = nullptr;
   float time_ = 0.f;
   bool world_ = false;  // a camera sees the scene
+  Mat4 view_{1.f};
+  const LabelFade* labelFade_ = nullptr;
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log
   std::vector<BurstRequest> bursts_;

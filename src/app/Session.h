@@ -35,6 +35,9 @@ class Session {
   void startRun(const Script* script, bool boundless);
   bool nextFrame();
   void frameDone();
+  // The end of a run: `status` as it stands, or 2 with one line on stderr when the run did not do what was
+  // asked (the trace could not be written, a script command found nothing to act on).
+  int finish(int status);
   long long framesRun() const { return run_.frames; }
 
  private:
@@ -50,6 +53,7 @@ class Session {
     bool over = false;
   };
   Run run_;
+  std::string scriptError_;  // a script command that could not be carried out; the run stopped there
 };
 
 std::string defaultAssetDir();

@@ -7,8 +7,8 @@
 #include "app/Script.h"
 #include "app/Session.h"
 #include "app/VerifyLevels.h"
-#include "game_types.h"
-#include "platform/engine/EngineTypes.h"
+#include "GameRegistration.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/SceneLoader.h"
 #ifdef HAVE_ENGINE_WINDOW
 #include "app/desktop/DesktopRun.h"

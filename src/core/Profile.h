@@ -17,6 +17,13 @@ inline constexpr const char* kOfflineReward = "HealthPlayer";
 inline constexpr const char* kPowerPlayer = "PowerPlayer";
 inline constexpr const char* kOfflineTimer = "OfflineTimer";
 
+// The ranges the game keeps its counters in. A stored value outside is read as the nearest end (with one
+// warning), and `--pref` refuses it: the level leaves room for the next one's number, the chest meter holds
+// at most one win past full (99 + 35), and gems stay where a float still counts in whole gems.
+inline constexpr int32_t kMaxLevel = 2'147'483'646;
+inline constexpr int32_t kMaxChestPercentage = 134;
+inline constexpr float kMaxGems = 16'777'216.f;  // 2^24
+
 // Only the exact text "On" reads as on.
 inline bool decodeOnOff(std::string_view text) { return text == "On"; }
 inline const char* encodeOnOff(bool on) { return on ? "On" : "Off"; }

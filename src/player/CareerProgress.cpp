@@ -8,7 +8,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UiText.h"
 #include "platform/view/Animator.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 using namespace eng;
 

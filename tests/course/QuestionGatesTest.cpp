@@ -5,7 +5,7 @@
 #include "core/TraceCount.h"
 #include "course/QuestionGates.h"
 #include "platform/glass/BreakablePane.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/UiText.h"
 #include "platform/view/Camera.h"

@@ -9,7 +9,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
 #include "platform/ui/UiText.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 using namespace eng;
 

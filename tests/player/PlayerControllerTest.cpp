@@ -1,6 +1,8 @@
+#include <nlohmann/json.hpp>
+
 #include "GameFixture.h"
 #include "core/GameManager.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/UiImage.h"

@@ -19,6 +19,8 @@
 
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/RecyclingHeap.h"
 #include "platform/core/Trace.h"
 #include "platform/services/LocalClock.h"

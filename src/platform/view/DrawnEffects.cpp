@@ -1,4 +1,4 @@
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Registers every game component type with the engine's type registry.
-#include "game_types.h"
+#include "GameRegistration.h"
 
 #include "core/AudioManager.h"
 #include "core/GameEvents.h"
@@ -16,7 +16,7 @@
 #include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/TypeRegistry.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
 #include "platform/view/Camera.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 using namespace eng;
 
@@ -22,7 +22,7 @@ Vec3 apply(const Mat4& m, Vec3 p) { return Vec3(m * Vec4(p, 1.f)); }
 
 }  // namespace
 
-TEST(Motion, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
+TEST(DrawnEffects, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
   Spin s;
   s.degreesPerSecond = 90.f;
   s.bobHeight = 0.2f;
@@ -43,7 +43,7 @@ TEST(Motion, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
   EXPECT_NEAR(fa.z, -fb.z, 1e-4f) << "opposite limbs swing opposite ways";
 }
 
-TEST(Motion, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
+TEST(DrawnEffects, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
   Engine e = makeEngine();
   SceneObject& o = e.scene().create("Sparkle");
   o.placement().setPosition({1, 2, 3});
@@ -67,7 +67,7 @@ TEST(Motion, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
   EXPECT_EQ(got.size(), BurstQueue::kMax) << "a run nobody draws does not grow the queue without end";
 }
 
-TEST(Motion, SkyColorsPaintTheMainCameraAndNeedNone) {
+TEST(DrawnEffects, SkyColorsPaintTheMainCameraAndNeedNone) {
   Engine e = makeEngine();
   SceneObject& lonely = e.scene().create("Sky");
   lonely.add<SkyColors>();  // no camera: nothing happens
@@ -85,7 +85,7 @@ TEST(Motion, SkyColorsPaintTheMainCameraAndNeedNone) {
   EXPECT_EQ(c.background, Color(1, 1, 1, 1));
 }
 
-TEST(Motion, CameraShakeFadesOutAndIsStillOtherwise) {
+TEST(DrawnEffects, CameraShakeFadesOutAndIsStillOtherwise) {
   Engine e = makeEngine();
   auto& shake = e.scene().create("Camera").add<CameraShake>();
   shake.strength = 0.2f;

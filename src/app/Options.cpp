@@ -25,6 +25,8 @@ Options:
   --seconds S         stop after S seconds of game time
   --script FILE       scripted input, one command a line (see README); a file of at most 4 MiB
   --trace FILE        write a JSON-lines trace of the run ("-" for standard output)
+  --physics-hash FILE at each level end write a line with the hash of every body's position and velocity
+                      (bit-exact) and of the trace so far ("-" for standard output)
   --profile DIR       folder of the player's profile store (default: the user's data folder)
   --assets DIR        folder of scenes/, levels/, templates/, sounds/ (default: the built-in assets)
   --scene FILE        scene file inside the assets (default scenes/game.json)
@@ -166,6 +168,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       const char* v = value("a file");
       if (!v) return false;
       o.trace = v;
+    } else if (a == "--physics-hash") {
+      const char* v = value("a file");
+      if (!v) return false;
+      o.physicsHash = v;
     } else if (a == "--profile") {
       const char* v = value("a folder");
       if (!v) return false;

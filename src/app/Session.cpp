@@ -115,6 +115,7 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
   if (!options.trace.empty() && !e.trace().open(options.trace, &error)) return nullptr;
+  if (!options.physicsHash.empty() && !s->levelEnds_.open(e, options.physicsHash, error)) return nullptr;
   s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
     if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
   });
@@ -154,6 +155,7 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
 
 Session::~Session() {
   if (engine_) {
+    levelEnds_.detach();
     engine_->log().removeSink(logSink_);
     engine_->trace().close();
   }
@@ -301,6 +303,7 @@ bool Session::nextFrame() {
 
 void Session::frameDone() {
   ++run_.frames;
+  levelEnds_.frameDone();
   if (run_.waitFrames > 0) --run_.waitFrames;
 }
 

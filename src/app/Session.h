@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LevelEndHashes.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "platform/engine/Engine.h"
@@ -44,6 +45,7 @@ class Session {
   Options options_;
   std::unique_ptr<eng::Engine> engine_;
   int logSink_ = 0;
+  LevelEndHashes levelEnds_;  // --physics-hash
   struct Run {
     const Script* script = nullptr;
     long long limit = -1;  // frames; -1: none

@@ -240,8 +240,11 @@ TEST_F(SwimmerTest, TheSharkVolumesFlipTheSharkFlagInAndOut) {
   EXPECT_FALSE(pc().IsSharkAttack);
   putPlayerAt(at("Levels/Level6/Water/SharkIn").placement().position());
   EXPECT_TRUE(pc().IsSharkAttack);
-  EXPECT_TRUE(at("PlayerRoot/Player/SharkFin").activeSelf());  // the costume of the shark
+  EXPECT_TRUE(at("PlayerRoot/Player/Model/SharkForm").activeSelf());  // the shark the character becomes
+  EXPECT_FALSE(at("PlayerRoot/Player/Model/Human").activeSelf());
   putPlayerAt(at("Levels/Level6/Water/SharkOut").placement().position());
   EXPECT_FALSE(pc().IsSharkAttack);
-  EXPECT_FALSE(at("PlayerRoot/Player/SharkFin").activeSelf());
+  EXPECT_FALSE(at("PlayerRoot/Player/Model/SharkForm").activeSelf());
+  EXPECT_TRUE(at("PlayerRoot/Player/Model/Human").activeSelf());
+  EXPECT_TRUE(at("PlayerRoot/Player/Model/Outfits").activeSelf());
 }

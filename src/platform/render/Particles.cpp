@@ -9,8 +9,6 @@
 namespace eng {
 
 void ParticleSystem::burst(const BurstSettings& s) {
-  if (!(s.age >= 0.f) || s.age >= s.lifetime) return;  // over before it is seen (NaN too)
-  const size_t first = particles_.size();
   Rng rng(s.seed);
   for (int i = 0; i < s.count && particles_.size() < kMaxParticles; ++i) {
     // A direction spread over the sphere, biased upwards so bursts read as bursts on the ground.
@@ -21,21 +19,15 @@ void ParticleSystem::burst(const BurstSettings& s) {
     d = normalizeOrZero(d);
     if (d == kVecZero) d = kVecUp;
     float life = std::max(0.05f, s.lifetime * rng.range(0.6f, 1.f));
-    particles_.push_back({s.position, d * (s.speed * rng.range(0.4f, 1.f)), s.color, 0.f, life, s.size, s.gravity});
-  }
-  if (s.age <= 0.f) return;
-  // Where each would be by now, along its own fall.
-  for (size_t i = first; i < particles_.size();) {
-    Particle& p = particles_[i];
-    if (s.age >= p.life) {
-      p = particles_.back();
-      particles_.pop_back();
-      continue;
-    }
-    p.age = s.age;
-    p.position += p.velocity * s.age - Vec3(0.f, 0.5f * p.gravity * s.age * s.age, 0.f);
-    p.velocity.y -= p.gravity * s.age;
-    ++i;
+    Vec3 v = d * (s.speed * rng.range(0.4f, 1.f));
+    // A burst asked for a while before it is drawn (a frame that took long, a screenshot after a fast run)
+    // starts where its particles are by now; those already gone are not made.
+    const float age = std::max(0.f, s.age);
+    if (age >= life) continue;
+    Vec3 at = s.position + v * age;
+    at.y -= 0.5f * s.gravity * age * age;
+    v.y -= s.gravity * age;
+    particles_.push_back({at, v, s.color, age, life, s.size, s.gravity});
   }
 }
 

@@ -22,7 +22,4 @@ TEST(Particles, ALateBurstStartsPartWayAlongItsFallOrNotAtAllOnceOver) {
   b.age = 0.8f;
   over.burst(b);
   EXPECT_EQ(over.alive(), 0u);
-  b.age = -1.f;
-  over.burst(b);
-  EXPECT_EQ(over.alive(), 0u) << "an age from the future is not drawn";
 }

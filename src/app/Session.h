@@ -20,9 +20,9 @@ namespace app {
 class Session {
  public:
   // Returns null with a message when the run cannot start, and sets `status` to the exit status: 2 for bad
-  // option values or an unwritable trace, 1 when another runner holds the profile.
-  // With a replay, the run is the recorded one: its seed, clock, layout, scene and starting profile (written
-  // into the profile, which should be a fresh one, before anything of the game runs).
+  // option values or an unwritable trace, 1 when another runner holds the profile or its lock file cannot be
+  // taken. With a replay, the run is the recorded one: its seed, clock, layout, scene and starting profile
+  // (written into the profile, which should be a fresh one, before anything of the game runs).
   static std::unique_ptr<Session> open(const Options& options, std::string& error, int* status = nullptr,
                                        const Replay* replay = nullptr);
   ~Session();

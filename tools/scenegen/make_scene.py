@@ -600,7 +600,7 @@ def complete_screen():
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+            comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
@@ -704,7 +704,7 @@ def welcome_back():
                    obj("RewardStart", box(0.5, 0.32, 10, 10)),
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
-                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+                       comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=flight_gems),
                ])
 
 
@@ -760,7 +760,7 @@ def music_start():
 
 
 def managers(levels):
-    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds = [{"name": n, "clip": [n + ".ogg"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
     sounds.append(MUSIC)
     return [
         obj("GameManager",

@@ -117,6 +117,11 @@ float GameManager::totalGems() const {
 void GameManager::set_totalGems(float v) {
   engine().prefs().setFloat(profile::kTotalGems, v > profile::kMaxGems ? profile::kMaxGems : v >= 0.f ? v : 0.f);
 }
+double GameManager::addGems(double amount) {
+  const float before = totalGems();
+  set_totalGems(static_cast<float>(double(before) + amount));  // stops at kMaxGems
+  return double(totalGems()) - double(before);
+}
 bool GameManager::music() const { return profile::decodeOnOff(engine().prefs().getText(profile::kMusic, "On")); }
 void GameManager::set_music(bool on) {
   engine().prefs().setText(profile::kMusic, profile::encodeOnOff(on));
@@ -183,6 +188,7 @@ void GameManager::sendProgression(ProgressionStatus status) {
   std::string level = std::to_string(currentLevel());
   // No player, no score to report: the call stops here rather than send a made-up one.
   float score = PlayerController::Instance.req("PlayerController").PlayerScore;
+  reportedScore = score;
   engine().analytics().progression(status, level, level, floatText(score));
 }
 

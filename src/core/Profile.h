@@ -40,6 +40,10 @@ std::string encodeLocalTimeText(int64_t localTicks, int64_t offsetTicks);
 // The UTC ticks of a stored text (a moment just before year 1 in UTC comes out negative); nothing when
 // the text is not a decimal 64-bit integer.
 std::optional<int64_t> decodeUtcTicks(std::string_view text);
+// Whether a stored text is a stamp this game could have written: a decimal 64-bit integer with the local-time
+// mark (bit 63) and a moment from 2000 on. A bare "0" or a count without the mark is a damaged value.
+inline constexpr int64_t kTicksAt2000 = 630'822'816'000'000'000;  // 2000-01-01T00:00:00
+bool isWrittenStamp(std::string_view text);
 // The local ticks of a stored text, using the zone's offset (in ticks) at the stored moment; nothing when
 // the text does not parse or the local time is not a valid date.
 template <class OffsetAt>

@@ -35,6 +35,8 @@ class GemsCollectionControll : public eng::Component {
   void landing();
   int32_t imageCount() const;
   bool paid_ = false;
+  double reward_ = 0.0;    // totalCash at the flight's start
+  double credited_ = 0.0;  // what this flight's landings have added to the stored total
 };
 
 class GemsMove : public eng::Component {

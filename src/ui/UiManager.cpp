@@ -125,15 +125,18 @@ void UiManager::SetStagesBar(int32_t playerScore) {
       .owner(*this);
 }
 
-void UiManager::AddGemsUpdate(float value) {
+void UiManager::AddGemsUpdate(float value) { creditGems(value); }
+
+double UiManager::creditGems(double value) {
   GameManager& gm = GameManager::Instance.req("GameManager");
-  gm.set_totalGems(gm.totalGems() + value);
+  double gained = gm.addGems(value);
   showGems();
+  return gained;
 }
 
 void UiManager::UpdateGemsCountTxt(Vec3 gemsposition, int32_t Price) {
   GameManager& gm = GameManager::Instance.req("GameManager");
-  gm.set_totalGems(gm.totalGems() + static_cast<float>(Price));
+  gm.addGems(Price);
   showGems();
   SceneObject& parent = gamePlay.gemsParent.req("gemsParent");
   if (parent.childCount() == 0) return;  // gems credited, nothing to launch

@@ -527,11 +527,28 @@ def chest_icon(name, layout):
         obj("Bands", full(), comp("UiImage", color=REWARD, sprite="chest-bands"))])
 
 
+# The quiz's emoji, drawn as layered icons over a rimmed face with a shine: (layer sprite, colour) in drawing order.
+EMOJI = {
+    "laugh": ("#ffd43bff", "#e09a12ff", [("face-laugh-eyes", INK), ("face-grin", "#7a1f2bff"), ("face-teeth", WHITE),
+                                       ("face-tongue", "#ff6b81ff"), ("face-cheeks", "#ff8fa3b0")]),
+    "stars": ("#ffd43bff", "#e09a12ff", [("face-star-eyes", "#ff8c1aff"), ("face-smile", INK), ("face-cheeks", "#ff8fa3b0")]),
+    "angry": ("#ff6b5bff", "#c0392bff", [("face-angry-brows", INK), ("face-angry-eyes", INK), ("face-gritted", INK),
+                                       ("face-gritted-teeth", WHITE), ("face-gritted-lines", INK)]),
+    "tearful": ("#ffc93cff", "#d68910ff", [("face-sad-eyes", INK), ("face-eye-shine", WHITE), ("face-sad-mouth", INK),
+                                         ("face-tear", "#5ec8ffff")]),
+}
+
+
 def face_icon(name, colour, kind):
-    """A round face in its colour with dark features: happy or angry."""
-    features = "face-angry" if "Angry" in kind else "face-happy"
-    return obj(name, box(0.5, 0.5, 140, 140), comp("UiImage", color=colour, sprite="face"), active=False, children=[
-        obj("Features", full(), comp("UiImage", color=INK, sprite=features))])
+    """An emoji: a round face with a darker rim and a shine, and its features in their own colours. `colour`
+    picks the face (the happy pop-up shows a laugh or starry eyes, the angry one anger or tears)."""
+    look = {"#ffd24aff": "laugh", "#4cd964ff": "stars", "#ff3b30ff": "angry", "#ff9500ff": "tearful"}.get(colour)
+    look = look or ("angry" if "Angry" in kind else "laugh")
+    base, rim, features = EMOJI[look]
+    layers = [obj("Face", full(), comp("UiImage", color=base, sprite="face")),
+              obj("Shine", full(), comp("UiImage", color="#ffffff70", sprite="face-shine"))]
+    layers += [obj("Layer%d" % i, full(), comp("UiImage", color=c, sprite=sprite)) for i, (sprite, c) in enumerate(features)]
+    return obj(name, box(0.5, 0.5, 150, 150), comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
 
 
 def chest_meter(panel, y, slider=False):
@@ -1083,7 +1100,7 @@ WORLDS = {
                "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
                "far": "mountains", "far_colour": "#8fb3c9ff"},
     "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
-               "ground": ("#f2f7ffff", "Snow"), "road": "#cdd8e6ff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
+               "ground": ("#f2f7ffff", "Snow"), "road": "#98a6bcff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
                "far": "snowpeaks", "far_colour": "#c5d6ecff"},
     "canyon": {"sky": ("#ff8a4cff", "#ffd9a0ff"), "sun": "#fff0d4ff", "ambient": "#80594aff",
                "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],

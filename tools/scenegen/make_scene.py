@@ -600,7 +600,7 @@ def complete_screen():
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+            comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
@@ -704,7 +704,7 @@ def welcome_back():
                    obj("RewardStart", box(0.5, 0.32, 10, 10)),
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
-                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+                       comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=flight_gems),
                ])
 
 
@@ -760,7 +760,7 @@ def music_start():
 
 
 def managers(levels):
-    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds = [{"name": n, "clip": [n + ".ogg"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
     sounds.append(MUSIC)
     return [
         obj("GameManager",
@@ -1115,11 +1115,11 @@ WORLDS = {
     "town": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "sun": "#fff6e8ff", "ambient": "#6b7382ff",
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
-    "autumn": {"sky": ("#f08a5dff", "#ffe2b8ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#efd6b0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+    "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
+               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
-               "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
+               "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
                "far": "mountains", "far_colour": "#8fb3c9ff"},
     "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
                "ground": ("#f2f7ffff", "Snow"), "road": "#98a6bcff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
@@ -1128,7 +1128,7 @@ WORLDS = {
                "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
                "far": "mesas", "far_colour": "#c8683eff"},
     "beach": {"sky": ("#1fb5f0ff", "#c6f4ffff"), "sun": "#ffffffff", "ambient": "#5a8292ff",
-              "ground": ("#ffe4a8ff", "Sand"), "road": "#e4c28eff", "props": ["palm", "hut", "palm", "umbrella"],
+              "ground": ("#ffe4a8ff", "Sand"), "road": "#c99c70ff", "props": ["palm", "hut", "palm", "umbrella"],
               "far": "sea", "far_colour": "#2aa7d8ff"},
     "city": {"sky": ("#4b2f86ff", "#ff9d7aff"), "sun": "#ffc9a0ff", "ambient": "#6a5a92ff",
              "ground": ("#3f7a68ff", "Grass"), "road": "#6f7386ff", "props": ["tower", "streetlamp", "tower", "hedge"],
@@ -1148,9 +1148,9 @@ MATERIALS.update({
     "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
     "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
     "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
-    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+    "ChasmRock": "#9a7458ff", "Planks": "#b07848ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
 })
-PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+PATTERNS = {"Planks": "Planks", "ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
             "Sea": "Water", "Checker": "Checker"}
 def dim(colour, f):
     """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
@@ -1631,7 +1631,7 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # The chasm lies level however the deck is tilted: a pit under the road's gap.
         obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
-        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("Planks", mesh("Box", "Materials/Planks"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),

@@ -71,7 +71,7 @@ const char* progressionStatusName(ProgressionStatus s) {
   return "Start";
 }
 
-Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()) {
+Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()), path_(engine.prefs().path()) {
   if (!db_) {
     engine.log().error("analytics: the store is not open; events are not kept");
     return;
@@ -152,7 +152,7 @@ void Analytics::lost(int64_t events, const char* why) {
   if (failing_) return;
   failing_ = true;
   engine_.log().warning(fmt::format("analytics: cannot keep events in {} ({}); they count as dropped until there is room",
-                                    engine_.prefs().path(), why));
+                                    path_, why));
 }
 
 void Analytics::initialize() { initialized_ = true; }

@@ -180,6 +180,7 @@ void PrefStore::openMemory() {
   dropRunLock();
   path_ = kMemory;
   access_ = Access::ReadWrite;
+  readOnly_ = keepReadOnlyWrites_ = false;  // the values of this run are its own, whatever the file was
   if (sqlite3_open_v2(kMemory, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
       prepare(false, access_).health != Health::Good) {
     engine_.log().error(fmt::format("prefs: cannot open a store in memory: {}; nothing will be kept",

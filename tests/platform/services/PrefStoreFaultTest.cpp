@@ -446,3 +446,29 @@ TEST(PrefStoreFaults, ALockFileThatCannotBeTakenIsNamed) {
     chmod(folder.c_str(), 0755);
   }
 }
+
+// A read-only folder holding a file that is not a database: the run's values live in memory, which is no
+// read-only store (its writes and events are taken).
+TEST(PrefStoreFaults, AnUnreadableFileInAReadOnlyFolderLeavesAWritableMemoryStore) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  std::string folder = dir.file("profile");
+  fs::create_directories(folder);
+  std::ofstream(folder + "/profile.db", std::ios::binary) << std::string(8192, 'x');
+  fs::permissions(dir.path(), fs::perms(0755));
+  chmod(folder.c_str(), 0555);
+  int status = inChild([&] {
+    becomeOrdinaryUser();
+    Engine engine(config);
+    PrefStore& s = engine.prefs();
+    EXPECT_TRUE(s.inMemory());
+    EXPECT_FALSE(s.readOnly());
+    EXPECT_TRUE(s.setInt("currentLevel", 3));
+    engine.analytics().initialize();
+    engine.analytics().progression(ProgressionStatus::Start, "3", "3", "10");
+    EXPECT_EQ(engine.analytics().pending().size(), 1u);
+    EXPECT_EQ(engine.analytics().dropped(), 0);
+  });
+  EXPECT_EQ(status, 0);
+  chmod(folder.c_str(), 0755);
+}

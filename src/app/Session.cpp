@@ -9,6 +9,7 @@
 #include "app/Controls.h"
 #include "app/ObjectReport.h"
 #include "app/PrefOption.h"
+#include "app/ResetNotice.h"
 #include "game_types.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/scene/Scene.h"
@@ -116,6 +117,7 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
     if (!writePrefOption(e.prefs(), kv, error)) return nullptr;
   e.setSceneFile(options.scene);
   e.loadScene();
+  showResetNotice(e);
   return s;
 }
 

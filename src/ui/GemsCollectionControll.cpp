@@ -21,12 +21,14 @@ int32_t GemsCollectionControll::imageCount() const { return static_cast<int32_t>
 void GemsCollectionControll::onActivate() {
   index = index1 = index2 = 0;
   paid_ = false;
+  credited_ = 0.f;
   NextCashFloat();
   int32_t n = imageCount();
   if (n == 0) {
     // No images to fly: credit the whole amount at once.
     pricepercash = totalCash;
     GameManager::Instance->uiManager->AddGemsUpdate(totalCash);
+    credited_ = totalCash;
     paid_ = true;
     object().setActive(false);
     if (whenPaid) whenPaid();
@@ -87,6 +89,7 @@ void GemsCollectionControll::landing() {
     if (SoundSource* src = object().get<SoundSource>()) src->pause();
   }
   GameManager::Instance->uiManager->AddGemsUpdate(pricepercash);
+  credited_ += pricepercash;
   if (index2 >= imageCount() && !paid_) {
     paid_ = true;
     if (whenPaid) whenPaid();

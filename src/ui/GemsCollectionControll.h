@@ -30,11 +30,14 @@ class GemsCollectionControll : public eng::Component {
   // Runs once the last share of a flight has been credited (scene wiring: reload after the reward).
   std::function<void()> whenPaid;
   bool paid() const { return paid_; }
+  // What this flight has credited so far.
+  float credited() const { return credited_; }
 
  private:
   void landing();
   int32_t imageCount() const;
   bool paid_ = false;
+  float credited_ = 0.f;
 };
 
 class GemsMove : public eng::Component {

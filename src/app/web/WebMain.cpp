@@ -32,6 +32,7 @@
 
 namespace {
 
+// The player's profile. The page names another for test runs (a named test profile, or a temporary one).
 constexpr const char* kProfileDir = "/profile";
 
 // Sound follows the page: the browser lets an audio context start only from a user's gesture, so the first
@@ -85,6 +86,8 @@ struct WebGame {
 };
 
 app::Options gOptions;
+std::string gProfileDir = kProfileDir;
+bool gAudioOpen = false;
 double gAtMain = 0;
 std::unique_ptr<WebGame> gGame;
 
@@ -188,7 +191,7 @@ void start() {
   }
   g->atRenderer = webSinceNavigation();
   app::Options run = gOptions;
-  run.profile = kProfileDir;
+  run.profile = gProfileDir;
   run.screen = app::layoutSize(g->window->drawableWidth(), g->window->drawableHeight());
   g->session = app::Session::open(run, error);
   if (!g->session) {
@@ -197,7 +200,6 @@ void start() {
   }
   g->atScene = webSinceNavigation();
   eng::Engine& e = g->session->engine();
-  eng::useOpenAlDevice(e);
   if (auto vibration = eng::openWebHaptics()) e.haptics().setDevice(std::move(vibration));
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
@@ -229,7 +231,14 @@ EMSCRIPTEN_KEEPALIVE void web_pagehide() {
   std::printf("web: quit\n");
 }
 
-EMSCRIPTEN_KEEPALIVE void web_audio(int on) { webSetAudioRunning(on); }
+// The audio context is made at the first touch or key: one made before it is not allowed to start.
+EMSCRIPTEN_KEEPALIVE void web_audio(int on) {
+  if (on && !gAudioOpen && gGame) {
+    gAudioOpen = true;
+    eng::useOpenAlDevice(gGame->session->engine());
+  }
+  webSetAudioRunning(on);
+}
 
 // Where a UI object is on the page (its centre and size in CSS pixels, in Module.located), so a test can
 // touch a control as a player would. Returns 0 when there is no such object on screen.
@@ -255,6 +264,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return 2;
   }
-  eng::WebProfileFolder::mount(kProfileDir, start);
+  if (!gOptions.profile.empty()) gProfileDir = gOptions.profile;
+  eng::WebProfileFolder::mount(gProfileDir, start);
   return 0;
 }

@@ -52,6 +52,10 @@ class PrefStore : public EngineModule {
   // The file another running instance holds; the values are then in memory. Empty when not held.
   const std::string& heldFile() const { return heldFile_; }
   bool readOnly() const { return readOnly_; }
+  // What the open had to move aside because it could not be read (the file, or only its log); empty when
+  // nothing was. startedAfresh: saved progress was there and the store begins without it (the player is told).
+  const std::string& movedAside() const { return movedAside_; }
+  bool startedAfresh() const { return startedAfresh_; }
   // Writes kept in memory that are not in the file yet (failed, or in this frame's open transaction).
   size_t unsaved() const { return kept_.size(); }
   // The open connection, shared by the analytics outbox (same file, same transaction rules).
@@ -82,6 +86,8 @@ class PrefStore : public EngineModule {
   void checkpointNow(int mode);
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
   std::string moveAside(const std::string& path);
+  std::string asideName(const std::string& path) const;
+  void setAsideUnreadableLog(const std::string& path);
   Verdict lock();
   Verdict takeRunLock(const std::string& path, Access access);
   void dropRunLock();
@@ -114,6 +120,9 @@ class PrefStore : public EngineModule {
   bool readOnly_ = false;
   bool keepReadOnlyWrites_ = false;  // found read-only at open: the run's writes stay in memory
   std::string heldFile_;
+  std::string movedAside_;
+  bool startedAfresh_ = false;
+  bool logSetAside_ = false;
   int runLockFd_ = -1;  // the advisory lock beside the store, held while this run owns it
   std::string runLockPath_;
   std::string shmToRemove_;  // an index file a read-only run made, removed when it closes

@@ -14,11 +14,12 @@ void showResetNotice(eng::Engine& e) {
   eng::Scene& scene = e.scene();
   eng::SceneObject* canvas = scene.find("Canvas");
   if (!canvas) return;
-  // Last under the canvas, so it is drawn over the menu; it lets taps through to what lies below.
+  // Low on the screen, under the menu's tap prompt; last under the canvas, so it is drawn over the rest. It
+  // lets taps through to what lies below.
   eng::SceneObject& card = scene.create("ProfileNotice", canvas);
   auto& box = scene.addComponent<eng::UiRect>(card);
-  box.setAnchors({0.5f, 0.78f}, {0.5f, 0.78f});
-  box.setOffsets({-320.f, -85.f}, {320.f, 85.f});
+  box.setAnchors({0.5f, 0.075f}, {0.5f, 0.075f});
+  box.setOffsets({-330.f, -75.f}, {330.f, 75.f});
   auto& panel = scene.addComponent<eng::UiImage>(card);
   panel.color = {0.106f, 0.122f, 0.231f, 0.92f};
   panel.sprite = "rounded";

@@ -1,5 +1,5 @@
 // The player is told on screen, once, when the profile had to begin afresh because its saved progress could
-// not be read (what was moved aside is in the log): a card near the top of the screen for a few seconds.
+// not be read (what was moved aside is in the log): a card low on the screen for a few seconds.
 #pragma once
 
 namespace eng {

@@ -24,10 +24,10 @@
 #include <fmt/format.h>
 
 #include "app/Autopilot.h"
-#include "game_types.h"
+#include "GameRegistration.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/RecyclingHeap.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/glass/BreakablePane.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"

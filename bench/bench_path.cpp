@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/path/CoursePath.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"

@@ -7,12 +7,12 @@
 
 #include "platform/core/Rng.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 
 using namespace eng;
 

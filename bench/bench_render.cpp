@@ -10,7 +10,7 @@
 
 #include "platform/backend/desktop/DesktopWindow.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneReader.h"
 #include "platform/scene/Scene.h"

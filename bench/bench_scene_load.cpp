@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game_types.h"
+#include "GameRegistration.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/services/PrefStore.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"

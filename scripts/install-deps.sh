@@ -8,6 +8,7 @@ packages=(
   libopenal-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtweeny-dev
+  vorbis-tools  # oggenc: the sounds target encodes the music
 )
 # Extra groups: "web" for the Emscripten build, "browser" for the browser test.
 for group in "$@"; do

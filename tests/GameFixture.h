@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "game_types.h"
+#include "GameRegistration.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"

@@ -25,14 +25,14 @@
   var named = query.get('profile');
   var profile = { path: '/profile', persist: true, note: '' };
   if (named !== null && /^[A-Za-z0-9_-]{1,32}$/.test(named)) {
-    profile = { path: '/test-profiles/' + named, persist: true, note: 'Test run on the test profile "' + named + '"' };
+    profile = { path: '/test-profiles/' + named, persist: true, note: 'Test run: test profile \u201c' + named + '\u201d' };
   } else if (named !== null || testRun) {
-    profile = { path: '/tmp/profile', persist: false, note: 'Test run on a temporary profile' };
+    profile = { path: '/tmp/profile', persist: false, note: 'Test run: a temporary profile' };
   }
   args.push('--profile', profile.path);
   if (profile.note) {
     var note = document.getElementById('test-note');
-    note.textContent = profile.note + ': the player\u2019s progress is untouched';
+    note.textContent = profile.note + ', not the player\u2019s';
     note.hidden = false;
   }
   RunnerStorage.configure(profile.path, profile.persist);

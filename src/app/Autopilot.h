@@ -46,6 +46,8 @@ class Autopilot {
   // Feeds this frame's input; call before each engine frame.
   void beforeFrame();
   const std::vector<LevelResult>& results() const { return results_; }
+  // A level has ended and the autopilot has moved on from it (Next or Replay) to the menu of the next run.
+  bool backAtMenu() const { return phase_ == Phase::Menu && !results_.empty(); }
 
  private:
   enum class Phase { Menu, Running, Ending, Between };

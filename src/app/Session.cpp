@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Autopilot.h"
 #include "app/Controls.h"
+#include "app/HostFrame.h"
 #include "app/ObjectReport.h"
 #include "app/PrefOption.h"
 #include "app/ResetNotice.h"
-#include "game_types.h"
-#include "platform/engine/EngineTypes.h"
+#include "GameRegistration.h"
+#include "platform/backend/HeadlessHost.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"
@@ -30,6 +34,10 @@ std::string defaultAssetDir() {
 }
 
 namespace {
+eng::HeadlessHost headlessHost(const Options& options) {
+  return options.screen ? eng::HeadlessHost(options.screen->first, options.screen->second) : eng::HeadlessHost();
+}
+
 bool parseSafeArea(const std::string& s, eng::Vec4& out) {
   float x, y, w, h;
   char extra;
@@ -207,23 +215,30 @@ bool Session::apply(const ScriptCommand& c) {
   return true;
 }
 
-int Session::runAutopilot(std::FILE* report) {
+int Session::runAutopilot(std::FILE* report, bool moveOnAtEnd) {
   eng::Engine& e = *engine_;
   Autopilot pilot(e, options_.autopilot == "lose" ? Autopilot::Mode::Lose : Autopilot::Mode::Win, report);
   const int levels = options_.levels.value_or(1);
-  const double dt = 1.0 / options_.fps;
   // --frames and --seconds bound this run as they bound any other. Without them a level takes well under a
   // minute, and the bound only keeps a stuck run from going on for ever.
   const bool bounded = options_.frames || options_.seconds;
   long long limit = std::llround(levels * 180.0 * options_.fps);
   if (options_.frames) limit = *options_.frames;
   else if (options_.seconds) limit = std::llround(*options_.seconds * options_.fps);
-  long long frames = 0;
-  while (!e.quitting() && frames < limit && static_cast<int>(pilot.results().size()) < levels) {
-    pilot.beforeFrame();
-    e.runFrame(dt);
-    ++frames;
+  eng::HeadlessHost host = headlessHost(options_);
+  HostRun run(host, *this);
+  run.pilot = &pilot;
+  run.fixedStep = 1.0 / options_.fps;
+  startRun(nullptr, true);
+  // After its last level the demo moves on as a player would (Next, or Replay after a loss), so the next
+  // start plays on from there.
+  auto ended = [&] {
+    if (static_cast<int>(pilot.results().size()) < levels) return false;
+    return !moveOnAtEnd || pilot.backAtMenu();
+  };
+  while (run_.frames < limit && !ended() && hostFrame(run)) {
   }
+  const long long frames = run_.frames;
   e.quit();
   if (static_cast<int>(pilot.results().size()) < levels) {
     if (report) std::fprintf(report, "autopilot: %zu of %d levels ended within %lld frames\n", pilot.results().size(), levels, frames);
@@ -264,11 +279,11 @@ void Session::frameDone() {
 
 int Session::runHeadless(const Script* script) {
   eng::Engine& e = *engine_;
-  const double dt = 1.0 / options_.fps;
+  eng::HeadlessHost host = headlessHost(options_);
+  HostRun run(host, *this);
+  run.fixedStep = 1.0 / options_.fps;
   startRun(script, false);
-  while (nextFrame()) {
-    e.runFrame(dt);
-    frameDone();
+  while (hostFrame(run)) {
   }
   e.quit();
   return 0;

@@ -23,8 +23,9 @@ class Session {
   // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.
   int runHeadless(const Script* script);
   // Plays by itself (options().autopilot, options().levels) until that many levels have ended, writing one
-  // line per level to `report`. Returns the exit status.
-  int runAutopilot(std::FILE* report);
+  // line per level to `report`; `moveOnAtEnd`: after the last level, taps on to the next one's menu.
+  // Returns the exit status.
+  int runAutopilot(std::FILE* report, bool moveOnAtEnd = false);
   // Applies one script command (input, clicks, calls). Returns false for quit.
   bool apply(const ScriptCommand& c);
 
@@ -34,6 +35,7 @@ class Session {
   void startRun(const Script* script, bool boundless);
   bool nextFrame();
   void frameDone();
+  long long framesRun() const { return run_.frames; }
 
  private:
   Options options_;

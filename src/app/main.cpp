@@ -7,8 +7,8 @@
 #include "app/Script.h"
 #include "app/Session.h"
 #include "app/VerifyLevels.h"
-#include "game_types.h"
-#include "platform/engine/EngineTypes.h"
+#include "GameRegistration.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/SceneLoader.h"
 #ifdef HAVE_ENGINE_WINDOW
 #include "app/desktop/DesktopRun.h"
@@ -79,6 +79,12 @@ int main(int argc, char** argv) {
   const app::Script* scriptPtr = haveScript ? &script : nullptr;
 #ifdef HAVE_ENGINE_WINDOW
   if (!options.screenshot.empty()) return app::renderScreenshot(options, scriptPtr);
+  if (!options.headless && !app::displayNamed()) {
+    // Nothing names a display to open a window on: headless at once, without starting a video driver that
+    // would only complain.
+    std::fprintf(stderr, "runner: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless\n");
+    options.headless = true;
+  }
   if (!options.headless) {
     int status = 0;
     std::string reason;
@@ -96,9 +102,12 @@ int main(int argc, char** argv) {
     options.headless = true;
   }
 #endif
-  // The demo: with nothing to follow, the autopilot plays three levels to win.
+  // The demo: with nothing to follow, the autopilot plays three levels to win, and then moves on to the
+  // next level's menu as a player would, so the next demo plays on from there.
+  bool demoMovesOn = false;
   if (options.autopilot.empty() && !haveScript && !options.frames && !options.seconds) {
     options.autopilot = "win";
+    demoMovesOn = !options.levels;
     if (!options.levels) options.levels = 3;
   }
   int status = 2;
@@ -107,6 +116,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return status;
   }
-  if (!session->options().autopilot.empty()) return session->runAutopilot(stdout);
+  if (!session->options().autopilot.empty()) return session->runAutopilot(stdout, demoMovesOn);
   return session->runHeadless(scriptPtr);
 }

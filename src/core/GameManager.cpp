@@ -122,6 +122,13 @@ void GameManager::onStart() {
 void GameManager::onFrame(float) {
   // A debug freeze: nothing sets the time scale back.
   if (engine().input().keyDown("a")) engine().time().timeScale = 0.f;
+  // Escape closes the settings panel when it is open, and otherwise asks to leave the game: a window
+  // closes, a browser's page (which cannot be left from inside) stays.
+  if (engine().input().keyDown("escape")) {
+    UiManager* ui = uiManager.get();
+    if (ui && ui->SettingShow) ui->SettingHideShow();
+    else engine().input().requestQuit();
+  }
 }
 
 std::string floatText(float v) {

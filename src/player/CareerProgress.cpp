@@ -5,8 +5,10 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UiText.h"
 #include "platform/view/Animator.h"
-#include "player/PlayerMovement.h"
+#include "platform/view/DrawnEffects.h"
 
 using namespace eng;
 
@@ -17,8 +19,8 @@ constexpr int32_t kTopStage = static_cast<int32_t>(PlayerController::Stages::Ein
 void CareerProgress::describe(TypeBuilder<CareerProgress>& t) {
   t.setting("startStage", &CareerProgress::startStage)
       .setting("stageScores", &CareerProgress::stageScores)
-      .setting("happyPause", &CareerProgress::happyPause);
-  t.op("EndHappy", &CareerProgress::EndHappy);
+      .setting("celebration", &CareerProgress::celebration)
+      .setting("stageText", &CareerProgress::stageText);
 }
 
 int32_t CareerProgress::stageFor(float score) const {
@@ -52,23 +54,16 @@ void CareerProgress::onFrame(float) {
   if (reached <= current) return;
   pc->stages = static_cast<PlayerController::Stages>(reached);
   pc->StageChange(reached, true);
-  // Celebrate only on the open course: not while a block is pushed, nor once the finish has the character.
-  PlayerMovement* pm = pc->playerMovement.get();
-  const bool walking = pm && pm->isPlayerWalk;
-  if (happyPause > 0.f && !happy_ && walking && pc->CanMoveForword && pc->CanMoveLeftRight) {
-    happy_ = true;
-    pc->CanPlayHappyAnimation(1);
-    invoke("EndHappy", happyPause);
-  }
+  celebrate(reached);
 }
 
-void CareerProgress::EndHappy() {
-  if (!happy_) return;
-  happy_ = false;
-  PlayerController& pc = PlayerController::Instance.req("PlayerController");
-  GameManager& gm = GameManager::Instance.req("GameManager");
-  PlayerMovement* pm = pc.playerMovement.get();
-  // The finish or a game over may have taken the character meanwhile: then it is not ours to walk on.
-  if (gm.isGameOver || !pm || !pm->isPlayerWalk || pc.CanMoveForword) return;
-  pc.BackToWalkAnimation();
+void CareerProgress::celebrate(int32_t stage) {
+  if (Flourish* f = celebration.get()) f->Hop();
+  if (UiText* label = stageText.get()) {
+    const auto& names = enumNames(static_cast<PlayerController::Stages*>(nullptr));
+    label->setText(at(names, stage) + "!");
+    // Off and on again, so a second change within the label's own show starts it afresh.
+    label->object().setActive(false);
+    label->object().setActive(true);
+  }
 }

@@ -14,7 +14,7 @@ void RunScoreLabel::describe(TypeBuilder<RunScoreLabel>& t) {
 
 std::string RunScoreLabel::textFor(float score) const {
   auto whole = [](float v) { return std::isfinite(v) ? std::to_string(int(std::floor(clamp(v, -1e6f, 1e6f)))) : std::string("0"); };
-  return prefix + whole(score) + " / " + whole(target);
+  return prefix + whole(score) + " % \u2014 " + whole(target) + " % needed";
 }
 
 void RunScoreLabel::onActivate() {

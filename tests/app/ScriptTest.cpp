@@ -7,7 +7,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/Session.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 
 namespace {
 

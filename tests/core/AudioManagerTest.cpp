@@ -1,10 +1,13 @@
 #include "GameFixture.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/Clip.h"
 #include "platform/audio/SoundSource.h"
 #include "platform/core/DiagLog.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 using namespace eng;
@@ -108,7 +111,8 @@ TEST_F(AudioManagerTest, TheSceneStartsItsMusicLoopAndTheSettingMutesIt) {
   EXPECT_TRUE(m.isPlaying());
   EXPECT_FALSE(m.mute);
   ASSERT_TRUE(m.clip());
-  EXPECT_GE(m.clip()->length(), 30.f);
+  EXPECT_GE(m.clip()->length(), 60.f);
+  EXPECT_GE(m.clip()->sampleRate(), 44100);
   comp<GameManager>("GameManager").set_music(false);
   EXPECT_TRUE(audio().music->mute);
   engine->requestReload();
@@ -118,19 +122,36 @@ TEST_F(AudioManagerTest, TheSceneStartsItsMusicLoopAndTheSettingMutesIt) {
   EXPECT_TRUE(audio().music->mute) << "the new scene's music starts muted";
 }
 
+namespace {
+
+// RMS over a window of `window` samples from `at`, 0..1 of full scale.
+double windowRms(const std::vector<int16_t>& s, size_t at, size_t window) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = at; i < at + window && i < s.size(); ++i, ++n) sum += (s[i] / 32768.0) * (s[i] / 32768.0);
+  return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+double db(double v) { return 20.0 * std::log10(std::max(v, 1e-9)); }
+
+std::vector<std::filesystem::path> soundFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(GAME_ASSET_DIR) + "/sounds"))
+    if (entry.path().extension() == ".wav" || entry.path().extension() == ".ogg") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
 TEST(SoundFiles, EveryEffectIsAt44100HzAndStartsAndEndsAtRest) {
-  // (The music loop is at 22.05 kHz: nothing in it needs more.)
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(GAME_ASSET_DIR) + "/sounds")) {
-    if (entry.path().extension() != ".wav") continue;
+  for (const auto& path : soundFiles()) {
     DiagLog log;
-    auto clip = Clip::loadWav(entry.path().string(), log);
-    ASSERT_TRUE(clip) << entry.path();
-    if (entry.path().stem() != "Music") {
-      EXPECT_EQ(clip->sampleRate(), 44100) << entry.path();
-    }
+    auto clip = Clip::loadFile(path.string(), log);
+    ASSERT_TRUE(clip) << path;
+    EXPECT_EQ(clip->sampleRate(), 44100) << path;
     const auto& s = clip->samples();
     ASSERT_FALSE(s.empty());
-    const std::string name = entry.path().stem().string();
+    const std::string name = path.stem().string();
     if (name == "Water" || name == "Music") {
       // A loop: the seam is no bigger a step than the sound takes anyway.
       EXPECT_LT(std::abs(int(s.front()) - int(s.back())), 3000) << name;
@@ -139,4 +160,48 @@ TEST(SoundFiles, EveryEffectIsAt44100HzAndStartsAndEndsAtRest) {
       EXPECT_LT(std::abs(int(s.back())), 200) << name << ": fades out";
     }
   }
+}
+
+TEST(SoundFiles, EveryEffectHitsAtOnce) {
+  // An effect marks a moment: its loudness (2 ms windows) reaches half its top within 10 ms of the start.
+  for (const auto& path : soundFiles()) {
+    const std::string name = path.stem().string();
+    if (name == "Water" || name == "Music") continue;  // loops, not moments
+    DiagLog log;
+    auto clip = Clip::loadFile(path.string(), log);
+    ASSERT_TRUE(clip) << path;
+    const auto& s = clip->samples();
+    const size_t window = 88, hop = 22;  // 2 ms, 0.5 ms at 44.1 kHz
+    double top = 0;
+    for (size_t at = 0; at + window <= s.size(); at += hop) top = std::max(top, windowRms(s, at, window));
+    double attack = -1;
+    for (size_t at = 0; at + window <= s.size(); at += hop)
+      if (windowRms(s, at, window) >= top * 0.5) {
+        attack = double(at) / clip->sampleRate();
+        break;
+      }
+    EXPECT_GE(attack, 0.0) << name;
+    EXPECT_LT(attack, 0.010) << name << " takes " << attack * 1000 << " ms to reach half its loudness";
+  }
+}
+
+TEST_F(AudioManagerTest, TheMusicSitsAbout6dBUnderTheEffects) {
+  // As the scene plays them: each clip's RMS with its entry's volume. The music's against the effects' median.
+  std::vector<double> effects;
+  double music = 0;
+  for (const Sound& entry : audio().sounds) {
+    if (entry.name == "Water") continue;  // a quiet bed under everything
+    ASSERT_FALSE(entry.clip.empty()) << entry.name;
+    ClipPtr clip = engine->audio().clip(entry.clip.front());
+    ASSERT_TRUE(clip) << entry.name;
+    const auto& s = clip->samples();
+    const double level = db(windowRms(s, 0, s.size()) * entry.volume);
+    if (entry.name == "Music") music = level;
+    else effects.push_back(level);
+  }
+  ASSERT_GE(effects.size(), 10u);
+  std::sort(effects.begin(), effects.end());
+  const double median = effects[effects.size() / 2];
+  EXPECT_GT(median - music, 4.5) << "music " << music << " dB, effects' median " << median << " dB";
+  EXPECT_LT(median - music, 8.0) << "music " << music << " dB, effects' median " << median << " dB";
 }

@@ -15,7 +15,7 @@ struct GameEventsTest : GameFixture {
   const std::string finish = "Levels/Level1/Finish/";
   GameEvents& events() { return comp<GameEvents>(finish + "Events"); }
   GameManager& gm() { return comp<GameManager>("GameManager"); }
-  FillImage& red() { return comp<FillImage>("Canvas/HUD/StageBar/Red"); }
+  FillImage& red() { return comp<FillImage>("Canvas/HUD/Meter/Red"); }
   SceneObject& target() { return at(finish + "Target"); }
   Placement& player() { return at("PlayerRoot/Player").placement(); }
   bool effectsOn() { return at(finish + "Events/Win").activeSelf(); }

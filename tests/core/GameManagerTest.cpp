@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 #include "core/GameManager.h"
 #include "core/TraceCount.h"
+#include "ui/UiManager.h"
 #include "platform/services/PrefStore.h"
 #include "platform/ui/UiText.h"
 
@@ -34,7 +35,7 @@ TEST_F(GameManagerTest, TheStoredLevelPicksALayoutByANonNegativeRemainder) {
 }
 
 TEST_F(GameManagerTest, PraiseShowsOneOfTheMessagesAndAnEmptyListIsSkipped) {
-  auto& praise = comp<UiText>("Canvas/Praise");
+  auto& praise = comp<UiText>("Canvas/HUD/Praise");
   gm().ShowPraiseText();
   EXPECT_TRUE(praise.object().activeSelf());
   EXPECT_NE(std::find(gm().PraiseMessage.begin(), gm().PraiseMessage.end(), praise.text()), gm().PraiseMessage.end());
@@ -53,6 +54,23 @@ TEST_F(GameManagerTest, TheAKeyFreezesScaledTime) {
   engine->input().key("a");
   frames(1);
   EXPECT_EQ(engine->time().timeScale, 0.f);
+}
+
+// Escape closes the settings panel when it is open; otherwise it asks the host to let the game end (a host
+// that cannot end, the browser's page, goes on).
+TEST_F(GameManagerTest, EscapeClosesTheSettingsAndOtherwiseAsksToLeave) {
+  UiManager& ui = *gm().uiManager;
+  ui.SettingHideShow();
+  ASSERT_TRUE(ui.SettingShow);
+  engine->input().key("escape");
+  frames(1);
+  EXPECT_FALSE(ui.SettingShow);
+  EXPECT_FALSE(engine->input().quitRequested());
+  engine->input().key("escape");
+  frames(1);
+  EXPECT_FALSE(ui.SettingShow);
+  EXPECT_TRUE(engine->input().quitRequested());
+  EXPECT_FALSE(engine->quitting());  // the host decides; the game's quit step has not run
 }
 
 TEST_F(GameManagerTest, WithNoPlayerTheEndOfALevelStopsAtTheScore) {

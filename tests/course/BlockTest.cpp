@@ -4,7 +4,7 @@
 #include "core/TraceCount.h"
 #include "course/Block.h"
 #include "platform/core/Rng.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/services/Haptics.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiText.h"

@@ -28,7 +28,7 @@ TEST_F(QuestionBankTest, TheLevelsGatesGetDistinctBankQuestionsBeforeTheirLayout
     ASSERT_TRUE(q) << g->object().name();
     EXPECT_EQ(q->picture.empty(), !g->IsQuestionImg) << g->object().name();
     if (g->IsQuestionImg) {
-      EXPECT_EQ(g->IshowQuestionImg.get(), at("Canvas/QuestionPanel/Pictures").findChild(q->picture));
+      EXPECT_EQ(g->IshowQuestionImg.get(), at("Canvas/HUD/QuestionPanel/Pictures").findChild(q->picture));
     }
     // The layout drawn at start already shows the dealt answers: the right window carries the first one.
     EXPECT_EQ(g->textAnswer.at(size_t(g->randomCorrectPostion))->text, q->answers[0]) << g->object().name();

@@ -5,7 +5,7 @@
 #include "core/TraceCount.h"
 #include "course/QuestionGates.h"
 #include "platform/glass/BreakablePane.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/UiText.h"
 #include "platform/view/Camera.h"
@@ -18,7 +18,7 @@ using namespace eng;
 struct QuestionGatesTest : GameFixture {
   QuestionGates& gate(const std::string& name) { return comp<QuestionGates>("Levels/Level1/" + name); }
   PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
-  UiText& question() { return comp<UiText>("Canvas/QuestionPanel/Question"); }
+  UiText& question() { return comp<UiText>("Canvas/HUD/QuestionPanel/Question"); }
   bool on(const std::string& path) { return at(path).activeSelf(); }
   size_t haptics() { return engine->haptics().requests().size(); }
   // Draws the gate's layout anew until the right answer stands in `row`.
@@ -112,9 +112,9 @@ TEST_F(QuestionGatesTest, AnAnswerBreaksTheChosenWindowMarksScoresAndCleansUp) {
     EXPECT_EQ(g.currentWindowSelect, window);
     EXPECT_EQ(haptics(), 4u);  // its own VibrationMobile and that of PickItems, two requests each
     EXPECT_TRUE(engine->log().contains(r.right ? "Correct" : "Wrong", LogLevel::Info));
-    EXPECT_EQ(on("Canvas/QuestionPanel/GreenMark"), r.right);
-    EXPECT_EQ(on("Canvas/QuestionPanel/RedMark"), !r.right);
-    EXPECT_EQ(on("Canvas/Praise"), r.right);
+    EXPECT_EQ(on("Canvas/HUD/QuestionPanel/GreenMark"), r.right);
+    EXPECT_EQ(on("Canvas/HUD/QuestionPanel/RedMark"), !r.right);
+    EXPECT_EQ(on("Canvas/HUD/Praise"), r.right);
     EXPECT_EQ(question().text(), "");
     EXPECT_FALSE(g.IshowQuestionImg->activeSelf());
     for (int i = 0; i < 3; ++i) {
@@ -128,8 +128,8 @@ TEST_F(QuestionGatesTest, AnAnswerBreaksTheChosenWindowMarksScoresAndCleansUp) {
     ASSERT_FALSE(splinters.empty());
     for (Material* m : splinters) EXPECT_EQ(m, &comp<Material>(r.right ? "Materials/GlassRight" : "Materials/GlassWrong"));
 
-    const std::string shown = r.right ? "Canvas/EmojiHappy" : "Canvas/EmojiAngry";
-    const std::string other = r.right ? "Canvas/EmojiAngry" : "Canvas/EmojiHappy";
+    const std::string shown = r.right ? "Canvas/HUD/EmojiHappy" : "Canvas/HUD/EmojiAngry";
+    const std::string other = r.right ? "Canvas/HUD/EmojiAngry" : "Canvas/HUD/EmojiHappy";
     EXPECT_EQ(activeChildren(shown), 1);
     EXPECT_EQ(activeChildren(other), 0);
     for (auto* e : at(shown).children())
@@ -157,8 +157,8 @@ TEST_F(QuestionGatesTest, ASecondAnswerOnTheSameGateDoesNothing) {
   EXPECT_EQ(g.currentWindowSelect, right);
   EXPECT_FALSE(comp<BreakablePane>("Levels/Level1/Quiz1/Window" + std::to_string(wrong) + "/Glass").broken());
   EXPECT_TRUE(on("Levels/Level1/Quiz1/Window" + std::to_string(wrong) + "/Top"));
-  EXPECT_FALSE(on("Canvas/QuestionPanel/RedMark"));
-  EXPECT_EQ(activeChildren("Canvas/EmojiHappy") + activeChildren("Canvas/EmojiAngry"), 1);
+  EXPECT_FALSE(on("Canvas/HUD/QuestionPanel/RedMark"));
+  EXPECT_EQ(activeChildren("Canvas/HUD/EmojiHappy") + activeChildren("Canvas/HUD/EmojiAngry"), 1);
   EXPECT_EQ(traceValues(engine->trace(), "glass", "pane").size(), 1u);
 }
 
@@ -184,21 +184,21 @@ TEST_F(QuestionGatesTest, APictureQuestionShowsAndHidesThePictureAndLeavesThePan
   ASSERT_TRUE(g.IsQuestionImg);
   question().setText("keep");
   g.ShowQuestionMarkLarge();
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
-  EXPECT_TRUE(on("Canvas/QuestionPanel/LargeMark"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel/LargeMark"));
   g.ShowQuestion();
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
-  EXPECT_FALSE(on("Canvas/QuestionPanel/LargeMark"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
+  EXPECT_FALSE(on("Canvas/HUD/QuestionPanel/LargeMark"));
   EXPECT_TRUE(g.IshowQuestionImg->activeSelf());
   EXPECT_EQ(question().text(), "keep");
   g.HideQuestion();
   EXPECT_FALSE(g.IshowQuestionImg->activeSelf());
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
   g.ShowQuestion();
   g.CheckAnswer(0);
   EXPECT_EQ(question().text(), "");
   EXPECT_FALSE(g.IshowQuestionImg->activeSelf());
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
 }
 
 TEST_F(QuestionGatesTest, APictureQuestionWithoutItsPictureSkipsOnlyThePictureSteps) {
@@ -208,11 +208,11 @@ TEST_F(QuestionGatesTest, APictureQuestionWithoutItsPictureSkipsOnlyThePictureSt
   engine->log().clear();
   auto call = [&](const char* op) { return callOperation(g, op) && engine->log().count(LogLevel::Error) == 0; };
   EXPECT_TRUE(call("ShowQuestion")) << firstError();
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
-  EXPECT_FALSE(on("Canvas/QuestionPanel/LargeMark"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
+  EXPECT_FALSE(on("Canvas/HUD/QuestionPanel/LargeMark"));
   EXPECT_EQ(question().text(), "keep");
   EXPECT_TRUE(call("HideQuestion")) << firstError();
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
   g.CheckAnswer(g.randomCorrectPostion);
   EXPECT_EQ(question().text(), "");
   EXPECT_EQ(pc().PlayerScore, 15.f);
@@ -224,11 +224,11 @@ TEST_F(QuestionGatesTest, ATextQuestionFillsTheTextAndHidingClosesThePanel) {
   ASSERT_FALSE(g.IsQuestionImg);
   g.ShowQuestionMarkLarge();
   g.ShowQuestion();
-  EXPECT_TRUE(on("Canvas/QuestionPanel"));
-  EXPECT_FALSE(on("Canvas/QuestionPanel/LargeMark"));
+  EXPECT_TRUE(on("Canvas/HUD/QuestionPanel"));
+  EXPECT_FALSE(on("Canvas/HUD/QuestionPanel/LargeMark"));
   EXPECT_FALSE(gate("Quiz2").IshowQuestionImg->activeSelf());
   EXPECT_FALSE(g.stringQuestion.empty());
   EXPECT_EQ(question().text(), g.stringQuestion);
   g.HideQuestion();
-  EXPECT_FALSE(on("Canvas/QuestionPanel"));
+  EXPECT_FALSE(on("Canvas/HUD/QuestionPanel"));
 }

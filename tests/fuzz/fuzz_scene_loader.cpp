@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "game_types.h"
+#include "GameRegistration.h"
 #include "platform/scene/SceneLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

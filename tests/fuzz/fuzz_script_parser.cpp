@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/Script.h"
-#include "game_types.h"
-#include "platform/engine/EngineTypes.h"
+#include "GameRegistration.h"
+#include "platform/engine/EngineRegistration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {

@@ -7,7 +7,7 @@
 #include "core/TraceCount.h"
 #include "platform/core/DiagLog.h"
 #include "platform/services/PrefStore.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 #include "player/PlayerController.h"
 
 struct HazardFixture : GameFixture {

@@ -2,7 +2,7 @@
 #include "hazards/Obstacles.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SpringJoint.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 #include "player/PlayerMovement.h"
 #include "ui/UiManager.h"
 

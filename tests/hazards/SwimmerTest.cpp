@@ -177,7 +177,7 @@ TEST_F(SwimmerTest, TheFigureBurstsAtOneSecondForTwentyPointsAndIsGoneAtTwo) {
     EXPECT_EQ(pc().PlayerScore, r.expect);
     EXPECT_EQ(sounds("Eat"), eats + 1);
     EXPECT_GE(engine->haptics().requests().size(), 2u);
-    EXPECT_TRUE(at("Canvas/Praise").activeSelf());
+    EXPECT_TRUE(at("Canvas/HUD/Praise").activeSelf());
     EXPECT_TRUE(fig->find("Blood")->activeSelf());
     for (auto* p : parts) {
       EXPECT_EQ(p->object().parent(), nullptr);

@@ -1,5 +1,5 @@
 // The career during a run: each level's starting stage, the score thresholds, the stage change and its
-// happy pause.
+// celebration on the move.
 #include "GameFixture.h"
 #include "core/GameManager.h"
 #include "core/TraceCount.h"
@@ -8,6 +8,8 @@
 #include "player/CareerProgress.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
+#include "platform/ui/UiText.h"
+#include "platform/view/DrawnEffects.h"
 
 using namespace eng;
 
@@ -58,7 +60,8 @@ TEST_F(CareerProgressTest, EachLevelStartsAtItsOwnStageQuietlyAndWalksAsIt) {
   EXPECT_EQ(pc().anim->triggers().back(), "Walk4");
 }
 
-TEST_F(CareerProgressTest, AScoreOverAThresholdChangesTheStageOnceThenPausesHappyAndWalksOn) {
+TEST_F(CareerProgressTest, AScoreOverAThresholdChangesTheStageOnceAndCelebratesOnTheMove) {
+  at("Canvas/HUD").setActive(true);  // as the tap to play shows it
   play();
   engine->haptics().clearRequests();
   pc().PassoutFromGate(40);  // 10 -> 50: over 25 and 45 at once
@@ -70,13 +73,18 @@ TEST_F(CareerProgressTest, AScoreOverAThresholdChangesTheStageOnceThenPausesHapp
   EXPECT_FALSE(dress(0));
   EXPECT_TRUE(at("PlayerRoot/Player/StageEffect").activeSelf());
   auto& trig = pc().anim->triggers();
-  ASSERT_GE(trig.size(), 2u);
-  EXPECT_EQ(trig[trig.size() - 2], "Walk2");
-  EXPECT_EQ(trig.back(), "Happy");
-  EXPECT_FALSE(pc().CanMoveForword);
-  seconds(0.9);
+  ASSERT_FALSE(trig.empty());
+  EXPECT_EQ(trig.back(), "Walk2");  // the walk of the stage reached, with no happy stop before it
   EXPECT_TRUE(pc().CanMoveForword);
-  EXPECT_EQ(trig.back(), "Walk2");  // the walk of the stage reached
+  // The stage's name pops up in the HUD, and the model's drawn hop has begun (its placement untouched).
+  UiText& name = comp<UiText>("Canvas/HUD/StageName");
+  EXPECT_TRUE(name.object().activeSelf());
+  EXPECT_EQ(name.text(), "Senior!");
+  const Mat4 hop = comp<Flourish>("PlayerRoot/Player/Model").pose(float(engine->time().gameTime) + 0.2f);
+  EXPECT_GT(hop[3][1], 0.3f);
+  EXPECT_EQ(at("PlayerRoot/Player/Model").placement().localPosition(), Vec3(0.f));
+  seconds(1.5);
+  EXPECT_FALSE(name.object().activeSelf());  // the label's own show ends it
   // Falling back below a threshold keeps the stage; passing it again changes nothing.
   pc().PassoutFromGate(-30);
   frames(2);
@@ -88,21 +96,27 @@ TEST_F(CareerProgressTest, AScoreOverAThresholdChangesTheStageOnceThenPausesHapp
   frames(1);
   EXPECT_EQ(pc().stages, PlayerController::Stages::Graduate);
   EXPECT_TRUE(cap());
+  EXPECT_EQ(name.text(), "Graduate!");
 }
 
-TEST_F(CareerProgressTest, NoHappyPauseWhileABlockIsPushedOrOnceTheFinishHasTheCharacter) {
+TEST_F(CareerProgressTest, AStageChangeNeverStopsTheRunNorTouchesABlockPush) {
   play();
+  const float before = comp<PathFollower>("PlayerRoot").distanceTravelled;
   pc().CanMoveLeftRight = false;  // as during a push
+  pc().speed = 2.f;
   pc().PassoutFromGate(20);
   frames(1);
   EXPECT_EQ(pc().stages, PlayerController::Stages::Junior);
   EXPECT_TRUE(pc().CanMoveForword);
-  pc().CanMoveLeftRight = true;
-  pc().PassoutFromGate(20);  // 50: happy pause
-  frames(1);
-  EXPECT_FALSE(pc().CanMoveForword);
-  pc().playerMovement->isPlayerWalk = false;  // the finish took over meanwhile
   seconds(1);
-  EXPECT_FALSE(pc().playerMovement->isPlayerWalk);
-  EXPECT_FALSE(pc().CanMoveForword);
+  // The push's own state stays as the push set it: nothing of the change walks the character on.
+  EXPECT_FALSE(pc().CanMoveLeftRight);
+  EXPECT_EQ(pc().speed, 2.f);
+  pc().CanMoveLeftRight = true;
+  pc().speed = 6.f;
+  pc().PassoutFromGate(20);  // 50: Senior on the open course
+  frames(1);
+  EXPECT_TRUE(pc().CanMoveForword);
+  seconds(0.5);
+  EXPECT_GT(comp<PathFollower>("PlayerRoot").distanceTravelled, before + 4.f);
 }

@@ -1,6 +1,8 @@
+#include <nlohmann/json.hpp>
+
 #include "GameFixture.h"
 #include "core/GameManager.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/UiImage.h"
@@ -12,9 +14,9 @@ using namespace eng;
 
 struct PlayerControllerTest : GameFixture {
   PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
-  FillImage& red() { return comp<FillImage>("Canvas/HUD/StageBar/Red"); }
-  FillImage& green() { return comp<FillImage>("Canvas/HUD/StageBar/Green"); }
-  std::string scoreText() { return comp<UiText>("Canvas/HUD/Score").text(); }
+  FillImage& red() { return comp<FillImage>("Canvas/HUD/Meter/Red"); }
+  FillImage& green() { return comp<FillImage>("Canvas/HUD/Meter/Green"); }
+  std::string scoreText() { return comp<UiText>("Canvas/HUD/Meter/Score").text(); }
 };
 
 TEST_F(PlayerControllerTest, ScoreIsClampedAndTheBarShowsItsWholePart) {

@@ -4,7 +4,7 @@
 #include "GameFixture.h"
 #include "core/GameManager.h"
 #include "platform/input/Input.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 #include "platform/view/Camera.h"
 #include "player/PlayerController.h"
 #include "player/SteeringControllers.h"

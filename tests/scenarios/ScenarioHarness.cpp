@@ -8,7 +8,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/Session.h"
-#include "game_types.h"
+#include "GameRegistration.h"
 
 namespace scenario {
 

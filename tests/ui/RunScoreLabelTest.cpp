@@ -16,8 +16,8 @@ TEST(RunScoreLabelText, WholePointsAgainstTheTarget) {
   struct Row {
     float score;
     const char* text;
-  } rows[] = {{64.f, "Score 64 / 91"}, {90.9f, "Score 90 / 91"}, {0.f, "Score 0 / 91"}, {1e30f, "Score 1000000 / 91"},
-              {std::numeric_limits<float>::quiet_NaN(), "Score 0 / 91"}};
+  } rows[] = {{64.f, "64 % \u2014 91 % needed"}, {90.9f, "90 % \u2014 91 % needed"}, {0.f, "0 % \u2014 91 % needed"}, {1e30f, "1000000 % \u2014 91 % needed"},
+              {std::numeric_limits<float>::quiet_NaN(), "0 % \u2014 91 % needed"}};
   for (auto& r : rows) EXPECT_EQ(l.textFor(r.score), r.text) << r.score;
 }
 
@@ -27,10 +27,10 @@ TEST_F(RunScoreLabelTest, BothEndScreensShowTheRunsScore) {
   comp<GameManager>("GameManager").GameOver();
   seconds(2.5);
   ASSERT_TRUE(at("Canvas/LevelFailed").activeInScene());
-  EXPECT_EQ(comp<UiText>("Canvas/LevelFailed/ScoreLine").text(), "Score 64 / 91");
+  EXPECT_EQ(comp<UiText>("Canvas/LevelFailed/ScoreLine").text(), "64 % \u2014 91 % needed");
   comp<PlayerController>("PlayerRoot/Player").PickItems(30);
   comp<GameManager>("GameManager").GameComplete();
   seconds(2.5);
   ASSERT_TRUE(at("Canvas/LevelComplete").activeInScene());
-  EXPECT_EQ(comp<UiText>("Canvas/LevelComplete/ScoreLine").text(), "Score 94 / 91");
+  EXPECT_EQ(comp<UiText>("Canvas/LevelComplete/ScoreLine").text(), "94 % \u2014 91 % needed");
 }

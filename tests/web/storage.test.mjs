@@ -125,14 +125,14 @@ test('a damaged copy is dropped and the stored profile kept; a damaged store or 
     ['a damaged store', { 'profile.db': b64(sqliteHeader) }, /^(\[warning\] )?prefs: \/test-profiles\/damage\/profile\.db was damaged \(.*\); moved it to \/test-profiles\/damage\/profile\.db\.corrupt-\S+ and started a fresh store$/],
     ['an unreadable log', { 'profile.db': '', 'profile.db-wal': b64(garbage(8192)) }, /^(\[warning\] )?prefs: the log of \/test-profiles\/damage\/profile\.db cannot be read \(not a log's header\); moved it to \/test-profiles\/damage\/profile\.db\.corrupt-\S+-wal, the changes in it are lost$/],
   ];
-  for (const [what, files, said] of resets) {
-    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [copyKey('damage'), JSON.stringify({ gen: gen + 10, files })]);
+  for (const [i, [what, files, said]] of resets.entries()) {
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [copyKey('damage'), JSON.stringify({ gen: gen * (2 + i), files })]);
     let mark = log.lines.length;
     await page.goto(base + '?profile=damage');
     const seen = profileLine(await log.waitFor(kProfile, 30000, mark));
     assert.equal(seen.level, 0, what);
     assert.equal(seen.sound, '-', `${what}: a fresh store`);
-    assert.ok(log.has(said, mark), `${what}: what was moved aside is logged`);
+    assert.ok(log.has(said, mark), `${what}: what was moved aside is logged:\n${log.lines.slice(mark).filter((l) => /prefs|web:/.test(l)).join('\n')}`);
     assert.ok(await locate(page, 'Canvas/ProfileNotice/Text'), `${what}: the player is told`);
     await page.screenshot({ path: path.join(shots, 'reset-notice.png') });
     mark = log.lines.length;
@@ -174,14 +174,14 @@ test('test options run on a profile of their own, never the player\'s, and the p
     const mark = log.lines.length;
     await page.goto(base + query);
     await log.waitFor(kProfile, 30000, mark);
-    assert.match(await page.textContent('#test-note'), /^Test run on a temporary profile: the player’s progress is untouched$/, query);
+    assert.match(await page.textContent('#test-note'), /^Test run: a temporary profile, not the player’s$/, query);
     if (query.includes('autopilot')) await log.waitFor(/"event":"sound","name":"DoorPass"/, 60000, mark);  // it plays
     else await page.waitForTimeout(2000);  // the welcome-back reward for years away is offered on the test profile
   }
   const mark = log.lines.length;
   await page.goto(base + '?profile=kept');
   await log.waitFor(kProfile, 30000, mark);
-  assert.match(await page.textContent('#test-note'), /test profile "kept"/);
+  assert.match(await page.textContent('#test-note'), /^Test run: test profile “kept”, not the player’s$/);
   const again = log.lines.length;
   await page.goto(base);
   const after = profileLine(await log.waitFor(kProfile, 30000, again));

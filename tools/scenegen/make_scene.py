@@ -15,7 +15,8 @@ PATH_END = COURSE_END - 11.0
 ROAD_MID = (COURSE_END + 2.0) / 2
 ROAD_LEN = COURSE_END + 52.0
 GROUND_LEN = COURSE_END + 82.0
-HUD_RESETS = ["Canvas/Praise", "Canvas/QuestionPanel/GreenMark", "Canvas/QuestionPanel/RedMark"]
+# The praise hides itself; the marks of the last answer clear as the next question comes up.
+HUD_RESETS = ["Canvas/HUD/QuestionPanel/GreenMark", "Canvas/HUD/QuestionPanel/RedMark"]
 
 # ---- style (docs/art.md) ---------------------------------------------------------------------------
 
@@ -130,8 +131,9 @@ def button(name, layout, label, calls, color=GOOD, active=True, extra=(), icon=N
                children=kids, active=active)
 
 
-def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=()):
-    return obj(name, layout, comp(kind, text=value, fontSize=size, **lettering(color, bold=size >= 56 if bold is None else bold)),
+def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=True, bold=None, comps=(), align=None):
+    extra = {"align": align} if align else {}
+    return obj(name, layout, comp(kind, text=value, fontSize=size, **extra, **lettering(color, bold=size >= 56 if bold is None else bold)),
                *comps, active=active)
 
 
@@ -156,10 +158,17 @@ MATERIALS = {
 OUTFITS = ["#4f7cffff", "#4fd1c5ff", "#68d391ff", "#f6ad55ff", "#1a1a1aff", "#9f7aeaff", "#e53e3eff", "#2d3748ff", "#f6e05eff"]
 
 
+def material(name, colour):
+    settings = {"color": colour, "transparent": colour[-2:] != "ff"}
+    if PATTERNS.get(name, "None") != "None":
+        settings["pattern"] = PATTERNS[name]
+    return obj(name, comp("Material", **settings))
+
+
 def materials():
-    kids = [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in MATERIALS.items()]
+    kids = [material(n, c) for n, c in MATERIALS.items()]
     kids += [obj("Outfit%d" % i, comp("Material", color=c)) for i, c in enumerate(OUTFITS)]
-    kids += [obj(n, comp("Material", color=c, transparent=c[-2:] != "ff")) for n, c in HAZARD_MATERIALS.items()]
+    kids += [material(n, c) for n, c in HAZARD_MATERIALS.items()]
     return obj("Materials", children=kids)
 
 
@@ -208,10 +217,15 @@ def limbs():
             shadow(1.0)]
 
 
+def model_effects():
+    """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate)."""
+    return [comp("Flourish")]
+
+
 def player():
     outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
                    active=(i == 0), children=outfit_details(i)) for i in range(9)]
-    model = obj("Model", children=[
+    model = obj("Model", *model_effects(), children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
         obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
         obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.62, 0), scale=(0.36, 0.38, 0.36)),
@@ -284,30 +298,6 @@ def ui():
                       settings_toggle("Sound", 0.5, "Sound", "set_sound"),
                       settings_toggle("Vibration", 0.2, "Vibration", "set_vibration")]),
     ])
-    hud = obj("HUD", full(), comp("SafeArea"), active=False, children=[
-        text("LevelText", box(0.5, 0.955, 400, 70), "Level : 1", 44, kind="RichText"),
-        obj("GemsIcon", box(0.78, 0.955, 60, 60), comp("UiImage", color=GEM, sprite="gem"), children=[
-            obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets"))]),
-        text("GemsText", box(0.9, 0.955, 140, 60), "0", 40, kind="RichText"),
-        obj("Progress", box(0.5, 0.91, 520, 22), comp("UiImage", color="#1b1f3b80", sprite="rounded"), comp("Slider", minValue=0.0, maxValue=1.0, value=0.0,
-                                                                                       interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
-            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
-        obj("StageBar", box(0.08, 0.55, 46, 560), comp("UiImage", color="#1b1f3b80"), children=[
-            # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
-            obj("Red", full(), comp("FillImage", color="#ffffffb0", method="Vertical", fill=0.1)),
-            obj("Green", full(), comp("FillImage", color=GOOD, method="Vertical", fill=0.1)),
-        ]),
-        text("Score", box(0.1, 0.25, 140, 60), "10 %", TYPE["body"], bold=True),
-        obj("GemsPool", full(), children=gem_pool),
-    ])
-    question = obj("QuestionPanel", box(0.5, 0.8, 660, 220), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
-        text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
-        obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
-        obj("RedMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=BAD, sprite="cross"), active=False),
-        obj("GreenMark", box(0.92, 0.75, 76, 76), comp("UiImage", color=GOOD, sprite="tick"), active=False),
-        obj("Pictures", full(), children=question_pictures()),
-    ])
-    emoji = lambda name, colors: obj(name, full(), children=[face_icon("Emoji%d" % i, c, name) for i, c in enumerate(colors)])
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
                comp("UiManager",
@@ -315,8 +305,8 @@ def ui():
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
-                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Score",
-                              "imgStagesRed": "Canvas/HUD/StageBar/Red", "imgStagesGreen": "Canvas/HUD/StageBar/Green"},
+                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Meter/Score",
+                              "imgStagesRed": "Canvas/HUD/Meter/Red", "imgStagesGreen": "Canvas/HUD/Meter/Green"},
                     levelComplete={"panel": "Canvas/LevelComplete", "bottomNextLevel": "Canvas/LevelComplete/Buttons/Next",
                                    "bottomOpenChest": "Canvas/LevelComplete/Buttons/OpenChest",
                                    "gemsCollectionControll": "Canvas/LevelComplete/RewardFlight",
@@ -324,10 +314,74 @@ def ui():
                                    "textGems": "Canvas/LevelComplete/Reward", "ImageChest": "Canvas/LevelComplete/Chest/Fill"},
                     levelFailed={"panel": "Canvas/LevelFailed", "textPercentageChest": "Canvas/LevelFailed/Percent",
                                  "sliderChest": "Canvas/LevelFailed/Chest"}),
-               children=[menu, chest_screen(), hud, question,
-                         text("Praise", box(0.5, 0.66, 600, 90), "", TYPE["title"], REWARD, active=False),
-                         emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
-                         complete, failed, certificate, *economy_screens()])
+               children=[menu, chest_screen(), hud(gem_pool), complete, failed, certificate, *economy_screens()])
+
+
+STAGE_TICKS = [25, 45, 65, 85]  # CareerProgress's default stageScores: where the meter's stage marks stand
+WIN_SCORE = 91
+
+
+def score_meter():
+    """The HUD's hero: the run's score as a wide meter under the level label, with its stage marks, the win
+    line, the counting number, the stage's name and the amounts that fly into it."""
+    m = "Canvas/HUD/Meter"
+    ticks = [obj("Tick%d" % t, box(t / 100, 0.5, 4, 40), comp("UiImage", color="#ffffff70")) for t in STAGE_TICKS]
+    pops = [obj("Pop%d" % i, box(0.5, 0.5, 220, 80), comp("UiText", text="", fontSize=TYPE["heading"], **lettering(GOOD, bold=True)),
+                active=False) for i in range(6)]
+    return [
+        obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3bb0", sprite="rounded"),
+            comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
+                                           "loopType": "yoyo", "autoPlay": False}]),
+            comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
+                 pulse=m, pops="Canvas/HUD/Pops"),
+            children=[
+                # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
+                obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
+                obj("Green", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color=GOOD, method="Horizontal", fill=0.1)),
+                *ticks,
+                obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 64), comp("UiImage", color=REWARD, sprite="rounded")),
+                text("Score", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True),
+            ]),
+        text("StageLabel", centred(-150, 0.846, 300, 44), "Student", TYPE["caption"], align="Left"),
+        text("WinLabel", centred(170, 0.846, 260, 44), "%d %% to win" % WIN_SCORE, TYPE["caption"], REWARD, align="Right"),
+        obj("Pops", full(), children=pops),
+    ]
+
+
+def question_panel():
+    """The quiz's panel: the big question mark, then the question, then the answer's result in its place."""
+    def result(name, colour, icon, words):
+        return obj(name, rect((0.05, 0.1), (0.95, 0.9)), active=False, children=[
+            obj("Icon", box(0.14, 0.5, 96, 96), comp("UiImage", color=colour, sprite=icon)),
+            text("Label", rect((0.26, 0), (1, 1)), words, TYPE["heading"], colour, align="Left")])
+    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
+        text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
+        obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
+        result("RedMark", BAD, "cross", "Wrong  \u22125"),
+        result("GreenMark", GOOD, "tick", "Right!  +5"),
+        obj("Pictures", full(), children=question_pictures()),
+    ])
+
+
+def hud(gem_pool):
+    """The run's HUD: level, gems, course progress, the score meter; the quiz panel, praise, faces and the
+    stage's name belong to it, so they go when the run's HUD goes."""
+    emoji = lambda name, colors: obj(name, full(), children=[face_icon("Emoji%d" % i, c, name) for i, c in enumerate(colors)])
+    return obj("HUD", full(), comp("SafeArea"), active=False, children=[
+        text("LevelText", box(0.5, 0.962, 400, 64), "Level : 1", 44, kind="RichText"),
+        obj("GemsIcon", box(0.8, 0.962, 56, 56), comp("UiImage", color=GEM, sprite="gem"), children=[
+            obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets"))]),
+        text("GemsText", box(0.91, 0.962, 120, 56), "0", 40, kind="RichText"),
+        obj("Progress", box(0.5, 0.93, 480, 16), comp("UiImage", color="#1b1f3b80", sprite="rounded"),
+            comp("Slider", minValue=0.0, maxValue=1.0, value=0.0, interactable=False, fillRect="Canvas/HUD/Progress/Fill"),
+            children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
+        *score_meter(),
+        question_panel(),
+        text("Praise", box(0.5, 0.64, 600, 90), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/Praise", show=1.2)),
+        text("StageName", box(0.5, 0.56, 660, 110), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
+        emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
+        obj("GemsPool", full(), children=gem_pool),
+    ])
 
 
 def setting_icon(label):
@@ -380,7 +434,7 @@ def chest_meter(panel, y, slider=False):
 def end_screen_clears():
     """An end screen clears what the run left up: praise, faces and the question panel."""
     return comp("ActivationBinding", calls=[call(p, activate=False) for p in
-                                            ("Canvas/Praise", "Canvas/EmojiHappy", "Canvas/EmojiAngry", "Canvas/QuestionPanel")])
+                                            ("Canvas/HUD",)])
 
 
 def complete_screen():
@@ -535,7 +589,7 @@ def chest_screen():
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
                # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
                comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
-                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "StageBar", "Score")]),
+                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "Meter", "StageLabel", "WinLabel")]),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
                    text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
@@ -556,7 +610,7 @@ SOUNDS = ["Water", "Lose", "Win", "Pick", "DoorPass", "Explosion", "StageChange"
 
 
 # The music loop (tools/soundgen): started on the music source once the scene is up; its setting mutes it.
-MUSIC = {"name": "Music", "clip": ["Music.wav"], "volume": 0.45, "pitch": 1.0, "loop": True}
+MUSIC = {"name": "Music", "clip": ["Music.ogg"], "volume": 1.0, "pitch": 1.0, "loop": True}
 
 
 def music_start():
@@ -569,11 +623,11 @@ def managers(levels):
     return [
         obj("GameManager",
             comp("GameManager", uiManager="Canvas", AllLevels=["Levels/" + l for l in levels], targetPoint="Course/Target",
-                 questionPanel="Canvas/QuestionPanel", continueButton="Canvas/Continue", textQuestion="Canvas/QuestionPanel/Question",
-                 QuestionLargeMark="Canvas/QuestionPanel/LargeMark", QuestionRedMark="Canvas/QuestionPanel/RedMark",
-                 QuestionGreenMark="Canvas/QuestionPanel/GreenMark", PraiseText="Canvas/Praise",
+                 questionPanel="Canvas/HUD/QuestionPanel", continueButton="Canvas/Continue", textQuestion="Canvas/HUD/QuestionPanel/Question",
+                 QuestionLargeMark="Canvas/HUD/QuestionPanel/LargeMark", QuestionRedMark="Canvas/HUD/QuestionPanel/RedMark",
+                 QuestionGreenMark="Canvas/HUD/QuestionPanel/GreenMark", PraiseText="Canvas/HUD/Praise",
                  PraiseMessage=["Great!", "Well done!", "Brilliant!", "Top of the class!", "Genius!"],
-                 emojiHappy="Canvas/EmojiHappy", EmojiAngry="Canvas/EmojiAngry", audioManager="Audio")),
+                 emojiHappy="Canvas/HUD/EmojiHappy", EmojiAngry="Canvas/HUD/EmojiAngry", audioManager="Audio")),
         obj("Audio", comp("AudioManager", sounds=sounds, totalAudioSource=30), children=[music_start()]),
         obj("Environment", comp("SceneSettings", fog={"enabled": True, "color": "#bcd9f0ff", "mode": "Linear", "start": 30.0, "end": 90.0})),
     ]
@@ -592,9 +646,7 @@ def course():
         # The run stops just past the finish's zoom volume; the finish carries the character on to the target.
         obj("Path", comp("CoursePath", points=[[0, 0, 0], [0, 0, PATH_END / 2], [0, 0, PATH_END]])),
         obj("Target", pos=(0, 0, COURSE_END)),
-        obj("Ground", mesh("Box", "Materials/Ground"), pos=(0, -0.55, ROAD_MID), scale=(60, 1, GROUND_LEN)),
-        obj("Road", mesh("Box", "Materials/Road"), pos=(0, -0.04, ROAD_MID), scale=(8, 0.1, ROAD_LEN)),
-        road_marks(),
+        # The road and the ground are each level's (its world's colours, open where a set piece needs a gap).
     ])
 
 
@@ -690,7 +742,7 @@ def quiz(name, level, z, question, answers, picture=None):
                 [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
         trigger("QuestionVolume", (0, 0, -10), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
         trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
-                                                       call("Canvas/QuestionPanel", activate=False)]),
+                                                       call("Canvas/HUD/QuestionPanel", activate=False)]),
     ])
 
 
@@ -698,7 +750,7 @@ def finish(level):
     return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
         obj("Target", pos=(0, 0, 12)),
-        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS + ["Canvas/QuestionPanel"]] +
+        trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS + ["Canvas/HUD/QuestionPanel"]] +
                 [call("../Events", "GameEvents", "GotoTarget", "../Target")]),
         trigger("WinningLine", (0, 0, 7), (8, 3, 0.6), [call("../Events", "GameEvents", "CrossedWinningLine")]),
         obj("Officer", animator(["Idle", "Stamp"], ["Stamp"]), pos=(2.2, 0, 12.5), rot=(0, -90, 0), children=[
@@ -726,8 +778,19 @@ def finish(level):
 def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
+    elements = elements + second_stretch(name)
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
-               children=[bank] + elements + second_stretch(name) + [scenery(name)])
+               children=[bank] + elements + [scenery(name, gaps_of(elements))])
+
+
+def gaps_of(elements):
+    """Where the road is open under a level's set pieces (a bridge's chasm, a water section's pool), taken off
+    the elements that carry them: [(z0, z1, wide)], wide when the gap cuts the lawns too."""
+    gaps = []
+    for e in elements:
+        if "_gap" in e:
+            gaps.append(e.pop("_gap"))
+    return sorted(gaps)
 
 
 # ---- subject gates, activity blocks, career ------------------------------------------------------
@@ -743,7 +806,17 @@ def stage_effect_hide():
 
 def career(start):
     """The level's starting stage; the run's score moves it up (docs/content.md, Career)."""
-    return obj("Career", comp("CareerProgress", startStage=start))
+    return obj("Career", comp("CareerProgress", startStage=start, celebration="PlayerRoot/Player/Model",
+                              stageText="Canvas/HUD/StageName"))
+
+
+def pop_and_fade(path, show=1.3, pop=1.3):
+    """A label that pops up when it comes into play, fades near the end of its show and then hides itself."""
+    return [comp("SceneTweenSet", tweens=[
+                {"id": "pop", "kind": "scale", "to": [pop, pop, 1], "duration": 0.14, "loops": 2, "loopType": "yoyo", "autoPlay": False},
+                {"id": "fade", "kind": "fade", "alpha": 0.0, "delay": show - 0.35, "duration": 0.3, "autoPlay": False}]),
+            comp("ActivationBinding", calls=[call(path, "SceneTweenSet", "RestartAll")]),
+            comp("ActivationBinding", delay=show, calls=[call(path, activate=False)])]
 
 
 def subject_gate(name, level, z, right, left, other="Left"):
@@ -852,8 +925,8 @@ def level3(l3):
 
 def level_fog(name, fog):
     """The fog matches the level's horizon so far things melt into the sky."""
-    theme = THEMES.get(name)
-    return theme["sky"][1] if theme else fog
+    world = LEVEL_WORLDS.get(name)
+    return WORLDS[world]["sky"][1] if world else fog
 
 
 # ---- the world's look: sky, road marks, shadows, scenery, pickups, gems, effects (docs/art.md) ----------
@@ -872,31 +945,96 @@ MATERIALS.update({
     "Snooze": "#9b8cffff", "Coffee": "#6f4e37ff", "CoffeeCup": "#ffffffff", "NotesPaper": "#fff6c2ff",
 })
 
-# Per level: the sky (top, horizon = fog colour), the lawn beside the road and what stands along it.
-THEMES = {
-    "Level1": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "lawn": "Lawn1", "props": ["tree", "house", "tree", "fence"]},
-    "Level2": {"sky": ("#f08a5dff", "#ffe2b8ff"), "lawn": "Lawn2", "props": ["autumn", "school", "autumn", "fence"]},
-    "Level3": {"sky": ("#52b7ffff", "#d9f5e6ff"), "lawn": "Lawn3", "props": ["pine", "campus", "pine", "lamp"]},
-}
-THEME_CYCLE = ["Level1", "Level2", "Level3"]
+# ---- worlds -----------------------------------------------------------------------------------------
+# A world is a theme a level names: its sky (top, horizon = fog colour), the sun and ambient light, the ground
+# beside the road and its surface, the road's colour, what stands along the road and what stands far off.
+# Levels of one world share all of it; no two worlds look alike.
 
+WORLDS = {
+    "town": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "sun": "#fff6e8ff", "ambient": "#6b7382ff",
+             "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
+             "far": "hills", "far_colour": "#7fcf6aff"},
+    "autumn": {"sky": ("#f08a5dff", "#ffe2b8ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
+               "ground": ("#d9a54aff", "Grass"), "road": "#efd6b0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+               "far": "hills", "far_colour": "#e08a4aff"},
+    "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
+               "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
+               "far": "mountains", "far_colour": "#8fb3c9ff"},
+    "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
+               "ground": ("#f2f7ffff", "Snow"), "road": "#cdd8e6ff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
+               "far": "snowpeaks", "far_colour": "#c5d6ecff"},
+    "canyon": {"sky": ("#ff8a4cff", "#ffd9a0ff"), "sun": "#fff0d4ff", "ambient": "#80594aff",
+               "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
+               "far": "mesas", "far_colour": "#c8683eff"},
+    "beach": {"sky": ("#1fb5f0ff", "#c6f4ffff"), "sun": "#ffffffff", "ambient": "#5a8292ff",
+              "ground": ("#ffe4a8ff", "Sand"), "road": "#e4c28eff", "props": ["palm", "hut", "palm", "umbrella"],
+              "far": "sea", "far_colour": "#2aa7d8ff"},
+    "city": {"sky": ("#4b2f86ff", "#ff9d7aff"), "sun": "#ffc9a0ff", "ambient": "#6a5a92ff",
+             "ground": ("#3f7a68ff", "Grass"), "road": "#6f7386ff", "props": ["tower", "streetlamp", "tower", "hedge"],
+             "far": "skyline", "far_colour": "#5a4a8aff"},
+    "blossom": {"sky": ("#ff8fb8ff", "#ffe6f0ff"), "sun": "#fff2f5ff", "ambient": "#806878ff",
+                "ground": ("#8fd67aff", "Grass"), "road": "#f6e3e8ff", "props": ["sakura", "pagoda", "sakura", "lantern"],
+                "far": "hills", "far_colour": "#f4a8c8ff"},
+}
+LEVEL_WORLDS = {"Level1": "town", "Level2": "autumn", "Level3": "campus", "Level4": "winter", "Level5": "canyon",
+                "Level6": "beach", "Level7": "city", "Level8": "blossom"}
+
+MATERIALS.update({
+    # What the worlds' props are made of.
+    "Snow": "#f7fbffff", "Ice": "#bfe4ffff", "Carrot": "#ff8a2bff", "Coal": "#2a2d36ff", "Log": "#8a5a34ff",
+    "Cactus": "#3e9e4aff", "CactusDark": "#2f7d3aff", "Mesa": "#c9693dff", "MesaTop": "#e58a55ff", "Boulder": "#b07a5aff",
+    "PalmTrunk": "#b98a55ff", "PalmLeaf": "#2fbf5aff", "Coconut": "#6b4423ff", "Straw": "#e8c26eff",
+    "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
+    "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
+    "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
+    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+})
+PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+            "Sea": "Water", "Checker": "Checker"}
+def dim(colour, f):
+    """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
+    face in full sun comes out about 1.3 times its material's colour."""
+    rgb = [min(255, round(int(colour[i:i + 2], 16) * f)) for i in (1, 3, 5)]
+    return "#%02x%02x%02x%s" % (rgb[0], rgb[1], rgb[2], colour[7:])
+
+
+for world, look in WORLDS.items():
+    MATERIALS["Ground_" + world] = dim(look["ground"][0], 0.78)
+    PATTERNS["Ground_" + world] = look["ground"][1]
+    MATERIALS["Road_" + world] = dim(look["road"], 0.76)
+    PATTERNS["Road_" + world] = "Road"
+    MATERIALS["Far_" + world] = look["far_colour"]
+    PATTERNS["Far_" + world] = {"mesas": "Rock", "snowpeaks": "Snow", "sea": "Water"}.get(look["far"], "None")
 
 def shadow(size=1.0, y=0.02):
     """A soft dark blob on the ground under a mover."""
     return obj("Shadow", mesh("Cylinder", "Materials/Shadow"), pos=(0, y, 0), scale=(size, 0.005, size * 0.8))
 
 
-def road_marks():
-    """White road edges and dashed lane marks along the whole course."""
-    kids = [obj("EdgeL", mesh("Box", "Materials/RoadEdge"), pos=(-4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN)),
-            obj("EdgeR", mesh("Box", "Materials/RoadEdge"), pos=(4.05, 0.02, ROAD_MID), scale=(0.18, 0.02, ROAD_LEN))]
-    z, i = -20.0, 0
-    while z < COURSE_END + 22:
-        for lane, x in (("L", -1.35), ("R", 1.35)):
-            kids.append(obj("Lane%s%d" % (lane, i), mesh("Box", "Materials/LaneMark"), pos=(x, 0.015, z), scale=(0.14, 0.02, 2.2)))
-        z += 5.0
-        i += 1
-    return obj("RoadMarks", children=kids)
+def spans(z0, z1, gaps):
+    """The stretches of [z0, z1] outside the gaps."""
+    out, at = [], z0
+    for g0, g1 in gaps:
+        if g0 > at:
+            out.append((at, g0))
+        at = max(at, g1)
+    if z1 > at:
+        out.append((at, z1))
+    return out
+
+
+def road_and_ground(world, gaps):
+    """The road (its marks and edges drawn on its surface) and the lawns either side, cut where the gaps are."""
+    kids = []
+    z0, z1 = ROAD_MID - ROAD_LEN / 2, ROAD_MID + ROAD_LEN / 2
+    for i, (a, b) in enumerate(spans(z0, z1, [(g0, g1) for g0, g1, _ in gaps])):
+        kids.append(obj("Road%d" % i, mesh("Box", "Materials/Road_" + world), pos=(0, -0.49, (a + b) / 2), scale=(8.4, 1.0, b - a)))
+    g0, g1 = ROAD_MID - GROUND_LEN / 2, ROAD_MID + GROUND_LEN / 2
+    for i, (a, b) in enumerate(spans(g0, g1, [(x0, x1) for x0, x1, wide in gaps if wide])):
+        for side, x in (("L", -29.2), ("R", 29.2)):
+            kids.append(obj("Lawn%s%d" % (side, i), mesh("Box", "Materials/Ground_" + world), pos=(x, -0.5, (a + b) / 2),
+                            scale=(50, 1.0, b - a)))
+    return kids
 
 
 def prop(kind, name, x, z, rng):
@@ -947,25 +1085,181 @@ def prop(kind, name, x, z, rng):
         return obj(name, pos=(x * 0.65, 0, z), children=[
             obj("Pole", mesh("Cylinder", "Materials/LampPole"), pos=(0, 1.6, 0), scale=(0.15, 1.6, 0.15)),
             obj("Light", mesh("Sphere", "Materials/LampShade"), pos=(0, 3.3, 0), scale=(0.5, 0.5, 0.5))])
+    return world_prop(kind, name, x, z, rng, side)
+
+
+def world_prop(kind, name, x, z, rng, side):
+    """The props of the later worlds: winter, canyon, beach, city, blossom (and a few for the first three)."""
+    m = lambda n: "Materials/" + n
+    if kind == "bush":
+        s = rng.uniform(0.8, 1.2)
+        return obj(name, pos=(x * 0.72, 0, z), scale=(s, s, s), children=[
+            obj("Ball", mesh("Sphere", m("Bush")), pos=(0, 0.45, 0), scale=(1.4, 1.0, 1.2)),
+            obj("Ball2", mesh("Sphere", m("LeafDark")), pos=(0.5 * side, 0.35, 0.4), scale=(0.9, 0.7, 0.9))])
+    if kind == "leaves":
+        return obj(name, pos=(x * 0.72, 0, z), children=[
+            obj("Pile", mesh("Sphere", m("LeafPile")), pos=(0, 0.05, 0), scale=(1.6, 0.4, 1.3)),
+            obj("Pile2", mesh("Sphere", m("LeafRed")), pos=(0.6, 0.05, 0.5), scale=(0.9, 0.3, 0.8))])
+    if kind == "snowpine":
+        h = rng.uniform(0.9, 1.4)
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", m("Trunk")), pos=(0, 0.4, 0), scale=(0.3, 0.4, 0.3)),
+            obj("Cone", mesh("Cone", m("Pine")), pos=(0, 2.0, 0), scale=(1.9, 1.3, 1.9)),
+            obj("Snow", mesh("Cone", m("Snow")), pos=(0, 2.75, 0), scale=(1.25, 0.55, 1.25)),
+            obj("Top", mesh("Cone", m("Snow")), pos=(0, 3.35, 0), scale=(0.7, 0.5, 0.7)),
+            shadow(1.8)])
+    if kind == "cabin":
+        return obj(name, pos=(x + side * 1.5, 0, z), children=[
+            obj("Walls", mesh("Box", m("Log")), pos=(0, 1.3, 0), scale=(3.6, 2.6, 3.6)),
+            obj("Roof", mesh("Pyramid", m("Snow")), pos=(0, 3.45, 0), scale=(4.4, 1.7, 4.4)),
+            obj("Window", mesh("Box", m("Lit")), pos=(-side * 1.81, 1.4, 0.6), scale=(0.05, 0.8, 0.8)),
+            obj("Chimney", mesh("Box", m("Brick")), pos=(0.8, 3.8, 0.8), scale=(0.5, 1.2, 0.5))])
+    if kind == "snowman":
+        return obj(name, pos=(x * 0.72, 0, z), rot=(0, -30 * side, 0), children=[
+            obj("Base", mesh("Sphere", m("Snow")), pos=(0, 0.5, 0), scale=(1.0, 1.0, 1.0)),
+            obj("Middle", mesh("Sphere", m("Snow")), pos=(0, 1.25, 0), scale=(0.72, 0.72, 0.72)),
+            obj("Head", mesh("Sphere", m("Snow")), pos=(0, 1.85, 0), scale=(0.5, 0.5, 0.5)),
+            obj("Nose", mesh("Cone", m("Carrot")), pos=(0, 1.85, -0.3), rot=(-90, 0, 0), scale=(0.1, 0.12, 0.1)),
+            obj("Hat", mesh("Cylinder", m("Coal")), pos=(0, 2.2, 0), scale=(0.36, 0.18, 0.36)),
+            obj("Scarf", mesh("Cylinder", m("BadPickup")), pos=(0, 1.58, 0), scale=(0.52, 0.06, 0.52)),
+            shadow(1.1)])
+    if kind == "cactus":
+        h = rng.uniform(0.8, 1.3)
+        return obj(name, pos=(x * 0.8, 0, z), scale=(h, h, h), children=[
+            obj("Stem", mesh("Capsule", m("Cactus")), pos=(0, 1.3, 0), scale=(0.5, 1.3, 0.5)),
+            obj("ArmL", mesh("Capsule", m("CactusDark")), pos=(-0.5, 1.5, 0), scale=(0.3, 0.5, 0.3)),
+            obj("ArmLUp", mesh("Capsule", m("Cactus")), pos=(-0.62, 2.0, 0), scale=(0.28, 0.45, 0.28)),
+            obj("ArmR", mesh("Capsule", m("Cactus")), pos=(0.55, 1.9, 0), scale=(0.26, 0.4, 0.26)),
+            obj("Flower", mesh("Sphere", m("SakuraDeep")), pos=(0, 2.62, 0), scale=(0.22, 0.16, 0.22)),
+            shadow(1.0)])
+    if kind == "mesa":
+        w, h = rng.uniform(3.0, 4.5), rng.uniform(3.5, 6.0)
+        return obj(name, pos=(x + side * 2.5, 0, z), children=[
+            obj("Rock", mesh("Box", m("Mesa")), pos=(0, h / 2, 0), scale=(w, h, w * 1.4)),
+            obj("Cap", mesh("Box", m("MesaTop")), pos=(0, h + 0.15, 0), scale=(w + 0.4, 0.3, w * 1.4 + 0.4)),
+            obj("Foot", mesh("Sphere", m("Boulder")), pos=(-side * w * 0.55, 0.3, 0.8), scale=(1.2, 0.8, 1.0))])
+    if kind == "boulder":
+        s = rng.uniform(0.8, 1.4)
+        return obj(name, pos=(x * 0.8, 0, z), scale=(s, s, s), children=[
+            obj("Rock", mesh("Sphere", m("Boulder")), pos=(0, 0.45, 0), scale=(1.5, 1.0, 1.2)),
+            obj("Rock2", mesh("Sphere", m("Mesa")), pos=(0.7, 0.3, 0.5), scale=(0.8, 0.6, 0.8))])
+    if kind == "palm":
+        h = rng.uniform(0.9, 1.3)
+        lean = 12 * side
+        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 72, 0), children=[
+            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.2, 1.0), rot=(18, 0, 0), scale=(0.55, 0.12, 1.9))],
+            scale=(0.4, 0.4, 0.4)) for k in range(5)]
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", m("PalmTrunk")), pos=(0.25 * side, 1.6, 0), rot=(0, 0, -lean), scale=(0.28, 1.6, 0.28)),
+            obj("Crown", pos=(0.6 * side, 3.2, 0), children=fronds + [
+                obj("Coconuts", mesh("Sphere", m("Coconut")), pos=(0, -0.15, 0), scale=(0.45, 0.35, 0.45))]),
+            shadow(1.6)])
+    if kind == "hut":
+        return obj(name, pos=(x + side * 1.5, 0, z), children=[
+            obj("Walls", mesh("Box", m("WallA")), pos=(0, 1.1, 0), scale=(3.0, 2.2, 3.0)),
+            obj("Roof", mesh("Cone", m("Straw")), pos=(0, 3.0, 0), scale=(4.6, 0.9, 4.6)),
+            obj("Door", mesh("Box", m("PalmTrunk")), pos=(-side * 1.51, 0.8, 0), scale=(0.05, 1.6, 0.9))])
+    if kind == "umbrella":
+        colour = rng.choice(["UmbrellaA", "UmbrellaB"])
+        return obj(name, pos=(x * 0.7, 0, z), children=[
+            obj("Pole", mesh("Cylinder", m("Fence")), pos=(0, 1.1, 0), scale=(0.08, 1.1, 0.08)),
+            obj("Shade", mesh("Cone", m(colour)), pos=(0, 2.3, 0), scale=(2.4, 0.3, 2.4)),
+            obj("Towel", mesh("Box", m(colour)), pos=(0.9 * -side, 0.02, 0.3), scale=(0.9, 0.02, 1.7)),
+            shadow(1.8)])
+    if kind == "tower":
+        w, h = rng.uniform(3.5, 5.0), rng.uniform(9.0, 18.0)
+        kids = [obj("Block", mesh("Box", m(rng.choice(["TowerA", "TowerB", "TowerC"]))), pos=(0, h / 2, 0), scale=(w, h, w)),
+                obj("Top", mesh("Box", m("PagodaRoof")), pos=(0, h + 0.2, 0), scale=(w * 0.6, 0.4, w * 0.6))]
+        for r in range(int(h // 2.4)):
+            kids.append(obj("Windows%d" % r, mesh("Box", m("Lit" if (r + int(z)) % 3 else "Window")),
+                            pos=(-side * (w / 2 + 0.01), 1.4 + r * 2.4, 0), scale=(0.05, 0.8, w * 0.8)))
+        return obj(name, pos=(x + side * 3.0, 0, z), children=kids)
+    if kind == "streetlamp":
+        return obj(name, pos=(x * 0.6, 0, z), children=[
+            obj("Pole", mesh("Cylinder", m("LampPole")), pos=(0, 1.9, 0), scale=(0.14, 1.9, 0.14)),
+            obj("Arm", mesh("Box", m("LampPole")), pos=(-side * 0.45, 3.75, 0), scale=(0.9, 0.1, 0.12)),
+            obj("Light", mesh("Sphere", m("Lit")), pos=(-side * 0.85, 3.6, 0), scale=(0.42, 0.3, 0.42))])
+    if kind == "hedge":
+        return obj(name, pos=(x * 0.72, 0, z), children=[
+            obj("Hedge", mesh("RoundedBox", m("Hedge")), pos=(0, 0.5, 0), scale=(1.0, 1.0, 3.5)),
+            obj("Flowers", mesh("Box", m("SakuraDeep")), pos=(0, 1.02, 0), scale=(0.7, 0.08, 3.0))])
+    if kind == "sakura":
+        h = rng.uniform(0.9, 1.3)
+        pink = rng.choice(["Sakura", "SakuraDeep", "Sakura"])
+        return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
+            obj("Trunk", mesh("Cylinder", m("Coconut")), pos=(0, 0.8, 0), rot=(0, 0, 8 * side), scale=(0.3, 0.8, 0.3)),
+            obj("Crown", mesh("Sphere", m(pink)), pos=(0, 2.2, 0), scale=(2.3, 1.5, 2.1)),
+            obj("Crown2", mesh("Sphere", m("Sakura")), pos=(0.6 * side, 2.7, 0.3), scale=(1.4, 1.1, 1.4)),
+            obj("Petals", mesh("Cylinder", m("Sakura")), pos=(0, 0.01, 0), scale=(2.4, 0.005, 2.0)),
+            shadow(2.0)])
+    if kind == "pagoda":
+        kids = []
+        for level_no in range(3):
+            y = 1.0 + level_no * 1.7
+            w = 3.6 - level_no * 0.8
+            kids.append(obj("Floor%d" % level_no, mesh("Box", m("Pagoda")), pos=(0, y, 0), scale=(w * 0.7, 1.4, w * 0.7)))
+            kids.append(obj("Roof%d" % level_no, mesh("Pyramid", m("PagodaRoof")), pos=(0, y + 0.95, 0), scale=(w + 0.6, 0.6, w + 0.6)))
+        kids.append(obj("Spire", mesh("Cylinder", m("Gold")), pos=(0, 6.3, 0), scale=(0.1, 0.6, 0.1)))
+        return obj(name, pos=(x + side * 2.0, 0, z), children=kids)
+    if kind == "lantern":
+        return obj(name, pos=(x * 0.6, 0, z), children=[
+            obj("Post", mesh("Box", m("LampPole")), pos=(0, 0.6, 0), scale=(0.25, 1.2, 0.25)),
+            obj("Light", mesh("RoundedBox", m("Lantern")), pos=(0, 1.45, 0), scale=(0.55, 0.5, 0.55)),
+            obj("Cap", mesh("Pyramid", m("PagodaRoof")), pos=(0, 1.85, 0), scale=(0.8, 0.3, 0.8))])
     return obj(name, pos=(x, 0, z))
 
 
-def scenery(level_name):
-    """Lawns on both sides and the level theme's props along the course, the same every run (seeded)."""
-    theme = THEMES.get(level_name) or THEMES[THEME_CYCLE[sum(map(ord, level_name)) % len(THEME_CYCLE)]]
-    rng = random.Random(level_name)
-    kids = [obj("SkyColors", comp("SkyColors", top=theme["sky"][0], horizon=theme["sky"][1])),
-            obj("LawnL", mesh("Box", "Materials/" + theme["lawn"]), pos=(-29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN)),
-            obj("LawnR", mesh("Box", "Materials/" + theme["lawn"]), pos=(29.1, -0.05, ROAD_MID), scale=(50, 0.1, GROUND_LEN))]
+def far_scenery(world, rng):
+    """What stands far off either side, half in the haze: hills, mountains, mesas, the sea, a skyline."""
+    look = WORLDS[world]
+    kind, mat = look["far"], "Materials/Far_" + world
+    kids = []
+    for side in (-1, 1):
+        z = rng.uniform(-10, 10)
+        k = 0
+        while z < COURSE_END + 70:
+            x = side * rng.uniform(34, 46)
+            name = "Far%s%d" % ("L" if side < 0 else "R", k)
+            if kind == "hills":
+                s = rng.uniform(14, 22)
+                kids.append(obj(name, mesh("Sphere", mat), pos=(x, -s * 0.25, z), scale=(s, s * 0.55, s * 1.3)))
+            elif kind in ("mountains", "snowpeaks"):
+                s = rng.uniform(14, 22)
+                kids.append(obj(name, mesh("Cone", mat), pos=(x, s * 0.45, z), scale=(s, s * 0.45, s)))
+            elif kind == "mesas":
+                s = rng.uniform(8, 14)
+                kids.append(obj(name, mesh("Box", mat), pos=(x, s * 0.5, z), scale=(s * 1.4, s, s * 1.8)))
+            elif kind == "skyline":
+                h = rng.uniform(16, 34)
+                kids.append(obj(name, mesh("Box", mat), pos=(x, h / 2, z), scale=(rng.uniform(6, 10), h, rng.uniform(6, 9))))
+            z += rng.uniform(16, 26)
+            k += 1
+    if kind == "sea":
+        for side in (-1, 1):
+            kids.append(obj("Sea" + ("L" if side < 0 else "R"), mesh("Box", "Materials/Sea"), pos=(side * 42, 0.02, ROAD_MID),
+                            scale=(36, 0.04, GROUND_LEN)))
+    return kids
+
+
+def scenery(level_name, gaps=(), world=None):
+    """The level's world: its sky and light, road and lawns (cut at the gaps), the props along the course and
+    what stands far off, the same every run (seeded)."""
+    world = world or LEVEL_WORLDS.get(level_name, "town")
+    look = WORLDS[world]
+    rng = random.Random(level_name or world)
+    kids = [obj("SkyColors", comp("SkyColors", top=look["sky"][0], horizon=look["sky"][1], sun=look["sun"], ambient=look["ambient"]))]
+    kids += road_and_ground(world, gaps)
     i = 0
     for side in (-1, 1):
         z = rng.uniform(-12, -6)
         while z < COURSE_END + 32:
-            kind = rng.choice(theme["props"])
+            kind = rng.choice(look["props"])
             x = side * rng.uniform(7.5, 10.0)
-            kids.append(prop(kind, "Prop%d" % i, x, z, rng))
+            if not any(g0 - 3 < z < g1 + 3 for g0, g1, wide in gaps if wide):  # nothing stands on a chasm's edge
+                kids.append(prop(kind, "Prop%d" % i, x, z, rng))
             i += 1
-            z += rng.uniform(7.0, 11.0) if kind in ("house", "school", "campus") else rng.uniform(4.5, 7.0)
+            z += rng.uniform(7.0, 11.0) if kind in ("house", "school", "campus", "cabin", "mesa", "hut", "tower", "pagoda") else rng.uniform(4.5, 7.0)
+    kids += far_scenery(world, rng)
     return obj("Scenery", children=kids)
 
 
@@ -1139,9 +1433,9 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
              call("..", "Bridge", "PlayermoveLimit", "before")]
     leave = [call("..", "Bridge", "ChangePlayerPhysics", "after"), call("..", "Bridge", "PlayermoveLimit", "after"),
              call(player, "RigidBody", "SetKinematic", True)]
-    return obj(name, comp("Bridge", Player=player), pos=(0, 0, z), rot=(0, 0, tilt), children=[
-        # The chasm lies flat on the road however the deck is tilted.
-        obj("Chasm", mesh("Box", "Materials/Chasm"), pos=(0, 0.0, 0), rot=(0, 0, -tilt), scale=(8.4, 0.06, length + 1.0)),
+    b = obj(name, comp("Bridge", Player=player), pos=(0, 0, z), rot=(0, 0, tilt), children=[
+        # The chasm lies level however the deck is tilted: a pit under the road's gap.
+        obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
         obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
@@ -1152,6 +1446,34 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # Deep enough that a thrown-off character reaches it only once the failed screen is up.
         obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[40, 10, length + 60], isTrigger=True), pos=(0, -110, 10)),
     ])
+    b["_gap"] = (z - (length + 1.0) / 2, z + (length + 1.0) / 2, True)
+    return b
+
+
+CHASM_WIDTH, CHASM_DEPTH = 14.0, 9.0
+
+
+def chasm(length):
+    """A pit of layered rock across the road and the lawns: walls, a floor far down, boulders on it, and
+    broken stone along its rims."""
+    w, d = CHASM_WIDTH, CHASM_DEPTH
+    rock = "Materials/ChasmRock"
+    kids = [obj("Floor", mesh("Box", rock), pos=(0, -d - 0.25, 0), scale=(w + 2, 0.5, length + 2)),
+            obj("WallL", mesh("Box", rock), pos=(-w / 2 - 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
+            obj("WallR", mesh("Box", rock), pos=(w / 2 + 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
+            obj("WallFar", mesh("Box", rock), pos=(0, -d / 2, length / 2 + 0.5), scale=(w + 2, d, 1.0)),
+            obj("WallNear", mesh("Box", rock), pos=(0, -d / 2, -length / 2 - 0.5), scale=(w + 2, d, 1.0))]
+    rng = random.Random("chasm%.1f" % length)
+    for i in range(5):
+        s = rng.uniform(1.2, 2.4)
+        kids.append(obj("Boulder%d" % i, mesh("Sphere", "Materials/Boulder"),
+                        pos=(rng.uniform(-w / 2 + 1, w / 2 - 1), -d + s * 0.25, rng.uniform(-length / 2 + 1, length / 2 - 1)),
+                        scale=(s, s * 0.7, s)))
+    for i, (x, z) in enumerate([(-w / 2 + 0.3, -length / 2), (w / 2 - 0.5, -length / 2 + 0.2), (-w / 2 + 0.6, length / 2),
+                                (w / 2 - 0.2, length / 2 - 0.3), (-5.2, -length / 2 - 0.1), (5.4, length / 2 + 0.1)]):
+        s = rng.uniform(0.5, 0.9)
+        kids.append(obj("Rim%d" % i, mesh("Sphere", "Materials/Boulder"), pos=(x, 0.0, z), scale=(s * 1.4, s, s)))
+    return kids
 
 
 def swimmer(name, male, base_z, z, path, flee):
@@ -1177,12 +1499,25 @@ def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
     fin = "PlayerRoot/Player/SharkFin"
-    return obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
-        obj("Water", mesh("Box", "Materials/Water"), pos=(0, 0.0, length / 2), scale=(8.4, 0.08, length)),
+    w = obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
+        obj("Water", mesh("Box", "Materials/Water"), pos=(0, -0.06, length / 2), scale=(8.4, 0.08, length)),
+        *pool(length),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
         trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
         trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
     ] + swimmers)
+    w["_gap"] = (z, z + length, False)
+    return w
+
+
+def pool(length):
+    """The basin under the water: a tiled floor seen through it, and stone edges along both banks."""
+    return [obj("PoolFloor", mesh("Box", "Materials/PoolTile"), pos=(0, -1.25, length / 2), scale=(8.4, 0.1, length)),
+            obj("PoolWallL", mesh("Box", "Materials/PoolTile"), pos=(-4.25, -0.75, length / 2), scale=(0.1, 1.5, length)),
+            obj("PoolWallR", mesh("Box", "Materials/PoolTile"), pos=(4.25, -0.75, length / 2), scale=(0.1, 1.5, length)),
+            obj("PoolWallFar", mesh("Box", "Materials/PoolTile"), pos=(0, -0.75, length), scale=(8.4, 1.5, 0.1)),
+            obj("EdgeL", mesh("RoundedBox", "Materials/Column"), pos=(-4.35, 0.05, length / 2), scale=(0.5, 0.2, length + 0.4)),
+            obj("EdgeR", mesh("RoundedBox", "Materials/Column"), pos=(4.35, 0.05, length / 2), scale=(0.5, 0.2, length + 0.4))]
 
 
 def dead_swimmer(male):
@@ -1276,7 +1611,7 @@ def second_stretch(name):
         "Level2": lambda: [
             gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -20), good_left=True),
             gem("GemC", 1.6, 117),
-            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle")],
+            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle")],
         "Level3": lambda: [
             gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -20), good_left=False),
             pickup("Laptop", -1.6, 124, 10),
@@ -1319,7 +1654,7 @@ def mixed_levels():
         globe("Globe", 3.9, 118),
         pickup("Award", -1.6, 122, 20),
         gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
-        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         finish(l7),
     ], "#e0e6f0ff")
     return [(l7, "levels/level7.json", level7)]
@@ -1352,7 +1687,7 @@ def write_elements():
         "gem": gem("Gem", 0, 0),
         "quiz_two_windows": quiz("Quiz", "", 0, "", ["", ""]),
         "quiz_three_windows": quiz("Quiz", "", 0, "", ["", "", ""]),
-        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        "quiz_picture": quiz("Quiz", "", 0, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         "obstacle": obstacle("Obstacle", 0, 0, effect=True),
         "obstacle_plain": obstacle("Obstacle", 0, 0, effect=False),
         "obstacle_wide": obstacle("Obstacle", 0, 0, width=2.6, effect=False),
@@ -1363,8 +1698,8 @@ def write_elements():
         "career": career("Student"),
         "finish": finish(""),
     }
-    for theme, look in zip(THEME_CYCLE, ("town", "autumn", "campus")):
-        elements["scenery_" + look] = scenery(theme)
+    for world in WORLDS:
+        elements["scenery_" + world] = scenery("", world=world)
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)
@@ -1387,7 +1722,7 @@ def main():
         gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
         pickup("Lamp", 0, 62, 10, renderer=False),
         gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/QuestionPanel/Pictures/Circle"),
+        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
         pickup("Cola", -1.6, 100, -8),
         gem("GemD", 1.6, 101),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,10 +169,15 @@ std::vector<Effect> effects() {
                     return (osc.sine(f, rate) * 0.85 + 0.15 * std::sin(kTau * 3 * f * t)) * attackDecay(t, 0.002, 0.04);
                   }});
 
-  // A whoosh: band-passed noise sweeping up and back down.
-  list.push_back({"DoorPass", 44100, 0.6, false, 0.8, [noise = Noise(0xD0025u), bp = BandPass{}](double t, double rate) mutable {
-                    double centre = t < 0.3 ? glide(300.0, 2400.0, t, 0.3) : glide(2400.0, 700.0, t - 0.3, 0.3);
-                    return bp.run(noise.white(), centre, 1.4, rate) * hump(t, 0.6, 0.5) * 3.0;
+  // A pass: a bright two-note ping over a short whoosh sweeping up; both start at once, so the pass is heard
+  // the moment it happens.
+  list.push_back({"DoorPass", 44100, 0.5, false, 0.8, [noise = Noise(0xD0025u), bp = BandPass{}](double t, double rate) mutable {
+                    double centre = glide(900.0, 3200.0, t, 0.25);
+                    double whoosh = bp.run(noise.white(), centre, 1.6, rate) * attackDecay(t, 0.003, 0.09) * 2.2;
+                    double ping = (std::sin(kTau * 1318.5 * t) + 0.4 * std::sin(kTau * 2637.0 * t)) * attackDecay(t, 0.002, 0.09) +
+                                  (std::sin(kTau * 1975.5 * (t - 0.07)) + 0.3 * std::sin(kTau * 3951.0 * (t - 0.07))) *
+                                      attackDecay(t - 0.07, 0.002, 0.14);
+                    return whoosh + 0.7 * ping;
                   }});
 
   // An explosion: a noise burst darkening as it fades, a falling sub thump and early crackle.
@@ -206,7 +212,7 @@ std::vector<Effect> effects() {
                     f0 *= 1.0 + 0.035 * std::sin(kTau * 7.0 * t) + 0.004 * noise.white();
                     double src = osc.buzz(f0, rate, 40) + 0.05 * noise.white();
                     double v = b1.run(src, f1, 5.0, rate) + 0.6 * b2.run(src, f2, 6.0, rate) + 0.25 * b3.run(src, f3, 8.0, rate);
-                    double env = std::fmin(1.0, t / 0.03) * (t > 0.75 ? std::fmax(0.0, 1.0 - (t - 0.75) / 0.15) : 1.0);
+                    double env = std::fmin(1.0, t / 0.006) * (t > 0.75 ? std::fmax(0.0, 1.0 - (t - 0.75) / 0.15) : 1.0);
                     return v * env * 4.0;
                   }};
   };
@@ -260,9 +266,20 @@ std::vector<int16_t> finish(Buffer b, const Effect& e) {
   return s;
 }
 
-// The music: a bright 32 s loop at 120 beats a minute (16 bars of C, G, Am, F) with bass, plucked chords,
-// a pentatonic tune, kick, snare and hats. Every note is written at its time round the loop, so a tail
-// that runs past the end sounds at the start: the loop has no seam.
+// The music: a bright 64 s loop at 120 beats a minute, 32 bars in four sections that never repeat inside the
+// loop (an intro on C G Am F, a verse with the main tune, a chorus on Am F C G with a busier beat and a
+// counter-line, a breakdown on F G Em Am with pads and no kick), with bass, plucked arpeggios, a lead, pads,
+// kick, snare, claps and hats. Every note is written at its time round the loop, so a tail that runs past the
+// end sounds at the start: the loop has no seam.
+struct Section {
+  int bars;
+  int roots[4];   // chord roots in semitones from A4, one chord a bar
+  int thirds[4];  // 4 major, 3 minor
+  int tune[16];   // the lead: four notes a bar as steps of the pentatonic (-1 rests, 99 holds the last)
+  bool kick, busy, pad, counter;
+  double lead;    // the lead's level
+};
+
 Buffer music(int rate, double seconds) {
   const size_t n = size_t(rate * seconds);
   Buffer out(n, 0.0);
@@ -273,69 +290,119 @@ Buffer music(int rate, double seconds) {
     for (size_t i = 0; i < count; ++i) out[(first + i) % n] += voice(double(i) / rate);
   };
   auto note = [](int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); };
-  // Chord roots from A4 (C4 = -9) and the triads over them.
-  const int roots[4] = {-9, -2, 0, -4};  // C G A F
-  const int thirds[4] = {4, 4, 3, 4};
+  const int C = -9, G = -2, A = 0, F = -4, E = -5;
+  // The song, fixed: the same loop every build.
+  const Section song[] = {
+      {8, {C, G, A, F}, {4, 4, 3, 4}, {-1, -1, -1, -1, 4, 99, 3, 99, 2, 99, 3, 99, 4, 99, 99, 99}, true, false, true, false, 0.16},
+      {8, {C, G, A, F}, {4, 4, 3, 4}, {4, 5, 6, 5, 4, 3, 2, 3, 4, 6, 7, 6, 5, 4, 3, 1}, true, false, false, false, 0.22},
+      {8, {A, F, C, G}, {3, 4, 4, 4}, {6, 7, 8, 7, 6, 5, 4, 99, 5, 6, 7, 99, 8, 7, 6, 5}, true, true, false, true, 0.22},
+      {8, {F, G, E, A}, {4, 4, 3, 3}, {7, 99, 6, 99, 5, 99, 4, 99, 3, 99, 4, 5, 6, 99, 99, 99}, false, false, true, false, 0.18},
+  };
+  const int scale[] = {-9, -7, -5, -2, 0, 3, 5, 7, 10, 12};  // C major pentatonic from C4
   Noise noise(0x5EEDu);
-  const int bars = int(seconds / (4 * beat) + 0.5);
-  // A tune of the C major pentatonic, fixed: the same loop every build.
-  const int scale[] = {-9, -7, -5, -2, 0, 3, 5, 7};
-  const int tune[16] = {4, 5, 6, 5, 4, 3, 2, 3, 4, 6, 7, 6, 5, 4, 3, 1};
-  for (int bar = 0; bar < bars; ++bar) {
-    const int c = bar % 4;
-    const double t0 = bar * 4 * beat;
-    const double fRoot = note(roots[c] - 24), fThird = note(roots[c] + thirds[c]), fFifth = note(roots[c] + 7), fTop = note(roots[c] + 12);
-    // Bass on the beats, a fifth on the off-beats of 2 and 4.
-    for (int b = 0; b < 4; ++b) {
-      double f = b % 2 ? fRoot * 1.5 : fRoot;
-      add(t0 + b * beat, 0.45, [f](double u) {
-        return (std::sin(kTau * f * u) + 0.35 * std::sin(kTau * 2 * f * u)) * attackDecay(u, 0.004, 0.16) * 0.5;
-      });
-    }
-    // Plucked chord arpeggio in eighths.
-    const double arp[4] = {fThird, fFifth, fTop, fFifth};
-    for (int e = 0; e < 8; ++e) {
-      double f = arp[e % 4];
-      add(t0 + e * beat / 2, 0.4, [f](double u) {
-        double v = std::sin(kTau * f * u) + 0.3 * std::sin(kTau * 2 * f * u) + 0.12 * std::sin(kTau * 3 * f * u);
-        return v * attackDecay(u, 0.003, 0.09) * 0.16;
-      });
-    }
-    // The tune: two notes a beat for half the loop, then held notes, so it breathes.
-    for (int k = 0; k < 4; ++k) {
-      const int idx = tune[(bar % 4) * 4 + k];
-      const double f = note(scale[idx] + 12);
-      const bool busy = (bar / 4) % 2 == 0;
-      const double len = busy ? beat * 0.9 : beat * 1.8;
-      if (!busy && k % 2) continue;
-      add(t0 + k * beat, len + 0.3, [f, len](double u) {
-        double vib = 1.0 + 0.004 * std::sin(kTau * 5.5 * u);
-        double env = attackDecay(u, 0.01, len * 0.8) * (u < len ? 1.0 : std::exp(-(u - len) / 0.06));
-        return (std::sin(kTau * f * vib * u) + 0.2 * std::sin(kTau * 2 * f * u)) * env * 0.22;
-      });
-    }
-    // Drums: kick on 1 and 3, snare on 2 and 4, hats on the eighths.
-    for (int b = 0; b < 4; ++b) {
-      const double at = t0 + b * beat;
-      if (b % 2 == 0) add(at, 0.3, [](double u) { return std::sin(kTau * glide(120.0, 45.0, u, 0.12) * u) * attackDecay(u, 0.002, 0.09) * 0.7; });
-      Buffer snare(size_t(0.2 * rate)), hat(size_t(0.06 * rate));
-      for (auto& v : snare) v = noise.white();
-      for (auto& v : hat) v = noise.white();
-      if (b % 2 == 1) {
-        LowPass lp;
-        add(at, 0.2, [&, rate](double u) {
-          size_t i = std::min(snare.size() - 1, size_t(u * rate));
-          return (lp.run(snare[i], 5000.0, rate) * 0.8 + 0.3 * std::sin(kTau * 190.0 * u)) * attackDecay(u, 0.001, 0.05) * 0.35;
+  Buffer hatNoise(size_t(0.06 * rate)), snareNoise(size_t(0.22 * rate));
+  for (auto& v : hatNoise) v = noise.white();
+  for (auto& v : snareNoise) v = noise.white();
+  auto pluck = [](double f, double level, double tau) {
+    return [f, level, tau](double u) {
+      double v = std::sin(kTau * f * u) + 0.3 * std::sin(kTau * 2 * f * u) + 0.12 * std::sin(kTau * 3 * f * u);
+      return v * attackDecay(u, 0.003, tau) * level;
+    };
+  };
+  int bar = 0;
+  for (const Section& sec : song) {
+    for (int sb = 0; sb < sec.bars; ++sb, ++bar) {
+      const int c = sb % 4;
+      const double t0 = bar * 4 * beat;
+      const int root = sec.roots[c], third = sec.thirds[c];
+      const double fRoot = note(root - 24), fThird = note(root + third), fFifth = note(root + 7), fTop = note(root + 12);
+      const bool lastBar = sb == sec.bars - 1;
+      // A section's second half grows: the intro's beat comes in, the tune gains a harmony below it.
+      const bool second = sb >= sec.bars / 2;
+      const bool kick = sec.kick && (second || bar >= 8);
+      // Bass: root on the beats and a fifth on the off-beats of 2 and 4; the chorus walks in eighths.
+      for (int e = 0; e < (sec.busy ? 8 : 4); ++e) {
+        double step = sec.busy ? beat / 2 : beat;
+        double f = (e % 2) ? fRoot * (sec.busy ? 2.0 : 1.5) : fRoot;
+        add(t0 + e * step, 0.45, [f, step](double u) {
+          return (std::sin(kTau * f * u) + 0.35 * std::sin(kTau * 2 * f * u) + 0.1 * std::sin(kTau * 3 * f * u)) *
+                 attackDecay(u, 0.004, step * 0.32) * 0.5;
         });
       }
-      for (int h = 0; h < 2; ++h) {
-        LowPass lp;
-        add(at + h * beat / 2, 0.06, [&, rate](double u) {
-          size_t i = std::min(hat.size() - 1, size_t(u * rate));
-          double x = hat[i];
-          return (x - lp.run(x, 6000.0, rate)) * attackDecay(u, 0.0005, 0.012) * 0.18;
+      // Plucked chord arpeggio in eighths (sixteenths in the chorus's second half).
+      const double arp[4] = {fThird, fFifth, fTop, fFifth};
+      const int plucks = (sec.busy && sb >= 4) ? 16 : 8;
+      for (int e = 0; e < plucks; ++e) add(t0 + e * 4 * beat / plucks, 0.4, pluck(arp[e % 4], 0.14, 0.08));
+      // Pads: the triad held through the bar, soft chorused saws through a gentle low-pass.
+      if (sec.pad) {
+        const double fs[3] = {note(root - 12), note(root - 12 + third), note(root - 12 + 7)};
+        add(t0, 4 * beat + 0.4, [fs, beat](double u) {
+          double v = 0;
+          for (double f : fs)
+            for (double detune : {0.997, 1.003}) {
+              double ph = std::fmod(f * detune * u, 1.0);
+              v += (2.0 * ph - 1.0) * 0.5 + std::sin(kTau * f * detune * u);
+            }
+          double env = std::fmin(1.0, u / 0.25) * (u < 4 * beat ? 1.0 : std::exp(-(u - 4 * beat) / 0.1));
+          return v * env * 0.028;
         });
       }
+      // The lead: notes of the pentatonic, each held until the next note or rest.
+      for (int k = 0; k < 4; ++k) {
+        const int idx = sec.tune[c * 4 + k];
+        if (idx < 0 || idx == 99) continue;
+        int len = 1;
+        while (k + len < 4 && sec.tune[c * 4 + k + len] == 99) ++len;
+        const double held = beat * len * 0.92;
+        auto lead = [held](double f, double level) {
+          return [f, held, level](double u) {
+            double vib = 1.0 + 0.005 * std::sin(kTau * 5.5 * u) * std::fmin(1.0, u / 0.3);
+            double env = attackDecay(u, 0.008, held * 0.9) * (u < held ? 1.0 : std::exp(-(u - held) / 0.06));
+            double ph = kTau * f * vib * u;
+            return (std::sin(ph) + 0.25 * std::sin(2 * ph) + 0.12 * std::sin(3 * ph)) * env * level;
+          };
+        };
+        add(t0 + k * beat, held + 0.3, lead(note(scale[idx] + 12), sec.lead));
+        if (second && bar >= 8 && idx >= 2) add(t0 + k * beat, held + 0.3, lead(note(scale[idx - 2] + 12), sec.lead * 0.45));
+      }
+      // The chorus's counter-line: a high bell on the first and third beats.
+      if (sec.counter)
+        for (int k = 0; k < 4; k += 2) add(t0 + k * beat + beat / 2, 0.9, [f = note(root + 24 + (k ? 7 : third))](double u) { return bell(u, f, 0.25) * 0.05; });
+      // Drums: kick on 1 and 3 (and the and of 4 in the chorus), snare or clap on 2 and 4, hats on the eighths.
+      for (int b = 0; b < 4; ++b) {
+        const double at = t0 + b * beat;
+        if (kick && (b % 2 == 0))
+          add(at, 0.3, [](double u) { return std::sin(kTau * glide(120.0, 45.0, u, 0.12) * u) * attackDecay(u, 0.002, 0.09) * 0.7; });
+        if (kick && sec.busy && b == 3)
+          add(at + beat / 2, 0.3, [](double u) { return std::sin(kTau * glide(120.0, 45.0, u, 0.12) * u) * attackDecay(u, 0.002, 0.08) * 0.5; });
+        if (b % 2 == 1) {
+          auto lp = std::make_shared<LowPass>();
+          const double level = kick ? 0.35 : 0.18;
+          add(at, 0.22, [&, lp, level](double u) {
+            size_t i = std::min(snareNoise.size() - 1, size_t(u * rate));
+            return (lp->run(snareNoise[i], 5000.0, rate) * 0.8 + 0.3 * std::sin(kTau * 190.0 * u)) * attackDecay(u, 0.001, 0.05) * level;
+          });
+        }
+        const int hats = (sec.busy || (lastBar && b == 3)) ? 4 : 2;
+        for (int h = 0; h < hats; ++h) {
+          auto lp = std::make_shared<LowPass>();
+          const double level = (h % 2 ? 0.12 : 0.18) * (kick ? 1.0 : 0.6);
+          add(at + h * beat / hats, 0.06, [&, lp, level](double u) {
+            size_t i = std::min(hatNoise.size() - 1, size_t(u * rate));
+            double x = hatNoise[i];
+            return (x - lp->run(x, 6000.0, rate)) * attackDecay(u, 0.0005, 0.012) * level;
+          });
+        }
+      }
+      // A snare roll into the next section.
+      if (lastBar && sec.kick)
+        for (int r = 0; r < 4; ++r) {
+          auto lp = std::make_shared<LowPass>();
+          add(t0 + 3 * beat + r * beat / 4, 0.12, [&, lp, r](double u) {
+            size_t i = std::min(snareNoise.size() - 1, size_t(u * rate));
+            return lp->run(snareNoise[i], 4000.0, rate) * attackDecay(u, 0.001, 0.035) * (0.12 + 0.05 * r);
+          });
+        }
     }
   }
   for (auto& v : out) v = softClip(v * 1.2);
@@ -359,7 +426,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> wanted(argv + 2, argv + argc);
   std::vector<Effect> list = effects();
   list.insert(list.begin(), Effect{"Water", 44100, 2.0, true, 0.6, nullptr});
-  list.push_back(Effect{"Music", 22050, 32.0, true, 0.7, nullptr});  // bass, pads and hats need no more; half the download
+  // Written as WAV beside the effects; the sounds target encodes it to Ogg Vorbis (Music.ogg) and drops the WAV.
+  // Its peak puts it about 6 dB under the effects (RMS), played at full volume.
+  list.push_back(Effect{"Music", 44100, 64.0, true, 0.42, nullptr});
   int made = 0;
   for (auto& e : list) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), e.name) == wanted.end()) continue;

@@ -6,24 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "app/HostFrame.h"
 #include "app/LayoutSpace.h"
 #include "app/Session.h"
-#include "core/GameManager.h"
-#include "ui/UiManager.h"
+#include "platform/backend/desktop/DesktopHost.h"
 #include "platform/backend/desktop/DesktopWindow.h"
-#include "platform/backend/desktop/SdlHaptics.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneReader.h"
-#include "platform/services/Haptics.h"
 #include "platform/ui/UiSystem.h"
-#ifdef HAVE_ENGINE_OPENAL
-#include "platform/audio/openal/OpenAlDevice.h"
-#endif
 
 namespace app {
 
@@ -59,6 +53,8 @@ static eng::RendererConfig rendererConfig(const Options& options) {
   return rc;
 }
 
+bool displayNamed() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
+
 bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason) {
   eng::WindowConfig wc;
   if (options.screen) {
@@ -83,64 +79,26 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
     reason = "cannot draw in the window: " + error;
     return false;
   }
+  eng::DesktopHost host(std::move(window), std::move(renderer));
 
   Options run = options;
-  run.screen = layoutSize(window->drawableWidth(), window->drawableHeight());
+  run.screen = layoutSize(host.drawableWidth(), host.drawableHeight());
   status = 2;
   auto session = Session::open(run, error, &status);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     // A player who started the game from a menu sees no terminal: the window says it too.
-    window->showError("runner", error);
+    host.window().showError("runner", error);
     return true;
   }
   eng::Engine& e = session->engine();
-  auto fitLayout = [&] {
-    auto [w, h] = layoutSize(window->drawableWidth(), window->drawableHeight());
-    e.ui().setScreenSize(w, h);
-    window->setPointerSpace(w, h);
-  };
-  fitLayout();
-  // Real output: sound through OpenAL Soft (the null device stays when there is no sound card), rumble if any.
-#ifdef HAVE_ENGINE_OPENAL
-  eng::useOpenAlDevice(e);
-#endif
-  if (auto rumble = eng::openSdlHaptics(e.log())) e.haptics().setDevice(std::move(rumble));
-  eng::SceneReader reader;
-  eng::SceneFrame frame;
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
+  fitLayout(e, host);
+  host.openDevices(e);
+  HostRun frames(host, *session);
   // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
-  const double fixedDt = script ? 1.0 / run.fps : 0.0;
+  if (script) frames.fixedStep = 1.0 / run.fps;
   session->startRun(script, true);
-  while (session->nextFrame()) {
-    // 1. Input poll.
-    if (window->poll(e.input())) fitLayout();
-    if (e.input().quitRequested()) break;
-    // Escape closes the settings panel when it is open, and otherwise leaves the game.
-    if (e.input().keyDown("escape")) {
-      GameManager* gm = GameManager::Instance.get();
-      UiManager* ui = gm ? gm->uiManager.get() : nullptr;
-      if (ui && ui->SettingShow) ui->SettingHideShow();
-      else break;
-    }
-    // 2-7. The engine's frame, on the real clock (the engine caps a long one).
-    auto now = Clock::now();
-    e.runFrame(fixedDt > 0 ? fixedDt : std::chrono::duration<double>(now - last).count());
-    session->frameDone();
-    last = now;
-    // 8. Render: the host's job, outside the engine's frame.
-    renderer->particles().update(e.time().frameDelta);
-    reader.read(e, frame, renderer->ui(), e.ui().pressedControl());
-    eng::RenderTarget target = window->target();
-    target.viewportWidth = target.width;
-    target.viewportHeight = target.height;
-    target.width = e.ui().screenWidth();
-    target.height = e.ui().screenHeight();
-    renderer->render(frame, target);
-    window->present();
-    // Without vsync, keep to about 60 frames a second rather than spinning.
-    if (!window->vsync()) std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+  while (hostFrame(frames)) {
   }
   e.quit();
   status = 0;

@@ -7,6 +7,10 @@
 
 namespace app {
 
+// Whether the environment names a display to open a window on (DISPLAY, WAYLAND_DISPLAY, or a driver in
+// SDL_VIDEODRIVER). Without one the runner goes headless at once: starting a video driver would only fail.
+bool displayNamed();
+
 // Plays in a window until it is closed, the bound (--frames, --seconds) is reached or the script ends, as
 // a headless run would. False (with the reason) when no window could be opened, before anything of the
 // game ran: the caller then runs headless. "No display" is found by starting the video driver, not by

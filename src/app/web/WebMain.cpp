@@ -11,39 +11,27 @@
 #include <optional>
 
 #include "app/Autopilot.h"
+#include "app/HostFrame.h"
 #include "app/LayoutSpace.h"
 #include "app/Options.h"
 #include "app/Session.h"
-#include "core/GameManager.h"
 #include "core/Profile.h"
-#include "platform/audio/openal/OpenAlDevice.h"
+#include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebServices.h"
-#include "platform/backend/web/WebWindow.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/SceneReader.h"
-#include "platform/services/Haptics.h"
 #include "platform/services/PrefStore.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
-#include "ui/UiManager.h"
 
 namespace {
 
 // The player's profile. The page names another for test runs (a named test profile, or a temporary one).
 constexpr const char* kProfileDir = "/profile";
 
-// Sound follows the page: the browser lets an audio context start only from a user's gesture, so the first
-// tap (or key) resumes it; a hidden page is silent until it shows again.
-EM_JS(void, webSetAudioRunning, (int on), {
-  if (typeof AL === 'undefined' || !AL.currentCtx || !AL.currentCtx.audioCtx) return;
-  var ctx = AL.currentCtx.audioCtx;
-  if (on && ctx.state === 'suspended') ctx.resume();
-  if (!on && ctx.state === 'running') ctx.suspend();
-});
-
+// Sound follows the page: the first tap (or key) starts it, a hidden page is silent (the host's audio unlock).
 EM_JS(void, webInstallPageHooks, (), {
   var unlock = function() {
     if (document.visibilityState === 'visible') _web_audio(1);
@@ -65,13 +53,10 @@ EM_JS(void, webReportLocation, (float x, float y, float w, float h), { Module.lo
 EM_JS(double, webSinceNavigation, (), { return performance.now(); });
 
 struct WebGame {
-  std::unique_ptr<eng::WebWindow> window;
-  std::unique_ptr<eng::Renderer> renderer;
+  std::unique_ptr<eng::WebHost> host;
   std::unique_ptr<app::Session> session;
   std::optional<app::Autopilot> pilot;
-  eng::SceneReader reader;
-  eng::SceneFrame frame;
-  double last = 0;
+  std::optional<app::HostRun> run;
   int storeChanges = 0;
   bool firstFrame = true;
   // Milestones of the start, in ms after navigation: the program runs, the profile is back, the GL side
@@ -87,7 +72,6 @@ struct WebGame {
 
 app::Options gOptions;
 std::string gProfileDir = kProfileDir;
-bool gAudioOpen = false;
 double gAtMain = 0;
 std::unique_ptr<WebGame> gGame;
 
@@ -105,52 +89,16 @@ void flushStoreIfChanged(WebGame& g) {
   eng::WebProfileFolder::flush();
 }
 
-void fitLayout(WebGame& g) {
-  eng::Engine& e = g.session->engine();
-  auto [w, h] = app::layoutSize(g.window->drawableWidth(), g.window->drawableHeight());
-  e.ui().setScreenSize(w, h);
-  g.window->setPointerSpace(w, h);
-  if (g.window->hasInsets()) {
-    eng::Vec4 area = g.window->safeArea();
-    e.ui().relayoutAll([&] { e.ui().setSafeArea(area); });
-  } else {
-    e.ui().relayoutAll([&] { e.ui().resetSafeArea(); });
-  }
-}
-
 void runFrame(void*) {
   WebGame& g = *gGame;
   if (g.quit) return;
   eng::Engine& e = g.session->engine();
-  // 1. Input poll.
-  if (g.window->poll(e.input())) fitLayout(g);
-  if (e.input().keyDown("escape")) {
-    // A page cannot be left from inside it: Escape only closes the settings panel.
-    GameManager* gm = GameManager::Instance.get();
-    UiManager* ui = gm ? gm->uiManager.get() : nullptr;
-    if (ui && ui->SettingShow) ui->SettingHideShow();
-  }
-  if (g.pilot) g.pilot->beforeFrame();
-  // 2-7. The engine's frame on the browser's clock (the engine caps a long one, such as after a hidden tab).
-  double now = emscripten_get_now() / 1000.0;
-  double delta = g.firstFrame ? 1.0 / 60.0 : now - g.last;
-  g.last = now;
-  e.runFrame(delta);
+  // The shared host frame: input, the engine's frame on the browser's clock, the picture.
+  app::hostFrame(*g.run);
   flushStoreIfChanged(g);
-  double engineDone = emscripten_get_now() / 1000.0;
-  // 8. Render.
-  g.renderer->particles().update(e.time().frameDelta);
-  g.reader.read(e, g.frame, g.renderer->ui(), e.ui().pressedControl());
-  eng::RenderTarget target = g.window->target();
-  target.viewportWidth = target.width;
-  target.viewportHeight = target.height;
-  target.width = e.ui().screenWidth();
-  target.height = e.ui().screenHeight();
-  g.renderer->render(g.frame, target);
-  g.window->present();
-  double drawDone = emscripten_get_now() / 1000.0;
-  g.reportEngine += engineDone - now;
-  g.reportDraw += drawDone - engineDone;
+  const double now = g.run->lastStart;
+  g.reportEngine += g.run->engineSeconds;
+  g.reportDraw += g.run->drawSeconds;
   if (g.firstFrame) {
     g.firstFrame = false;
     g.reportStart = now;
@@ -175,8 +123,8 @@ void start() {
   auto g = std::make_unique<WebGame>();
   g->atMain = gAtMain;
   g->atProfile = webSinceNavigation();
-  g->window = eng::WebWindow::open("#canvas", error);
-  if (!g->window) {
+  auto window = eng::WebWindow::open("#canvas", error);
+  if (!window) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return;
   }
@@ -184,15 +132,16 @@ void start() {
   eng::RendererConfig rc;
   rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
   rc.iconDir = app::defaultAssetDir() + "/icons";
-  g->renderer = eng::Renderer::create(rc, error);
-  if (!g->renderer) {
+  auto renderer = eng::Renderer::create(rc, error);
+  if (!renderer) {
     std::fprintf(stderr, "web: cannot draw: %s\n", error.c_str());
     return;
   }
+  g->host = std::make_unique<eng::WebHost>(std::move(window), std::move(renderer));
   g->atRenderer = webSinceNavigation();
   app::Options run = gOptions;
   run.profile = gProfileDir;
-  run.screen = app::layoutSize(g->window->drawableWidth(), g->window->drawableHeight());
+  run.screen = app::layoutSize(g->host->drawableWidth(), g->host->drawableHeight());
   g->session = app::Session::open(run, error);
   if (!g->session) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
@@ -200,10 +149,13 @@ void start() {
   }
   g->atScene = webSinceNavigation();
   eng::Engine& e = g->session->engine();
-  if (auto vibration = eng::openWebHaptics()) e.haptics().setDevice(std::move(vibration));
+  g->host->openDevices(e);
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
     g->pilot.emplace(e, run.autopilot == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, stdout);
+  g->run.emplace(*g->host, *g->session);
+  if (g->pilot) g->run->pilot = &*g->pilot;
+  g->session->startRun(nullptr, true);
   // What the page found in the store, for the page's tests: a reload must bring all of it back.
   eng::PrefStore& p = e.prefs();
   std::printf("web: profile level %d, gems %g, music %s, sound %s, vibration %s, stamp %s\n", p.getInt(profile::kCurrentLevel),
@@ -211,7 +163,7 @@ void start() {
               p.getText(profile::kSound, "-").c_str(), p.getText(profile::kVibration, "-").c_str(),
               p.getText(profile::kOfflineTimer, "-").c_str());
   gGame = std::move(g);
-  fitLayout(*gGame);
+  app::fitLayout(gGame->session->engine(), *gGame->host);
   webInstallPageHooks();
   emscripten_set_main_loop_arg(runFrame, nullptr, 0, EM_FALSE);
 }
@@ -231,13 +183,8 @@ EMSCRIPTEN_KEEPALIVE void web_pagehide() {
   std::printf("web: quit\n");
 }
 
-// The audio context is made at the first touch or key: one made before it is not allowed to start.
 EMSCRIPTEN_KEEPALIVE void web_audio(int on) {
-  if (on && !gAudioOpen && gGame) {
-    gAudioOpen = true;
-    eng::useOpenAlDevice(gGame->session->engine());
-  }
-  webSetAudioRunning(on);
+  if (gGame) gGame->host->setAudioRunning(on != 0);
 }
 
 // Where a UI object is on the page (its centre and size in CSS pixels, in Module.located), so a test can
@@ -249,7 +196,7 @@ EMSCRIPTEN_KEEPALIVE int web_locate(const char* path) {
   eng::UiRect* r = o && !o->destroyed() && o->activeInScene() ? o->get<eng::UiRect>() : nullptr;
   if (!r) return 0;
   eng::PixelRect px = r->screenRect();
-  eng::Vec2 lo = gGame->window->toCss(px.min), hi = gGame->window->toCss(px.max);
+  eng::Vec2 lo = gGame->host->window().toCss(px.min), hi = gGame->host->window().toCss(px.max);
   eng::Vec2 c = (lo + hi) * 0.5f;
   webReportLocation(c.x, c.y, std::abs(hi.x - lo.x), std::abs(hi.y - lo.y));
   return 1;

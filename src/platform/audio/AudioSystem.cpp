@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/audio/SoundSource.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/view/Camera.h"

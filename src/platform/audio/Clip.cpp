@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/audio/VorbisStream.h"
 #include "platform/core/DiagLog.h"
 
 namespace eng {
@@ -71,7 +72,41 @@ std::string readFormat(const uint8_t* p, uint32_t size, Format& f) {
 }  // namespace
 
 Clip::Clip(std::vector<int16_t> samples, int channels, int sampleRate, std::string name)
-    : samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate), name_(std::move(name)), id_(nextClipId++) {}
+    : samples_(std::move(samples)),
+      frames_(samples_.size() / size_t(channels)),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      name_(std::move(name)),
+      id_(nextClipId++) {}
+
+Clip::Clip(std::vector<uint8_t> encoded, size_t frames, int channels, int sampleRate, std::string name)
+    : encoded_(std::move(encoded)), frames_(frames), channels_(channels), sampleRate_(sampleRate), name_(std::move(name)), id_(nextClipId++) {}
+
+const std::vector<int16_t>& Clip::samples() const {
+  if (!encoded_.empty())
+    std::call_once(decoded_, [this] {
+      samples_ = decodeVorbis(encoded_, channels_);
+      // The stream's own length rules: a short decode is padded with silence, a long one cut.
+      samples_.resize(frames_ * size_t(channels_), 0);
+    });
+  return samples_;
+}
+
+std::shared_ptr<const Clip> Clip::parseOgg(std::span<const uint8_t> bytes, std::string name, std::string* error) {
+  VorbisInfo info;
+  std::string why = probeVorbis(bytes, info);
+  if (why.empty()) {
+    if (info.channels < 1 || info.channels > 2) why = std::to_string(info.channels) + " channels; only mono and stereo are supported";
+    else if (info.sampleRate <= 0 || info.sampleRate > kMaxSampleRate) why = "sample rate " + std::to_string(info.sampleRate) + " out of range";
+    else if (info.frames == 0) why = "no samples";
+  }
+  if (!why.empty()) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return std::shared_ptr<const Clip>(
+      new Clip(std::vector<uint8_t>(bytes.begin(), bytes.end()), info.frames, info.channels, info.sampleRate, std::move(name)));
+}
 
 std::shared_ptr<const Clip> Clip::fromSamples(std::vector<int16_t> samples, int channels, int sampleRate, std::string name) {
   bool ok = (channels == 1 || channels == 2) && sampleRate > 0 && sampleRate <= kMaxSampleRate && samples.size() % size_t(channels) == 0;
@@ -137,7 +172,7 @@ std::shared_ptr<const Clip> Clip::parseWav(std::span<const uint8_t> bytes, std::
   return std::shared_ptr<const Clip>(new Clip(std::move(samples), fmt.channels, fmt.rate, std::move(name)));
 }
 
-std::shared_ptr<const Clip> Clip::loadWav(const std::string& path, DiagLog& log) {
+std::shared_ptr<const Clip> Clip::loadFile(const std::string& path, DiagLog& log) {
   auto fail = [&](const std::string& what) -> std::shared_ptr<const Clip> {
     log.error("sound file '" + path + "': " + what);
     return nullptr;
@@ -152,13 +187,15 @@ std::shared_ptr<const Clip> Clip::loadWav(const std::string& path, DiagLog& log)
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
   if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), length)) return fail("cannot be read");
   std::string error;
-  auto clip = parseWav(bytes, path, &error);
+  const bool ogg = bytes.size() >= 4 && is4(bytes.data(), "OggS");
+  auto clip = ogg ? parseOgg(bytes, path, &error) : parseWav(bytes, path, &error);
   if (!clip) return fail(error);
   return clip;
 }
 
 std::vector<uint8_t> Clip::encodeWav() const {
-  const uint32_t dataBytes = uint32_t(samples_.size() * 2);
+  const std::vector<int16_t>& pcm = samples();
+  const uint32_t dataBytes = uint32_t(pcm.size() * 2);
   std::vector<uint8_t> out;
   out.reserve(44 + dataBytes);
   putTag(out, "RIFF");
@@ -174,7 +211,7 @@ std::vector<uint8_t> Clip::encodeWav() const {
   put16(out, 16);
   putTag(out, "data");
   put32(out, dataBytes);
-  for (int16_t s : samples_) put16(out, uint16_t(s));
+  for (int16_t s : pcm) put16(out, uint16_t(s));
   return out;
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/time/Time.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Time.h"
 
 namespace eng {
 
@@ -33,6 +35,8 @@ void Trace::close() {
   file_ = nullptr;
   ownFile_ = false;
 }
+
+void Trace::emit(std::string_view event) { emit(event, Fields::object()); }
 
 void Trace::emit(std::string_view event, const Fields& fields) {
   if (!on()) return;

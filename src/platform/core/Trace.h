@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>  // callers that pass fields include the full library
 
 namespace eng {
 
@@ -28,7 +28,8 @@ class Trace {
   void bindTime(const Time* time) { time_ = time; }
 
   // fields: an object whose members follow frame, time and event.
-  void emit(std::string_view event, const Fields& fields = Fields::object());
+  void emit(std::string_view event);
+  void emit(std::string_view event, const Fields& fields);
   const std::string& text() const { return buffer_; }
   uint64_t hash() const { return hash_; }  // FNV-1a of every byte written
 

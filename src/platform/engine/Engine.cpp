@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Scene.h"
 #include "platform/time/Scheduler.h"
 #include "platform/tween/TweenSystem.h"

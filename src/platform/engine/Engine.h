@@ -14,7 +14,7 @@
 #include "platform/core/Rng.h"
 #include "platform/core/Trace.h"
 #include "platform/input/Input.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/DiagLog.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TypeRegistry.h"
 

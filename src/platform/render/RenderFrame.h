@@ -36,6 +36,7 @@ struct MeshItem {
   Mat4 model{1.f};
   Color color{1.f};
   bool transparent = false;  // drawn blended, back to front, even at alpha 1
+  uint8_t pattern = 0;       // a SurfacePattern drawn over the colour (0: none)
 };
 
 // Text in the object's XY plane, readable from its -Z side (a camera looking along +Z sees it the right way).
@@ -58,6 +59,7 @@ struct SceneFrame {
   std::vector<MeshItem> meshes;
   std::vector<WorldTextItem> texts;
   std::vector<BurstSettings> bursts;  // started by this frame's render
+  float time = 0.f;  // game seconds, for surfaces that move (water)
   void clearItems() {
     meshes.clear();
     texts.clear();

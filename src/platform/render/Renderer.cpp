@@ -25,12 +25,15 @@ layout(location = 6) in vec3 aNormal0;
 layout(location = 7) in vec3 aNormal1;
 layout(location = 8) in vec3 aNormal2;
 layout(location = 9) in vec4 aColor;
+layout(location = 10) in float aPattern;
 uniform mat4 uViewProjection;
 uniform vec3 uEye;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vWorld;
+flat out int vPattern;
 void main() {
+  vPattern = int(aPattern + 0.5);
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   vColor = aColor;
@@ -67,22 +70,95 @@ float shapeAlpha(float d, vec2 edge) {
 }
 )";
 
+// Surfaces worked out from the world position (SurfacePattern): 1 road, 2 rock, 3 water, 4 grass, 5 sand,
+// 6 snow, 7 checker. The road's marks sit where the course's lanes are (x = +-1.35, dashes every 5 units).
+const char* kSurfaceGlsl = R"(
+uniform float uTime;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+float fbm(vec2 p) { return 0.55 * noise(p) + 0.3 * noise(p * 2.1 + 3.7) + 0.15 * noise(p * 4.3 + 9.1); }
+// Colour and alpha of a patterned surface before lighting.
+vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
+  bool top = n.y > 0.5;
+  if (kind == 1) {
+    if (!top) return base;
+    vec3 c = base.rgb * (0.97 + 0.06 * noise(w.xz * vec2(2.0, 0.7)));
+    float ax = abs(w.x);
+    float dash = step(abs(ax - 1.35), 0.08) * step(mod(w.z + 21.1, 5.0), 2.2);
+    float edge = step(3.86, ax) * step(ax, 4.06);
+    float curb = step(4.06, ax);
+    c = mix(c, mix(base.rgb, vec3(1.0), 0.6), dash);
+    c = mix(c, vec3(1.0), edge);
+    c = mix(c, base.rgb * 0.72, curb);
+    return vec4(c, base.a);
+  }
+  if (kind == 2) {
+    // Layers along the height on walls, broken stone on floors; darker the deeper it lies.
+    float layers = top ? fbm(w.xz * 0.8) : fbm(vec2(w.y * 2.6 + fbm(w.xz * 0.4) * 2.0, (w.x + w.z) * 0.25));
+    vec3 c = base.rgb * (0.7 + 0.5 * layers);
+    float crack = smoothstep(0.06, 0.0, abs(fract(w.y * 0.9 + noise(w.xz * 0.5) * 0.6) - 0.5) - 0.44);
+    if (!top) c *= 1.0 - 0.35 * crack;
+    c *= clamp(1.0 + w.y / 7.0, 0.18, 1.0);
+    return vec4(c, base.a);
+  }
+  if (kind == 3) {
+    float t = uTime;
+    float wave = sin(w.z * 1.4 + t * 2.2 + sin(w.x * 0.8 + t * 0.5) * 1.6) * 0.5 + sin(w.x * 2.3 - t * 1.7 + w.z * 0.6) * 0.5;
+    vec3 c = base.rgb * (0.9 + 0.14 * wave);
+    float ripple = smoothstep(0.9, 1.0, sin(length(vec2(fract(w.x * 0.18) - 0.5, fract(w.z * 0.12 + t * 0.05) - 0.5)) * 40.0 - t * 3.0));
+    c = mix(c, vec3(0.85, 0.96, 1.0), ripple * 0.25);
+    float glint = pow(noise(w.xz * 5.0 + vec2(t * 1.3, -t)), 10.0) * 3.0;
+    float bank = smoothstep(3.55, 4.15, abs(w.x)) + 0.5 * smoothstep(0.82, 1.0, sin(w.z * 0.7 - t * 1.2) * noise(w.xz * 1.5 + t * 0.3));
+    float foam = clamp(bank * (0.55 + 0.6 * noise(w.xz * 4.0 + vec2(t * 0.7, t * 0.4))), 0.0, 1.0);
+    c = mix(c + glint, vec3(1.0), foam);
+    return vec4(c, mix(base.a, 1.0, max(foam, ripple * 0.3)));
+  }
+  if (kind == 4) {
+    float stripe = step(0.5, fract(w.z / 7.0)) * 0.06;
+    float spots = fbm(w.xz * 0.25) * 0.2 + noise(w.xz * 5.0) * 0.07;
+    return vec4(base.rgb * (0.86 + stripe + spots), base.a);
+  }
+  if (kind == 5) {
+    float dune = sin(w.z * 1.6 + fbm(w.xz * 0.4) * 5.0) * 0.05;
+    float speck = step(0.93, hash(floor(w.xz * 14.0))) * 0.08;
+    return vec4(base.rgb * (0.94 + dune + fbm(w.xz * 0.3) * 0.12 - speck), base.a);
+  }
+  if (kind == 6) {
+    float drift = fbm(w.xz * 0.35) * 0.1;
+    float sparkle = step(0.985, hash(floor(w.xz * 22.0))) * 0.25;
+    return vec4(min(base.rgb * (0.93 + drift) + sparkle, vec3(1.0)), base.a);
+  }
+  if (kind == 7) {
+    vec2 q = abs(n.y) > 0.5 ? w.xz : (abs(n.z) > 0.5 ? w.xy : w.zy);
+    float k = mod(floor(q.x * 2.0) + floor(q.y * 2.0), 2.0);
+    return vec4(mix(base.rgb, vec3(0.1, 0.11, 0.2), k), base.a);
+  }
+  return base;
+}
+)";
+
 const std::string kMeshFs = std::string(R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
+flat in int vPattern;
 uniform vec3 uEye;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-)") + kFogGlsl + R"(out vec4 outColor;
+)") + kFogGlsl + kSurfaceGlsl + R"(out vec4 outColor;
 void main() {
   vec3 n = normalize(vNormal);
+  vec4 base = vPattern == 0 ? vColor : surface(vColor, vWorld, n, vPattern);
   float diffuse = max(dot(n, uLightDirection), 0.0);
-  vec3 c = vColor.rgb * (uAmbient + uLightColor * diffuse);
+  vec3 c = base.rgb * (uAmbient + uLightColor * diffuse);
   // Distance per fragment: interpolated from the vertices it would be wrong across a long face.
-  outColor = vec4(mix(c, uFogColor, fogAmount(distance(vWorld, uEye))), vColor.a);
+  outColor = vec4(mix(c, uFogColor, fogAmount(distance(vWorld, uEye))), base.a);
 }
 )";
 
@@ -196,7 +272,7 @@ bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* l
   if (!uiProgram_.build("ui shader", kUiVs, kUiFs.c_str(), error)) return false;
   auto& m = meshProgram_;
   meshU_ = {m.uniform("uViewProjection"), m.uniform("uEye"), m.uniform("uLightDirection"), m.uniform("uLightColor"),
-            m.uniform("uAmbient"), m.uniform("uFogColor"), m.uniform("uFog"), m.uniform("uFogMode")};
+            m.uniform("uAmbient"), m.uniform("uFogColor"), m.uniform("uFog"), m.uniform("uFogMode"), m.uniform("uTime")};
   auto& s = spriteProgram_;
   spriteU_ = {s.uniform("uViewProjection"), s.uniform("uEye"), s.uniform("uFogColor"), s.uniform("uFog"), s.uniform("uFogMode"),
               s.uniform("uAtlas"), s.uniform("uDistance")};
@@ -286,6 +362,7 @@ void Renderer::prepare(const SceneFrame& scene) {
     const float* ns = &n[0][0];
     std::copy(ns, ns + 9, in.normal);
     for (int k = 0; k < 4; ++k) in.color[k] = m.color[k];
+    in.pattern = float(m.pattern);
     instances_.push_back(in);
   };
   auto addMesh = [&](const MeshItem& m, uint32_t key, bool mirrored, size_t firstRun) {
@@ -352,6 +429,7 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
   for (GLuint a = 0; a < 3; ++a)
     glVertexAttribPointer(6 + a, 3, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, normal) + a * 12));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, color)));
+  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, pattern)));
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(count));
   ++stats.drawCalls;
   stats.instances += int(count);
@@ -418,6 +496,7 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   glUniform3fv(meshU_.fogColor, 1, &fog.color[0]);
   glUniform3f(meshU_.fog, fog.start, fog.end, fog.density);
   glUniform1i(meshU_.fogMode, fogMode);
+  glUniform1f(meshU_.time, scene.time);
   glUseProgram(spriteProgram_.id());
   glUniformMatrix4fv(spriteU_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
   glUniform3fv(spriteU_.eye, 1, &scene.camera.position[0]);

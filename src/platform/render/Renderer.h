@@ -55,6 +55,7 @@ class Renderer {
     float model[16];
     float normal[9];
     float color[4];
+    float pattern;
   };
   struct Opaque {
     uint64_t key;  // mesh key, mirrored flag
@@ -81,7 +82,7 @@ class Renderer {
   unsigned atlasTexture_ = 0;
   unsigned instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0, uiVao_ = 0, uiBuffer_ = 0;
   struct {
-    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode;
+    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode, time;
   } meshU_{};
   struct {
     int viewProjection, eye, fogColor, fog, fogMode, atlas, distance;

@@ -80,6 +80,8 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   pressed_ = pressed;
   time_ = float(engine.time().gameTime);
   frame.clearItems();
+  // Wrapped so moving surfaces keep their precision in a long session.
+  frame.time = float(std::fmod(engine.time().gameTime, 3600.0));
   if (drawnTexts) drawnTexts->clear();
   frame.fog = ViewSystem::of(engine).fog;
   Camera* cam = Camera::main(engine);
@@ -95,6 +97,9 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera.position = eye;
     frame.camera.background = cam->background;
     frame.camera.skyTop = cam->skyTop;
+    frame.light = LightSettings{};
+    if (cam->sun.a > 0.f) frame.light.color = cam->sun;
+    if (cam->ambient.a > 0.f) frame.light.ambient = cam->ambient;
     if (auto* shake = cam->object().get<CameraShake>())
       frame.camera.view = glm::translate(Mat4(1.f), -shake->offset(time_)) * frame.camera.view;
   } else {
@@ -129,13 +134,15 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
       walking = startsWith(a->state(), "Walk");
     } else if (auto* spin = dynamic_cast<Spin*>(c.get())) {
       world = world * spin->pose(time_);
+    } else if (auto* flourish = dynamic_cast<Flourish*>(c.get())) {
+      world = world * flourish->pose(time_);
     } else if (auto* swing = dynamic_cast<LimbSwing*>(c.get())) {
       if (walking) world = world * swing->pose(time_);
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
       MaterialProps m = mr->drawnMaterial();
-      frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent});
+      frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent, uint8_t(m.pattern)});
     } else if (auto* wt = dynamic_cast<WorldText*>(c.get())) {
       if (!wt->text.empty())
         frame_->texts.push_back({wt->text, world, wt->size, 0.f, wt->color, TextAlign::Center, wt->bold ? FontFace::Bold : FontFace::Regular,

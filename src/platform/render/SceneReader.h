@@ -8,7 +8,7 @@
 #include "platform/core/Math.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/UiBatch.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 #include "platform/scene/Bindings.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/time/Scheduler.h"
 
 namespace eng {

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/Component.h"
-#include "platform/scene/SceneLoader.h"
-#include "platform/scene/TypeRegistry.h"
+#include "platform/scene/LoadCheck.h"
+#include "platform/scene/JsonSetting.h"
 
 namespace eng {
 

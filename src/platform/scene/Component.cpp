@@ -1,7 +1,7 @@
 #include "platform/scene/Component.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Scheduler.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/Scratch.h"
 #include "platform/engine/Engine.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/time/Scheduler.h"
 
 namespace eng {

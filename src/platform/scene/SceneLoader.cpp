@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
@@ -379,11 +381,6 @@ class CheckContext : public LoadContext {
 }  // namespace
 
 std::string LoadError::text() const { return file + ": " + (where.empty() ? "/" : where) + ": " + message; }
-
-const std::string ObjectTemplate::name() const {
-  if (root_.is_object() && root_.contains("name") && root_["name"].is_string()) return root_["name"].get<std::string>();
-  return "Object";
-}
 
 struct SceneLoader::Impl {
   SceneLoader& L;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/scene/LoadCheck.h"
 
 namespace eng {
 
@@ -15,28 +15,6 @@ class Engine;
 class Scene;
 class SceneObject;
 class ObjectTemplate;
-
-struct LoadError {
-  std::string file;
-  std::string where;  // JSON pointer into the file
-  std::string message;
-  std::string text() const;
-};
-
-// What a component needing more than its settings can check once references resolve (bindings).
-class LoadContext {
- public:
-  virtual ~LoadContext() = default;
-  virtual void error(const std::string& message) = 0;
-  // A path from the component's object: absolute from the scene root, or relative when it starts with ".".
-  virtual SceneObject* resolve(const std::string& path) = 0;
-};
-
-class LoadCheck {
- public:
-  virtual ~LoadCheck() = default;
-  virtual void checkLoaded(LoadContext& ctx) = 0;
-};
 
 class SceneLoader {
  public:

@@ -1,7 +1,7 @@
 #include "platform/scene/TypeRegistry.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 
 namespace eng {
 

@@ -1,5 +1,6 @@
 // Component types by name: their settings (read by the scene loader) and their operations (called by
-// bindings, delayed calls and scripts). Each type registers once, at start.
+// bindings, delayed calls and scripts). Each type registers once, at start. A setting that holds raw JSON
+// needs platform/scene/JsonSetting.h; this header keeps the JSON library out of the components.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
@@ -84,7 +83,6 @@ ENG_SIMPLE_VALUE(Vec4, Vec4, "[r, g, b, a] or \"#rrggbb(aa)\"")
 ENG_SIMPLE_VALUE(Quat, Euler, "[x, y, z] in degrees")
 ENG_SIMPLE_VALUE(Ref<SceneObject>, Object, "an object path or null")
 ENG_SIMPLE_VALUE(std::shared_ptr<const ObjectTemplate>, Template, "a template file name or null")
-ENG_SIMPLE_VALUE(nlohmann::json, Json, "any value")
 #undef ENG_SIMPLE_VALUE
 
 const ComponentType* findComponentType(std::type_index cpp);

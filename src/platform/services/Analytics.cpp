@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Trace.h"
 #include "platform/services/LocalClock.h"
 #include "platform/services/PrefStore.h"

@@ -1,5 +1,7 @@
 #include "platform/services/Haptics.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Trace.h"
 
 namespace eng {

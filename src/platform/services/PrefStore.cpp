@@ -20,6 +20,8 @@
 
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/RecyclingHeap.h"
 #include "platform/core/Trace.h"
 #include "platform/services/LocalClock.h"

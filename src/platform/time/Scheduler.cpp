@@ -5,7 +5,7 @@
 #include "platform/core/Scratch.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Component.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace eng {

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/scene/Component.h"
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/tween/AlphaTarget.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 
 namespace eng {
 

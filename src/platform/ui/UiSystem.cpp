@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Scene.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiImage.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
-#include "platform/scene/SceneLoader.h"
+#include "platform/scene/LoadCheck.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace eng {

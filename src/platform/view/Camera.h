@@ -19,6 +19,9 @@ class Camera : public Component {
   // When not transparent, the sky is drawn as a gradient from this at the top of the screen down to the
   // background colour (which the fog should match, so the far ground melts into the horizon).
   Color skyTop{0.f, 0.f, 0.f, 0.f};
+  // The light the world is drawn in; transparent: the renderer's default sun and ambient.
+  Color sun{0.f, 0.f, 0.f, 0.f};
+  Color ambient{0.f, 0.f, 0.f, 0.f};
 
   static void describe(TypeBuilder<Camera>& t);
   // The first live camera tagged "MainCamera" or marked main, or null.

@@ -5,7 +5,14 @@
 namespace eng {
 
 void Material::describe(TypeBuilder<Material>& t) {
-  t.setting<Color>("color", &Material::color).setting<bool>("transparent", &Material::transparent);
+  t.setting<Color>("color", &Material::color)
+      .setting<bool>("transparent", &Material::transparent)
+      .setting<SurfacePattern>("pattern", &Material::pattern);
+}
+
+const std::vector<std::string>& enumNames(SurfacePattern*) {
+  static const std::vector<std::string> n{"None", "Road", "Rock", "Water", "Grass", "Sand", "Snow", "Checker"};
+  return n;
 }
 
 const std::string& Material::name() const { return object().name(); }

@@ -14,9 +14,16 @@
 
 namespace eng {
 
+// A surface drawn over the material's colour, worked out per pixel from the world position (no image files):
+// the road's lane marks and edges, layered rock, moving water with foam at its banks, lawn, sand, snow, and a
+// checker for finish lines and banners.
+enum class SurfacePattern : uint8_t { None, Road, Rock, Water, Grass, Sand, Snow, Checker };
+const std::vector<std::string>& enumNames(SurfacePattern*);
+
 struct MaterialProps {
   Color color{1.f};
   bool transparent = false;  // drawn blended by alpha
+  SurfacePattern pattern = SurfacePattern::None;
 };
 
 class Material : public Component, public MaterialProps {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene/SceneObject.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 
 namespace eng {
 

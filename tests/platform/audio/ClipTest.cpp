@@ -8,7 +8,14 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Clip.h"
+#include "platform/core/DiagLog.h"
 #include "platform/engine/Engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -214,27 +221,86 @@ TEST_F(ClipFiles, ClipsResolveUnderSoundsAndAreCachedByPath) {
 
 TEST(ClipAssets, EveryShippedSoundIsASmallMonoClip) {
   // Positioned sounds need mono clips, and the download stays small: effects under 200 KB each, the music
-  // loop (32 s) under 1.5 MB, all of it under 2.5 MB.
+  // (at least 60 s, compressed) under 1 MB, all of it under 2 MB.
   Engine engine(config(GAME_ASSET_DIR));
   const fs::path dir = fs::path(GAME_ASSET_DIR) / "sounds";
   if (!fs::exists(dir)) GTEST_SKIP() << "no sounds folder";
   uintmax_t total = 0;
   int count = 0;
+  bool music = false;
   for (auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".wav") continue;
+    if (entry.path().extension() != ".wav" && entry.path().extension() != ".ogg") continue;
     SCOPED_TRACE(entry.path().filename().string());
     ++count;
     total += entry.file_size();
-    EXPECT_LT(entry.file_size(), (entry.path().stem() == "Music" ? 1536u : 200u) * 1024u);
+    const bool isMusic = entry.path().stem() == "Music";
+    music = music || isMusic;
+    EXPECT_LT(entry.file_size(), (isMusic ? 1024u : 200u) * 1024u);
     ClipPtr clip = engine.audio().clip(entry.path().filename().string());
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels(), 1);
-    EXPECT_TRUE(clip->sampleRate() == 22050 || clip->sampleRate() == 44100);
+    EXPECT_EQ(clip->sampleRate(), 44100);
     EXPECT_GT(clip->length(), 0.02f);
+    if (isMusic) {
+      EXPECT_EQ(entry.path().extension(), ".ogg");
+      EXPECT_TRUE(clip->compressed());
+      EXPECT_GE(clip->length(), 60.f);
+    }
   }
-  EXPECT_LT(total, 2560u * 1024u);
+  EXPECT_TRUE(music);
+  EXPECT_LT(total, 2048u * 1024u);
   EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
   EXPECT_GT(count, 0);
+}
+
+Bytes readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ClipOgg, KnowsItsLengthAtOnceAndDecodesExactlyThatMuchOnFirstUse) {
+  const fs::path music = fs::path(GAME_ASSET_DIR) / "sounds" / "Music.ogg";
+  if (!fs::exists(music)) GTEST_SKIP() << "no music file";
+  std::string error;
+  ClipPtr clip = Clip::parseOgg(readAll(music), "music", &error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_TRUE(clip->compressed());
+  const size_t frames = clip->frames();
+  EXPECT_EQ(frames, size_t(64 * 44100));
+  const auto& s = clip->samples();
+  EXPECT_EQ(s.size(), frames * size_t(clip->channels()));
+  EXPECT_EQ(&clip->samples(), &s);  // decoded once
+  int16_t top = 0;
+  for (int16_t v : s) top = std::max<int16_t>(top, int16_t(std::abs(int(v))));
+  EXPECT_GT(top, 4000) << "real sound, not silence";
+  // The WAV image of a decoded clip reads back the same.
+  ClipPtr back = Clip::parseWav(clip->encodeWav(), "back", &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->samples(), s);
+}
+
+TEST(ClipOgg, RejectsBrokenStreamsWithAReason) {
+  const fs::path music = fs::path(GAME_ASSET_DIR) / "sounds" / "Music.ogg";
+  if (!fs::exists(music)) GTEST_SKIP() << "no music file";
+  const Bytes good = readAll(music);
+  Bytes garbage = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  Bytes headersOnly(good.begin(), good.begin() + 40);
+  Bytes flipped = good;
+  for (size_t i = 28; i < 60 && i < flipped.size(); ++i) flipped[i] ^= 0x5A;  // the identification header
+  for (const Bytes* b : {&garbage, &headersOnly, &flipped}) {
+    std::string error;
+    EXPECT_FALSE(Clip::parseOgg(*b, "bad", &error));
+    EXPECT_FALSE(error.empty());
+  }
+  // Loading by file tells Ogg from WAV by the first bytes and names the file on failure.
+  const fs::path dir = fs::temp_directory_path() / ("clip-ogg-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bad.ogg", std::ios::binary).write(reinterpret_cast<const char*>(garbage.data()), std::streamsize(garbage.size()));
+  DiagLog log;
+  log.setCapture(true);
+  EXPECT_FALSE(Clip::loadFile((dir / "bad.ogg").string(), log));
+  EXPECT_TRUE(log.contains("sound file '" + (dir / "bad.ogg").string() + "': not an Ogg Vorbis stream", LogLevel::Error));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SoundSource.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Scheduler.h"
 

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -179,6 +180,9 @@ TEST(Runner, WithNoDisplayRunsHeadlessAfterOneLine) {
   EXPECT_NE(out.find("no display"), std::string::npos) << out;
   EXPECT_NE(out.find("running headless"), std::string::npos) << out;
   EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+  // No display is named, so no video driver is started to complain about it.
+  EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;  // one line, no more
 }
 
 // A display that does not answer is no display: SDL's fallback to a driver that draws nowhere would

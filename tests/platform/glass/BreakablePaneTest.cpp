@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/glass/BreakablePane.h"
 #include "platform/glass/Fracture.h"
 #include "platform/physics/Collider.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/DiagLog.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/path/CoursePath.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"

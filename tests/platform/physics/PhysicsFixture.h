@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SpringJoint.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
-#include "platform/time/Time.h"
+#include "platform/core/Time.h"
 
 namespace physics_test {
 

@@ -3,7 +3,7 @@
 
 #include "GlTest.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/render/SceneReader.h"
 #include "platform/scene/Scene.h"
 #include "platform/view/Camera.h"

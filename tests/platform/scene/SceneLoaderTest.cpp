@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Bindings.h"
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/scene/Scene.h"

@@ -1,5 +1,5 @@
 #include "TweenTestKit.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/tween/SceneTweenSet.h"
 
 using namespace tweentest;

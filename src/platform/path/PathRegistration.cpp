@@ -1,4 +1,4 @@
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/path/CoursePath.h"
 #include "platform/scene/TypeRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Bindings.h"
 
 namespace eng {

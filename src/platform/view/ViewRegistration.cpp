@@ -1,9 +1,9 @@
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/view/Animator.h"
 #include "platform/view/Camera.h"
 #include "platform/view/Material.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 #include "platform/view/ViewSystem.h"
 
 namespace eng {
@@ -19,6 +19,7 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<ParticleBurst>("ParticleBurst");
   r.add<SkyColors>("SkyColors");
   r.add<CameraShake>("CameraShake");
+  r.add<Flourish>("Flourish");
 }
 
 }  // namespace eng

@@ -34,11 +34,14 @@ class LimbSwing : public Component {
   Mat4 pose(float time) const;
 };
 
-// A level's sky: puts these colours on the main camera when its object comes into play.
+// A level's sky and light: puts these colours on the main camera when its object comes into play. A sun or
+// ambient colour left transparent keeps the renderer's own.
 class SkyColors : public Component {
  public:
   Color top{0.24f, 0.61f, 0.94f, 1.f};
   Color horizon{0.75f, 0.9f, 1.f, 1.f};
+  Color sun{0.f, 0.f, 0.f, 0.f};
+  Color ambient{0.f, 0.f, 0.f, 0.f};
 
   static void describe(TypeBuilder<SkyColors>& t);
   void onActivate() override;
@@ -49,14 +52,40 @@ class CameraShake : public Component {
  public:
   float strength = 0.12f;  // metres at the start, easing out
   float duration = 0.3f;   // seconds
+  float kickStrength = 0.1f;  // metres of the kick's dip and push back
+  float kickDuration = 0.25f;
 
   static void describe(TypeBuilder<CameraShake>& t);
   void Shake();
+  // A single short knock (a bad gate): the view dips and pulls back once, then settles.
+  void Kick();
   // The view's offset in camera space at this game time (zero when still).
   Vec3 offset(float time) const;
 
  private:
+  Vec3 shakeOffset(float time) const;
   float start_ = -1.f;
+  float kickStart_ = -1.f;
+};
+
+// A drawn flourish of a character's model: a hop with a full turn (a new stage), a squash and stretch
+// (a gate passed). Only the drawing moves: the object's placement, its body and the trace stay as they are.
+class Flourish : public Component {
+ public:
+  float hopHeight = 0.7f;     // metres at the top of the hop
+  float hopDuration = 0.55f;  // seconds
+  float squashAmount = 0.22f; // the share the model flattens by at first, then stretches back through
+  float squashDuration = 0.3f;
+
+  static void describe(TypeBuilder<Flourish>& t);
+  void Hop();
+  void Squash();
+  // The drawn offset at this game time (identity when still).
+  Mat4 pose(float time) const;
+
+ private:
+  float hopStart_ = -1.f;
+  float squashStart_ = -1.f;
 };
 
 struct BurstRequest {
@@ -80,6 +109,8 @@ class ParticleBurst : public Component {
 
   static void describe(TypeBuilder<ParticleBurst>& t);
   void onActivate() override;
+  // Another burst at the object's position now (wired to an event such as a gate passed).
+  void Burst();
 };
 
 // Bursts asked for since the renderer last took them (capped, so a headless run does not grow without end).

@@ -1,4 +1,4 @@
-#include "platform/scene/Guard.h"
+#include "platform/scene/FaultBoundary.h"
 
 #include <string>
 

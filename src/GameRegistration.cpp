@@ -1,5 +1,5 @@
 // Registers every game component type with the engine's type registry.
-#include "game_types.h"
+#include "GameRegistration.h"
 
 #include "core/AudioManager.h"
 #include "core/GameEvents.h"
@@ -16,7 +16,7 @@
 #include "hazards/Swimmer.h"
 #include "player/CameraControll.h"
 #include "core/GameManager.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/TypeRegistry.h"
 #include "player/PlayerController.h"
 #include "player/PlayerMovement.h"
@@ -25,6 +25,7 @@
 #include "ui/NextLevelButton.h"
 #include "ui/OfflineReward.h"
 #include "ui/RunScoreLabel.h"
+#include "ui/ScoreMeter.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
 
@@ -53,6 +54,7 @@ void registerTypes() {
   r.add<OpenChest>("OpenChest");
   r.add<OfflineReward>("OfflineReward");
   r.add<RunScoreLabel>("RunScoreLabel");
+  r.add<ScoreMeter>("ScoreMeter");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

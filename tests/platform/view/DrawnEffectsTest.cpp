@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
 #include "platform/view/Camera.h"
-#include "platform/view/Motion.h"
+#include "platform/view/DrawnEffects.h"
 
 using namespace eng;
 
@@ -22,7 +22,7 @@ Vec3 apply(const Mat4& m, Vec3 p) { return Vec3(m * Vec4(p, 1.f)); }
 
 }  // namespace
 
-TEST(Motion, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
+TEST(DrawnEffects, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
   Spin s;
   s.degreesPerSecond = 90.f;
   s.bobHeight = 0.2f;
@@ -43,7 +43,7 @@ TEST(Motion, SpinTurnsAndBobsWithoutDriftAndSwingFollowsItsPhase) {
   EXPECT_NEAR(fa.z, -fb.z, 1e-4f) << "opposite limbs swing opposite ways";
 }
 
-TEST(Motion, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
+TEST(DrawnEffects, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
   Engine e = makeEngine();
   SceneObject& o = e.scene().create("Sparkle");
   o.placement().setPosition({1, 2, 3});
@@ -67,7 +67,7 @@ TEST(Motion, BurstsQueueOnEachActivationWithTheirOwnSeedsAndAreCapped) {
   EXPECT_EQ(got.size(), BurstQueue::kMax) << "a run nobody draws does not grow the queue without end";
 }
 
-TEST(Motion, SkyColorsPaintTheMainCameraAndNeedNone) {
+TEST(DrawnEffects, SkyColorsPaintTheMainCameraAndNeedNone) {
   Engine e = makeEngine();
   SceneObject& lonely = e.scene().create("Sky");
   lonely.add<SkyColors>();  // no camera: nothing happens
@@ -85,7 +85,7 @@ TEST(Motion, SkyColorsPaintTheMainCameraAndNeedNone) {
   EXPECT_EQ(c.background, Color(1, 1, 1, 1));
 }
 
-TEST(Motion, CameraShakeFadesOutAndIsStillOtherwise) {
+TEST(DrawnEffects, CameraShakeFadesOutAndIsStillOtherwise) {
   Engine e = makeEngine();
   auto& shake = e.scene().create("Camera").add<CameraShake>();
   shake.strength = 0.2f;
@@ -102,4 +102,30 @@ TEST(Motion, CameraShakeFadesOutAndIsStillOtherwise) {
   EXPECT_LT(late, early) << "eases out";
   EXPECT_EQ(shake.offset(t0 + 0.3f), Vec3(0.f)) << "still again after its duration";
   EXPECT_EQ(shake.offset(t0 - 0.1f), Vec3(0.f));
+}
+
+TEST(Motion, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
+  Engine e = makeEngine();
+  SceneObject& cam = e.scene().create("Camera");
+  auto& shake = cam.add<CameraShake>();
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  shake.Kick();
+  EXPECT_LT(shake.offset(t0 + 0.06f).y, -0.02f) << "the view dips";
+  EXPECT_GT(shake.offset(t0 + 0.06f).z, 0.02f) << "and pulls back";
+  EXPECT_EQ(shake.offset(t0 + shake.kickDuration), Vec3(0.f));
+
+  SceneObject& model = e.scene().create("Model");
+  auto& f = model.add<Flourish>();
+  EXPECT_EQ(f.pose(t0), Mat4(1.f)) << "still until played";
+  f.Hop();
+  const Vec3 top = apply(f.pose(t0 + f.hopDuration / 2), {0, 0, 0});
+  EXPECT_NEAR(top.y, f.hopHeight, 1e-3f);
+  EXPECT_EQ(f.pose(t0 + f.hopDuration), Mat4(1.f)) << "landed";
+  f.Squash();
+  const Vec3 head = apply(f.pose(t0 + 0.001f), {0, 1, 0});  // the hop has barely left the ground
+  EXPECT_LT(head.y, 0.85f) << "flattens first";
+  EXPECT_GT(apply(f.pose(t0 + 0.001f), {1, 0, 0}).x, 1.05f) << "and widens against it";
+  EXPECT_EQ(f.pose(t0 + std::max(f.squashDuration, f.hopDuration)), Mat4(1.f));
+  EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
 }

@@ -1,5 +1,5 @@
 #include "platform/audio/SoundSource.h"
-#include "platform/engine/EngineTypes.h"
+#include "platform/engine/EngineRegistration.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace eng {

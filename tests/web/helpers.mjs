@@ -123,7 +123,7 @@ export async function locate(page, objectPath) {
 
 // Touches a UI object where the game draws it, once it has stopped moving (panels slide in).
 export async function tapObject(page, objectPath) {
-  // Still for most of a second: software-drawn frames here can be a quarter of a second apart.
+  // Still for most of a second and a dozen frames: software-drawn frames here can be a quarter of a second apart.
   let last = null;
   let still = 0;
   for (let i = 0; i < 150; ++i) {
@@ -134,7 +134,10 @@ export async function tapObject(page, objectPath) {
       return;
     }
     last = at;
+    // Two of the page's frames at least between looks: on a loaded machine a frame can take a second, and
+    // a panel that has not been drawn again has not stopped.
     await page.waitForTimeout(120);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   }
   throw new Error(`${objectPath} is not on screen`);
 }

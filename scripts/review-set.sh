@@ -30,7 +30,7 @@ SCREENS=(
   "water --pref currentLevel=5"
   "shop --pref totalGems=340"
   "chests --pref chestPercentage=90"
-  "welcome --pref HealthPlayer=3 --pref OfflineTimer=639336096000000000 --clock 2026-12-23T12:00:00+00:00"
+  "welcome --pref HealthPlayer=3 --pref OfflineTimer=-8584035940854775808 --clock 2026-12-23T12:00:00+00:00"
   "complete"
   "failed"
 )

@@ -279,7 +279,7 @@ void Autopilot::beforeFrame() {
       if (complete || failed) {
         release();
         LevelResult r;
-        r.level = gm->currentLevel() + 1;
+        r.level = eng::addSat(gm->currentLevel(), 1);  // its number as shown: one past the stored index
         r.complete = complete;
         r.score = PlayerController::Instance ? PlayerController::Instance->PlayerScore : 0.f;
         r.gems = gm->totalGems();

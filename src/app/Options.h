@@ -17,6 +17,7 @@ struct Options {
   std::optional<double> seconds;
   std::string script;
   std::string trace;
+  std::string physicsHash;  // one line per level end: the physics world's fingerprint
   std::string profile;
   std::string assets;
   std::string scene = "scenes/game.json";

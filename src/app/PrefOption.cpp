@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "app/Options.h"
 #include "core/Profile.h"
 #include "platform/services/PrefStore.h"
@@ -19,19 +21,26 @@ struct KeyKind {
   const char* key;
   Kind kind;
   const char* what;
+  double lo = 0, hi = 0;  // hi > lo: the range the game keeps the value in
 };
 
+constexpr double kInt32Min = std::numeric_limits<int32_t>::min(), kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr KeyKind kKeys[] = {
-    {profile::kCurrentLevel, Kind::Int, "a whole number"},
-    {profile::kChestPercentage, Kind::Int, "a whole number"},
-    {profile::kTotalGems, Kind::Float, "a number"},
+    {profile::kCurrentLevel, Kind::Int, "a whole number", 0, profile::kMaxLevel},
+    {profile::kChestPercentage, Kind::Int, "a whole number", 0, profile::kMaxChestPercentage},
+    {profile::kTotalGems, Kind::Float, "a number", 0, profile::kMaxGems},
     {profile::kMusic, Kind::Text, "a text"},
     {profile::kSound, Kind::Text, "a text"},
     {profile::kVibration, Kind::Text, "a text"},
-    {profile::kOfflineReward, Kind::Int, "a whole number"},
-    {profile::kPowerPlayer, Kind::Int, "a whole number"},
+    {profile::kOfflineReward, Kind::Int, "a whole number", kInt32Min, kInt32Max},
+    {profile::kPowerPlayer, Kind::Int, "a whole number", kInt32Min, kInt32Max},
     {profile::kOfflineTimer, Kind::Text, "a text"},
 };
+
+std::string rangeText(const KeyKind& k) {
+  if (k.lo == kInt32Min && k.hi == kInt32Max) return " in the 32-bit range";
+  return fmt::format(" from {} to {}", k.lo, k.hi);
+}
 
 bool toInt32(const std::string& s, int32_t& out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
@@ -72,14 +81,14 @@ bool writePrefOption(eng::PrefStore& store, const std::string& keyValue, std::st
   switch (found->kind) {
     case Kind::Int: {
       int32_t v = 0;
-      if (toInt32(value, v)) ok = store.setInt(key, v);
-      else return error = "--pref " + key + " needs " + found->what + " in the 32-bit range, not " + shownInput(value), false;
+      if (toInt32(value, v) && v >= found->lo && v <= found->hi) ok = store.setInt(key, v);
+      else return error = "--pref " + key + " needs " + found->what + rangeText(*found) + ", not " + shownInput(value), false;
       break;
     }
     case Kind::Float: {
       float v = 0.f;
-      if (toFloat(value, v)) ok = store.setFloat(key, v);
-      else return error = "--pref " + key + " needs " + found->what + ", not " + shownInput(value), false;
+      if (toFloat(value, v) && v >= found->lo && v <= found->hi) ok = store.setFloat(key, v);
+      else return error = "--pref " + key + " needs " + found->what + rangeText(*found) + ", not " + shownInput(value), false;
       break;
     }
     case Kind::Text: ok = store.setText(key, value); break;

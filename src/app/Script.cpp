@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/Options.h"
 #include "platform/scene/TypeRegistry.h"
@@ -167,19 +171,38 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
 }
 
 bool loadScript(const std::string& file, Script& out, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    error = shownInput(file) + ": is a folder, not a script";
+  // Only a regular file of a sensible size: /dev/zero would be read for ever, a FIFO would wait for a
+  // writer, and a huge file would be held in memory several times over while it is parsed. Opened without
+  // blocking and checked on the open file, so what is read is what was checked.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = shownInput(file) + ": cannot read the script: " + std::strerror(errno);
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = shownInput(file) + ": cannot read the script";
+  struct stat st{};
+  std::string why;
+  if (::fstat(fd, &st) != 0) why = std::string("cannot read the script: ") + std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) why = "is a folder, not a script";
+  else if (!S_ISREG(st.st_mode)) why = "is not a regular file, so not a script";
+  else if (st.st_size > kMaxScriptBytes) why = "is larger than 4 MiB, too large for a script";
+  std::string text;
+  if (why.empty()) {
+    text.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    text.resize(got);  // a file that shrank while read is read as it now is
+  }
+  ::close(fd);
+  if (!why.empty()) {
+    error = shownInput(file) + ": " + why;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseScript(file, ss.str(), out, error);
+  return parseScript(file, text, out, error);
 }
 
 }  // namespace app

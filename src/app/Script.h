@@ -26,6 +26,8 @@ struct Script {
 
 // Parses a script; on the first bad line returns false with "FILE:LINE: what was expected".
 bool parseScript(const std::string& file, const std::string& text, Script& out, std::string& error);
+// Reads a script file: a regular file of at most kMaxScriptBytes, else false with a message.
+inline constexpr long long kMaxScriptBytes = 4ll << 20;
 bool loadScript(const std::string& file, Script& out, std::string& error);
 
 }  // namespace app

@@ -54,6 +54,7 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
   int sink = e.log().addSink([&lines](eng::LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
   eng::PrefStore& store = e.prefs();
   bool clockOk = !options.clock || e.clock().source() == eng::LocalClock::Source::GameTime;
+  const bool zoneRefused = options.clock && e.clock().refusal() == eng::LocalClock::Refusal::Zone;
   e.log().removeSink(sink);
   if (!store.heldFile().empty()) {
     error = "another runner holds the profile in " + std::filesystem::path(store.heldFile()).parent_path().string() +
@@ -62,7 +63,8 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
     return false;
   }
   if (!clockOk) {
-    error = "--clock needs an ISO time such as 2026-12-23T10:00:00+01:00, not " + shownInput(*options.clock);
+    if (zoneRefused) error = "--clock " + shownInput(*options.clock) + ": " + e.clock().refusalReason();
+    else error = "--clock needs an ISO time such as 2026-12-23T10:00:00+01:00, not " + shownInput(*options.clock);
     status = 2;
     return false;
   }
@@ -95,22 +97,26 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
     cfg.safeArea = r;
   }
   cfg.clock = options.clock;
-  if (!std::filesystem::is_directory(cfg.assetDir)) {
-    error = "assets folder '" + cfg.assetDir + "' does not exist (use --assets DIR)";
+  // Paths from the command line are asked about without exceptions: a name too long for the system is
+  // a bad value like any other.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(cfg.assetDir, ec)) {
+    error = "assets folder " + shownInput(cfg.assetDir) + (ec ? ": " + ec.message() : " does not exist") + " (use --assets DIR)";
     return nullptr;
   }
   // A scene that cannot be read would leave an empty world running: stop before anything starts.
   std::string scenePath = eng::SceneLoader(cfg.assetDir).resolveAsset(options.scene);
-  if (!std::filesystem::is_regular_file(scenePath)) {
+  if (!std::filesystem::is_regular_file(scenePath, ec)) {
+    std::error_code folderEc;
     error = "cannot read the scene file " + shownInput(scenePath) +
-            (std::filesystem::is_directory(scenePath) ? " (it is a folder)" : " (no such file)");
-    if (status) *status = 1;
+            (std::filesystem::is_directory(scenePath, folderEc) ? " (it is a folder)" : ec ? " (" + ec.message() + ")" : " (no such file)");
     return nullptr;
   }
   eng::SceneLoader::install(cfg.assetDir);
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
   if (!options.trace.empty() && !e.trace().open(options.trace, &error)) return nullptr;
+  if (!options.physicsHash.empty() && !s->levelEnds_.open(e, options.physicsHash, error)) return nullptr;
   s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
     if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
   });
@@ -119,18 +125,39 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
     if (status) *status = refused;
     return nullptr;
   }
-  e.log().setEcho(true, eng::LogLevel::Warning);
+  // The first load decides whether there is a game to run: a file that builds no objects at all (not JSON,
+  // a level file, a template) is refused in one line, not run as an empty world under a screen of errors.
+  // Until then the log's lines are held back, so a refused run says one thing.
+  std::vector<std::pair<eng::LogLevel, std::string>> lines;
+  int sink = e.log().addSink([&lines](eng::LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
   // Profile values asked for on the command line, before anything reads them.
   for (const auto& kv : options.prefs)
-    if (!writePrefOption(e.prefs(), kv, error)) return nullptr;
+    if (!writePrefOption(e.prefs(), kv, error)) {
+      e.log().removeSink(sink);
+      return nullptr;
+    }
   e.setSceneFile(options.scene);
-  e.loadScene();
+  bool loaded = e.loadScene();
+  e.log().removeSink(sink);
+  if (!loaded && e.scene().roots().empty()) {
+    std::string first;
+    size_t errors = 0;
+    for (auto& [level, text] : lines)
+      if (level >= eng::LogLevel::Error && !errors++) first = text;
+    error = "the scene file " + shownInput(options.scene) + " is not a scene: " + first;
+    if (errors > 1) error += " (and " + std::to_string(errors - 1) + " more)";
+    return nullptr;
+  }
+  for (auto& [level, text] : lines)
+    if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
+  e.log().setEcho(true, eng::LogLevel::Warning);
   showResetNotice(e);
   return s;
 }
 
 Session::~Session() {
   if (engine_) {
+    levelEnds_.detach();
     engine_->log().removeSink(logSink_);
     engine_->trace().close();
   }
@@ -162,8 +189,12 @@ bool Session::apply(const ScriptCommand& c) {
     }
     case K::Click: {
       eng::SceneObject* o = e.scene().find(c.path);
-      if (!o || o->destroyed()) e.log().error("script line " + std::to_string(c.line) + ": no object at '" + c.path + "' to click");
-      else if (!clickControl(e, *o)) e.log().warning("script line " + std::to_string(c.line) + ": nothing to click at '" + c.path + "'");
+      // A tap on nothing would let the run go on as if it had clicked: a misspelt path stops it.
+      if (!o || o->destroyed()) {
+        scriptError_ = (run_.script ? run_.script->file : std::string("script")) + ":" + std::to_string(c.line) +
+                       ": no object at " + shownInput(c.path) + " to click";
+        return false;
+      } else if (!clickControl(e, *o)) e.log().warning("script line " + std::to_string(c.line) + ": nothing to click at '" + c.path + "'");
       break;
     }
     case K::Call: {
@@ -243,9 +274,9 @@ int Session::runAutopilot(std::FILE* report, bool moveOnAtEnd) {
   if (static_cast<int>(pilot.results().size()) < levels) {
     if (report) std::fprintf(report, "autopilot: %zu of %d levels ended within %lld frames\n", pilot.results().size(), levels, frames);
     // A bound the command line asked for is the run's end, not a failure.
-    return bounded && frames >= limit ? 0 : 1;
+    return finish(bounded && frames >= limit ? 0 : 1);
   }
-  return 0;
+  return finish(0);
 }
 
 void Session::startRun(const Script* script, bool boundless) {
@@ -274,6 +305,7 @@ bool Session::nextFrame() {
 
 void Session::frameDone() {
   ++run_.frames;
+  levelEnds_.frameDone();
   if (run_.waitFrames > 0) --run_.waitFrames;
 }
 
@@ -286,7 +318,15 @@ int Session::runHeadless(const Script* script) {
   while (hostFrame(run)) {
   }
   e.quit();
-  return 0;
+  return finish(0);
+}
+
+int Session::finish(int status) {
+  std::string error = scriptError_, traceError;
+  if (error.empty() && !engine_->trace().flush(&traceError)) error = traceError;
+  if (error.empty()) return status;
+  std::fprintf(stderr, "runner: %s\n", error.c_str());
+  return 2;
 }
 
 }  // namespace app

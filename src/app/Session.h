@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LevelEndHashes.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "platform/engine/Engine.h"
@@ -35,12 +36,16 @@ class Session {
   void startRun(const Script* script, bool boundless);
   bool nextFrame();
   void frameDone();
+  // The end of a run: `status` as it stands, or 2 with one line on stderr when the run did not do what was
+  // asked (the trace could not be written, a script command found nothing to act on).
+  int finish(int status);
   long long framesRun() const { return run_.frames; }
 
  private:
   Options options_;
   std::unique_ptr<eng::Engine> engine_;
   int logSink_ = 0;
+  LevelEndHashes levelEnds_;  // --physics-hash
   struct Run {
     const Script* script = nullptr;
     long long limit = -1;  // frames; -1: none
@@ -50,6 +55,7 @@ class Session {
     bool over = false;
   };
   Run run_;
+  std::string scriptError_;  // a script command that could not be carried out; the run stopped there
 };
 
 std::string defaultAssetDir();

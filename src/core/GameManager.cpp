@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "core/AudioManager.h"
 #include "core/Profile.h"
 #include "platform/engine/Engine.h"
@@ -72,12 +74,54 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
 
 // ---- profile properties ----
 
-int32_t GameManager::currentLevel() const { return engine().prefs().getInt(profile::kCurrentLevel); }
-void GameManager::set_currentLevel(int32_t v) { engine().prefs().setInt(profile::kCurrentLevel, v); }
-int32_t GameManager::chestPercentage() const { return engine().prefs().getInt(profile::kChestPercentage); }
-void GameManager::set_chestPercentage(int32_t v) { engine().prefs().setInt(profile::kChestPercentage, v); }
-float GameManager::totalGems() const { return engine().prefs().getFloat(profile::kTotalGems); }
-void GameManager::set_totalGems(float v) { engine().prefs().setFloat(profile::kTotalGems, v); }
+namespace {
+// The stored values already found out of range in this run, each reported once (the getters run every
+// frame, and the game object is made anew at each scene load). Made only when there is one to report.
+struct StoredRangeWarnings final : EngineModule {
+  explicit StoredRangeWarnings(Engine&) {}
+  std::vector<std::string> warned;
+};
+
+void outOfRange(Engine& engine, const char* key, const std::string& stored, const std::string& range, const std::string& read) {
+  auto& seen = engine.module<StoredRangeWarnings>().warned;
+  for (const auto& k : seen)
+    if (k == key) return;
+  seen.emplace_back(key);
+  engine.log().warning(std::string("profile: the stored ") + key + " " + stored + " is outside " + range + "; read as " + read);
+}
+
+int32_t storedInRange(Engine& engine, const char* key, int32_t hi) {
+  int32_t v = engine.prefs().getInt(key);
+  if (v >= 0 && v <= hi) return v;
+  int32_t c = v < 0 ? 0 : hi;
+  outOfRange(engine, key, std::to_string(v), "0.." + std::to_string(hi), std::to_string(c));
+  return c;
+}
+}  // namespace
+
+int32_t GameManager::currentLevel() const { return storedInRange(engine(), profile::kCurrentLevel, profile::kMaxLevel); }
+void GameManager::set_currentLevel(int32_t v) { engine().prefs().setInt(profile::kCurrentLevel, clamp(v, 0, profile::kMaxLevel)); }
+int32_t GameManager::chestPercentage() const {
+  return storedInRange(engine(), profile::kChestPercentage, profile::kMaxChestPercentage);
+}
+void GameManager::set_chestPercentage(int32_t v) {
+  engine().prefs().setInt(profile::kChestPercentage, clamp(v, 0, profile::kMaxChestPercentage));
+}
+float GameManager::totalGems() const {
+  float v = engine().prefs().getFloat(profile::kTotalGems);
+  if (v >= 0.f && v <= profile::kMaxGems) return v;
+  float c = v > profile::kMaxGems ? profile::kMaxGems : 0.f;  // NaN and below zero read as none
+  outOfRange(engine(), profile::kTotalGems, fmt::format("{}", v), "0..16777216", fmt::format("{}", c));
+  return c;
+}
+void GameManager::set_totalGems(float v) {
+  engine().prefs().setFloat(profile::kTotalGems, v > profile::kMaxGems ? profile::kMaxGems : v >= 0.f ? v : 0.f);
+}
+double GameManager::addGems(double amount) {
+  const float before = totalGems();
+  set_totalGems(static_cast<float>(double(before) + amount));  // stops at kMaxGems
+  return double(totalGems()) - double(before);
+}
 bool GameManager::music() const { return profile::decodeOnOff(engine().prefs().getText(profile::kMusic, "On")); }
 void GameManager::set_music(bool on) {
   engine().prefs().setText(profile::kMusic, profile::encodeOnOff(on));
@@ -144,6 +188,7 @@ void GameManager::sendProgression(ProgressionStatus status) {
   std::string level = std::to_string(currentLevel());
   // No player, no score to report: the call stops here rather than send a made-up one.
   float score = PlayerController::Instance.req("PlayerController").PlayerScore;
+  reportedScore = score;
   engine().analytics().progression(status, level, level, floatText(score));
 }
 

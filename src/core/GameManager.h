@@ -1,6 +1,7 @@
 // Runs the game scene: picks the level layout, starts the run on tap, reports progression, ends a level
 // as complete or over, replays or moves on. Holds the run flags and shared UI references.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class GameManager : public eng::Component {
   std::vector<std::string> PraiseMessage;
   // Declared for the scene; nothing reads them.
   bool IsGameComplete = false;
+  // The score the last progression event reported: the end screens still show it once the character is gone
+  // (a clean-up volume below the bridge takes it after the fall).
+  std::optional<float> reportedScore;
   eng::Ref<AudioManager> audioManager;
   std::vector<LevelManager> levelManamger;
   eng::Ref<eng::SceneObject> levelObject, goodEffectExplosion, badEffectExplosion, cashEffects, emojiHappy, EmojiAngry;
@@ -60,6 +64,9 @@ class GameManager : public eng::Component {
   void set_chestPercentage(int32_t v);
   float totalGems() const;
   void set_totalGems(float v);
+  // The gem total is a 32-bit float: whole gems are exact up to 2^24 (profile::kMaxGems), so a gain stops
+  // the total there instead of being rounded away. Computed in double; returns what the stored total gained.
+  double addGems(double amount);
   bool music() const;
   void set_music(bool on);
   bool sound() const;

@@ -34,4 +34,13 @@ std::optional<int64_t> decodeUtcTicks(std::string_view text) {
   return ticks;
 }
 
+bool isWrittenStamp(std::string_view text) {
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  if ((static_cast<uint64_t>(value) & kLocalMark) == 0) return false;
+  auto utc = decodeUtcTicks(text);
+  return utc && *utc >= kTicksAt2000;
+}
+
 }  // namespace profile

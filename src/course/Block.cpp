@@ -30,9 +30,24 @@ void Block::describe(TypeBuilder<Block>& t) {
 void Block::onStart() { layout(); }
 
 std::vector<int32_t> Block::positionsFor(const std::array<int32_t, 4>& row, int32_t n) {
-  std::vector<int32_t> out;
-  for (int32_t p : row)
-    if (p < n) out.push_back(p);
+  // A block whose own entry names a place the set has keeps it; the places left over go to the others,
+  // in order, so the layout stays a permutation of the set's own places.
+  std::vector<int32_t> out(static_cast<size_t>(n), -1);
+  std::array<bool, 4> taken{};
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t p = row[static_cast<size_t>(i)];
+    if (p >= 0 && p < n && !taken[static_cast<size_t>(p)]) {
+      out[static_cast<size_t>(i)] = p;
+      taken[static_cast<size_t>(p)] = true;
+    }
+  }
+  int32_t next = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (out[static_cast<size_t>(i)] >= 0) continue;
+    while (taken[static_cast<size_t>(next)]) ++next;
+    out[static_cast<size_t>(i)] = next;
+    taken[static_cast<size_t>(next)] = true;
+  }
   return out;
 }
 
@@ -49,7 +64,7 @@ void Block::layout() {
     xs.push_back(at(block, i)->placement().position().x);
   }
   Vec3 first = at(block, 0)->placement().position();
-  // The table names blocks a smaller set lacks; its entries below n keep the layout a permutation.
+  // The table names blocks a smaller set lacks: those blocks take the places left over.
   std::vector<int32_t> from = positionsFor(blockPositionsArrays[static_cast<size_t>(row_)], n);
   for (int32_t i = 0; i < n; ++i)
     at(block, i)->placement().setPosition({xs[static_cast<size_t>(from[static_cast<size_t>(i)])], first.y, first.z});

@@ -22,7 +22,7 @@ void Swimmer::describe(TypeBuilder<Swimmer>& t) {
 }
 
 void Swimmer::onStart() {
-  anim = SwimmerCharacter->get<Animator>();
+  anim = SwimmerCharacter.req("SwimmerCharacter").get<Animator>();
   temppositon = placement().position();
 }
 
@@ -35,7 +35,11 @@ void Swimmer::onFrame(float) {
   placement().setPosition(temppositon);
 
   SceneObject& figure = SwimmerCharacter.req("SwimmerCharacter");
-  PlayerController& pc = PlayerController::Instance.req("PlayerController");
+  // The character can be gone (a fall off the bridge into a clean-up volume): nothing to flee from, and no
+  // line a frame about it, as the camera and the progress bar do.
+  PlayerController* character = PlayerController::Instance.get();
+  if (!character) return;
+  PlayerController& pc = *character;
   const float d = distance(figure.placement().position(), pc.placement().position());
   if (!IsPlayerNear && d < DistanceFromShark) {
     if (auto* path = figure.get<SceneTweenSet>()) path->kill();

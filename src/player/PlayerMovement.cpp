@@ -37,6 +37,8 @@ void PlayerMovement::onPhysicsStep(float dt) {
   const PointerState& p = engine().input().pointer();
   if (p.pressed) {
     MouseDown();
+    // The finger may have moved since the press went down (frames without a step): that motion counts now.
+    if (p.held) HMovementSelf(dt);
   } else if (p.held && canDrag) {
     HMovementSelf(dt);
   } else if (p.released && !IsSharkAttacked) {
@@ -67,7 +69,7 @@ void PlayerMovement::MouseDown() {
   pressView_ = cam.pose();
   Vec3 pos = placement().position();
   screenPoint = cam.worldToScreen(pos, pressView_);
-  Vec2 pointer = engine().input().pointerPosition();
+  Vec2 pointer = engine().input().pointerPressPosition();
   offset = pos - cam.screenToWorld({pointer.x, pointer.y, screenPoint.z}, pressView_);
 }
 

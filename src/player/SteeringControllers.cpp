@@ -49,7 +49,8 @@ void Player::onPhysicsStep(float dt) {
   if (!gm.isGameStart) return;
   const PointerState& p = engine().input().pointer();
   Placement& self = placement();
-  if (p.pressed) PreviousX = p.position.x;
+  // From where the press went down: motion made before this step saw the press still turns.
+  if (p.pressed) PreviousX = p.pressPosition.x;
   if (p.held) {
     currentX = p.position.x;
     const float sens = usableSensitivity(sensitivity, 1.f);
@@ -80,7 +81,7 @@ void Rotate::onPhysicsStep(float dt) {
   Placement& self = placement();
   if (p.pressed) {
     _isRotating = true;
-    _mouseReference = pointer3(in);
+    _mouseReference = {p.pressPosition.x, p.pressPosition.y, 0.f};
     isAngleSetToZero = false;
   }
   if (p.released) {

@@ -21,14 +21,14 @@ int32_t GemsCollectionControll::imageCount() const { return static_cast<int32_t>
 void GemsCollectionControll::onActivate() {
   index = index1 = index2 = 0;
   paid_ = false;
-  credited_ = 0.f;
+  credited_ = 0.0;
+  reward_ = totalCash;
   NextCashFloat();
   int32_t n = imageCount();
   if (n == 0) {
     // No images to fly: credit the whole amount at once.
     pricepercash = totalCash;
-    GameManager::Instance->uiManager->AddGemsUpdate(totalCash);
-    credited_ = totalCash;
+    GameManager::Instance->uiManager->creditGems(totalCash);
     paid_ = true;
     object().setActive(false);
     if (whenPaid) whenPaid();
@@ -88,8 +88,11 @@ void GemsCollectionControll::landing() {
     object().setActive(false);
     if (SoundSource* src = object().get<SoundSource>()) src->pause();
   }
-  GameManager::Instance->uiManager->AddGemsUpdate(pricepercash);
-  credited_ += pricepercash;
+  // Each landing brings the flight's credit to its share of the whole, measured on the stored total: float
+  // shares added one by one came out short (ten of 3.3 stored 32.999996), the last pays what is left.
+  const int32_t n = imageCount();
+  const double owed = index2 >= n ? reward_ : reward_ * index2 / n;
+  credited_ += GameManager::Instance->uiManager->creditGems(owed - credited_);
   if (index2 >= imageCount() && !paid_) {
     paid_ = true;
     if (whenPaid) whenPaid();

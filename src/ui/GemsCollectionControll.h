@@ -31,13 +31,14 @@ class GemsCollectionControll : public eng::Component {
   std::function<void()> whenPaid;
   bool paid() const { return paid_; }
   // What this flight has credited so far.
-  float credited() const { return credited_; }
+  double credited() const { return credited_; }
 
  private:
   void landing();
   int32_t imageCount() const;
   bool paid_ = false;
-  float credited_ = 0.f;
+  double reward_ = 0.0;    // totalCash at the flight's start
+  double credited_ = 0.0;  // what this flight's landings have added to the stored total
 };
 
 class GemsMove : public eng::Component {

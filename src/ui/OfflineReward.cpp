@@ -1,6 +1,7 @@
 #include "ui/OfflineReward.h"
 
-#include <limits>
+#include <algorithm>
+#include <optional>
 
 #include "core/GameManager.h"
 #include "core/Profile.h"
@@ -26,11 +27,9 @@ void OfflineReward::describe(TypeBuilder<OfflineReward>& t) {
 
 int32_t OfflineReward::rewardFor(int64_t minutes) {
   if (minutes < 60) return 0;
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  // In 64 bits: 32 would wrap after about four years away.
-  if (minutes > std::numeric_limits<int64_t>::max() / 1000) return static_cast<int32_t>(kMax);
-  int64_t gems = minutes * 1000 / 3600;
-  return static_cast<int32_t>(gems < kMax ? gems : kMax);
+  // Longer absences (about four years) count as this long: the most a 32-bit minutes x 1000 holds.
+  minutes = std::min(minutes, kMaxMinutesAway);
+  return static_cast<int32_t>(minutes * 1000 / 3600);
 }
 
 std::string OfflineReward::nowStamp() const {
@@ -54,7 +53,10 @@ void OfflineReward::welcomeBackReward() {
   Ticks now = toTicks(clock.nowLocal());
   currentDate = fromTicks(now);
   std::string stored = OfflineTimer();
-  auto then = profile::decodeLocalTime(stored, [&clock](int64_t utc) { return int64_t(clock.utcOffsetAt(utc)) * kTicksPerSecond; });
+  std::optional<int64_t> then;
+  // Only a stamp the game could have written counts: a damaged "0" once read as year 1 and paid millions.
+  if (profile::isWrittenStamp(stored))
+    then = profile::decodeLocalTime(stored, [&clock](int64_t utc) { return int64_t(clock.utcOffsetAt(utc)) * kTicksPerSecond; });
   if (!then) {
     // A stamp we cannot read counts as now: no reward, and the start stores a good one.
     log().warning("OfflineReward: the stored time \"" + stored + "\" is not a time stamp; no welcome-back reward");

@@ -36,7 +36,8 @@ class OfflineReward : public eng::Component {
   void openMenuPanel();
 
   // Gems for whole minutes away: none below an hour (or for a clock set back), else minutes x 1000 / 3600,
-  // computed in 64 bits and capped at the 32-bit maximum.
+  // with the minutes capped at kMaxMinutesAway (596,523 gems at most).
+  static constexpr int64_t kMaxMinutesAway = 2'147'483;
   static int32_t rewardFor(int64_t minutes);
 
  private:

@@ -125,15 +125,18 @@ void UiManager::SetStagesBar(int32_t playerScore) {
       .owner(*this);
 }
 
-void UiManager::AddGemsUpdate(float value) {
+void UiManager::AddGemsUpdate(float value) { creditGems(value); }
+
+double UiManager::creditGems(double value) {
   GameManager& gm = GameManager::Instance.req("GameManager");
-  gm.set_totalGems(gm.totalGems() + value);
+  double gained = gm.addGems(value);
   showGems();
+  return gained;
 }
 
 void UiManager::UpdateGemsCountTxt(Vec3 gemsposition, int32_t Price) {
   GameManager& gm = GameManager::Instance.req("GameManager");
-  gm.set_totalGems(gm.totalGems() + static_cast<float>(Price));
+  gm.addGems(Price);
   showGems();
   SceneObject& parent = gamePlay.gemsParent.req("gemsParent");
   if (parent.childCount() == 0) return;  // gems credited, nothing to launch
@@ -188,9 +191,9 @@ void UiManager::onQuit() {
   GameManager* gm = GameManager::Instance.get();
   if (!levelWon_ || !gm || gm->currentLevel() != wonLevel_) return;  // no win on screen, or Next has stored it
   const GemsCollectionControll* flight = levelComplete.gemsCollectionControll.get();
-  float owed = static_cast<float>(levelReward_);
-  if (flight) owed = flight->paid() ? 0.f : owed - flight->credited();
-  if (owed > 0.f) AddGemsUpdate(owed);
+  double owed = levelReward_;
+  if (flight) owed = flight->paid() ? 0.0 : owed - flight->credited();
+  if (owed > 0.0) creditGems(owed);
   gm->set_currentLevel(addSat(wonLevel_, 1));
   engine().log().info("level complete: left on the level-complete screen; the reward is paid and the next level stored");
 }

@@ -78,6 +78,8 @@ class UiManager : public eng::Component {
   void DistanceBarControll();
   void SetStagesBar(int32_t playerScore);
   void AddGemsUpdate(float value);
+  // Credits gems (computed in double) and shows the total; returns what the stored total gained.
+  double creditGems(double value);
   void UpdateGemsCountTxt(eng::Vec3 gemsposition, int32_t Price);
   eng::Routine GameComplete(float delay);
   eng::Routine GameOver(float delay);

@@ -77,11 +77,15 @@ TEST_F(BlockTest, RowOneOfFourNamesAndPlacesTheBlocksAsItsTableSays) {
   }
 }
 
-TEST_F(BlockTest, ASmallerSetTakesTheRowsEntriesBelowItsSizeSoEveryBlockKeepsAPlace) {
+// A block whose own entry is a place of the set stands there; the others take the places left over, in
+// order. Keeping only the entries below n, in order, moved blocks whose entry was valid (level 8, row 1:
+// "Chatting", block 2 of three, stood at x[0] where the table gives it x[2]).
+TEST_F(BlockTest, ASmallerSetKeepsEachValidEntryAndGivesTheLeftOverPlacesToTheRest) {
   struct Row {
     int row, n;
     std::vector<int32_t> from;
-  } rows[] = {{1, 2, {1, 0}}, {1, 3, {1, 2, 0}}, {2, 3, {2, 0, 1}}, {3, 2, {0, 1}}, {0, 1, {0}}, {2, 4, {3, 2, 0, 1}}};
+  } rows[] = {{1, 2, {1, 0}},    {1, 3, {1, 0, 2}}, {2, 2, {0, 1}}, {2, 3, {1, 2, 0}}, {3, 2, {1, 0}},
+              {3, 3, {2, 0, 1}}, {0, 1, {0}},       {0, 3, {0, 1, 2}}, {2, 4, {3, 2, 0, 1}}};
   for (auto& r : rows) EXPECT_EQ(Block::positionsFor(set().blockPositionsArrays[size_t(r.row)], r.n), r.from) << r.row << "/" << r.n;
   for (int row = 0; row < 4; ++row)
     for (int n = 1; n <= 4; ++n) {

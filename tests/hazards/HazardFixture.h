@@ -45,6 +45,18 @@ struct HazardFixture : GameFixture {
     for (auto& l : engine->log().lines()) n += l.level == eng::LogLevel::Error;
     return n;
   }
+  std::string allErrors() {
+    std::string out;
+    for (auto& l : engine->log().lines())
+      if (l.level == eng::LogLevel::Error) out += l.text + "\n";
+    return out;
+  }
+  // A hazard level plays without error lines; a test that provokes some says how many.
+  size_t expectedErrors = 0;
+  void TearDown() override {
+    if (!engine) return;
+    EXPECT_EQ(errors(), expectedErrors) << allErrors();
+  }
   // Before tap-to-play nothing moves the character, so it goes where it is put (one physics step).
   void putPlayerAt(const eng::Vec3& p) {
     player().placement().setPosition(p);

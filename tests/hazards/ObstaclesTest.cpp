@@ -3,7 +3,9 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SpringJoint.h"
 #include "platform/core/Time.h"
+#include "platform/ui/UiText.h"
 #include "player/PlayerMovement.h"
+#include "ui/RunScoreLabel.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -169,6 +171,9 @@ TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded
   seconds(3.0);
   EXPECT_TRUE(comp<UiManager>("Canvas").levelFailed.panel->activeInScene());
   EXPECT_EQ(frameFaults(), 0u);
+  // The failed screen's score line shows the score the level ended with (it once stopped with a line).
+  EXPECT_EQ(comp<UiText>("Canvas/LevelFailed/ScoreLine").text(), comp<RunScoreLabel>("Canvas/LevelFailed/ScoreLine").textFor(10.f));
+  expectedErrors = faults + 1;
   ASSERT_FALSE(camera.absent());
   EXPECT_EQ(camera->placement().position(), stood);
   // A reload brings the character back.

@@ -128,6 +128,32 @@ TEST_F(SwimmerTest, ASwimmerFirstReachedWithinRangeScreamsAndIsCaughtInTheSameFr
   EXPECT_EQ(dead[0]->name(), "DeadSwimmerFemale");
 }
 
+// With the character gone (taken by a clean-up volume after a fall off the bridge) a swimmer has nothing to
+// flee from and says nothing: it once wrote "missing reference: PlayerController" every frame until the
+// replay. What the scene itself must supply still writes its line when it is missing.
+TEST_F(SwimmerTest, WithTheCharacterGoneASwimmerIsQuietButAMissingFigureStillLogs) {
+  Swimmer& sw = swimmer({-3.f, 0.f, 300.f}, {0.f, 0.f, 300.f}, {0.f, 0.f, 320.f});
+  frames(1);
+  engine->scene().destroy(player());
+  frames(1);
+  ASSERT_TRUE(PlayerController::Instance.absent());
+  size_t before = errors();
+  frames(120);
+  EXPECT_EQ(errors(), before);
+  EXPECT_EQ(sw.placement().position().x, -3.f);  // still held where it swims
+  Swimmer& bare = swimmer({-3.f, 0.f, 310.f}, {0.f, 0.f, 310.f}, {0.f, 0.f, 320.f});
+  bare.SwimmerCharacter = nullptr;
+  frames(1);  // its start and its first frame each stop at the missing figure
+  EXPECT_EQ(errors(), before + 2);
+  frames(1);
+  EXPECT_EQ(errors(), before + 3);
+  std::string last;
+  for (auto& l : engine->log().lines())
+    if (l.level == LogLevel::Error) last = l.text;
+  EXPECT_NE(last.find("Swimmer on 'TestSwimmer', onFrame: missing reference: SwimmerCharacter"), std::string::npos) << last;
+  expectedErrors = errors();
+}
+
 TEST_F(SwimmerTest, TheFlightIsAStepPerFrameSoItIsFasterAtAHigherFrameRate) {
   struct Row {
     double dt;
@@ -240,8 +266,11 @@ TEST_F(SwimmerTest, TheSharkVolumesFlipTheSharkFlagInAndOut) {
   EXPECT_FALSE(pc().IsSharkAttack);
   putPlayerAt(at("Levels/Level6/Water/SharkIn").placement().position());
   EXPECT_TRUE(pc().IsSharkAttack);
-  EXPECT_TRUE(at("PlayerRoot/Player/SharkFin").activeSelf());  // the costume of the shark
+  EXPECT_TRUE(at("PlayerRoot/Player/Model/SharkForm").activeSelf());  // the shark the character becomes
+  EXPECT_FALSE(at("PlayerRoot/Player/Model/Human").activeSelf());
   putPlayerAt(at("Levels/Level6/Water/SharkOut").placement().position());
   EXPECT_FALSE(pc().IsSharkAttack);
-  EXPECT_FALSE(at("PlayerRoot/Player/SharkFin").activeSelf());
+  EXPECT_FALSE(at("PlayerRoot/Player/Model/SharkForm").activeSelf());
+  EXPECT_TRUE(at("PlayerRoot/Player/Model/Human").activeSelf());
+  EXPECT_TRUE(at("PlayerRoot/Player/Model/Outfits").activeSelf());
 }

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "GameFixture.h"
 #include "core/GameManager.h"
 #include "platform/path/CoursePath.h"
@@ -171,6 +173,56 @@ TEST_F(PlayerMovementTest, APressOrReleaseInAFrameWithoutAPhysicsStepIsSeenByThe
   steps(10);
   EXPECT_LT(turn(), 0.1f);  // back to straight ahead
   EXPECT_EQ(player().position().x, x);
+}
+
+// A finger that moves before the step that sees its press keeps that motion: the drag starts where the
+// press went down. At 240 fps a step comes every 4.8 frames; a press followed one frame later by a move
+// once left the character at x = 0 in most phases of the step grid (the press point was read as the moved
+// one), while a press seen before the move reached x of about 1.4.
+TEST_F(PlayerMovementTest, TheMotionBeforeTheStepThatSeesThePressStillCounts) {
+  std::vector<float> reached;
+  for (int phase = 0; phase < 6; ++phase) {
+    SCOPED_TRACE(phase);
+    ASSERT_TRUE(engine->loadScene());
+    startInPlace();
+    for (int f = 0; f < phase; ++f) frames(1, 1.0 / 240);
+    press(360.f);
+    frames(1, 1.0 / 240);
+    move(560.f);
+    frames(240, 1.0 / 240);
+    EXPECT_TRUE(pm().canDrag);
+    reached.push_back(player().position().x);
+    release();
+  }
+  for (float x : reached) {
+    EXPECT_GT(x, 1.f);
+    EXPECT_NEAR(x, reached[0], 0.02f);
+  }
+}
+
+// 60 fps on the 50 Hz step: one frame in six runs no step. A press there and a move in the next frame
+// count as if the step had seen the press first.
+TEST_F(PlayerMovementTest, APressInAFrameWithoutAStepStartsTheDragAtThePressPoint) {
+  float x[2];
+  for (int late = 0; late < 2; ++late) {
+    ASSERT_TRUE(engine->loadScene());
+    startInPlace();
+    press(360.f);
+    if (late) {
+      frames(1, 0.01);  // no step: the press waits for the next one
+    } else {
+      steps(1);
+    }
+    move(560.f);
+    steps(1);
+    EXPECT_TRUE(pm().canDrag);
+    EXPECT_GT(pm().cursorPosition.x, 1.f) << late;
+    steps(60);
+    x[late] = player().position().x;
+    release();
+  }
+  EXPECT_GT(x[0], 1.f);
+  EXPECT_NEAR(x[1], x[0], 0.02f);
 }
 
 // The camera follows the character sideways; the drag maps through the camera as it stood at the press,

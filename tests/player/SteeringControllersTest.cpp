@@ -56,6 +56,38 @@ TEST_F(SteeringTest, PlayerTurnsToMinus30AtTwoHundredAsItDoesFarTheOtherWay) {
   }
 }
 
+// The press may reach a step only after the finger has moved (a frame without a step between them): the
+// turn still counts from where the press went down, as it does when a step sees the press first.
+TEST_F(SteeringTest, PlayerAndRotateCountTheMotionMadeBeforeAStepSawThePress) {
+  gm().isGameStart = true;
+  float xRot[2], aim[2];
+  for (int late = 0; late < 2; ++late) {
+    Player& p = make<Player>();
+    Rotate& r = make<Rotate>();
+    p.speed = 0.f;
+    input().pointerDown({300.f, 500.f});
+    if (late) {
+      frames(1, 0.01);  // no step
+    } else {
+      step();
+    }
+    input().pointerMove({310.f, 500.f});
+    if (late) {
+      frames(1, 0.01);  // the step that sees the press and the move together
+    } else {
+      step();
+    }
+    xRot[late] = p.xRot;
+    aim[late] = r._rotation.y;
+    input().pointerUp();
+    step();
+  }
+  EXPECT_NE(xRot[0], 0.f);
+  EXPECT_FLOAT_EQ(xRot[1], xRot[0]);
+  EXPECT_FLOAT_EQ(aim[0], 10.f * 0.12f);
+  EXPECT_FLOAT_EQ(aim[1], aim[0]);
+}
+
 TEST_F(SteeringTest, PlayerWithAStillFingerTurnsBackAndAdvancesWithinItsLimits) {
   gm().isGameStart = true;
   Player& p = make<Player>(Vec3(0.f, 0.f, 20.f));

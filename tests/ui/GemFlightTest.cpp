@@ -1,6 +1,8 @@
 // Gem flights in game time: the reward flight's landings and shares, and a single HUD gem's trip.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "GameFixture.h"
 #include "core/GameManager.h"
@@ -164,4 +166,60 @@ TEST_F(GemFlightTest, APoolImageWithoutItsFlightIsAContentFaultAfterTheGemsAreCr
   }
   EXPECT_FLOAT_EQ(gm().totalGems(), 1.f);  // credited before the fault
   EXPECT_FALSE(bare.activeSelf());
+}
+
+// A flight pays its whole reward to the gem: the total after the last landing is the start plus the reward,
+// exactly. Ten float shares of 3.3 once stored 32.999996 after two hours away (the HUD showed 32), and
+// from 250 a reward of 19 stored 268.99994; a third of the welcome-back rewards came out a gem short.
+TEST_F(GemFlightTest, EveryFlightCreditsExactlyItsReward) {
+  struct Flight {
+    const char* screen;
+    std::vector<int> rewards;
+  } flights[] = {{"Canvas/WelcomeBack", {}}, {"Canvas/LevelComplete", {}}};
+  for (int r = 16; r <= 140; ++r) flights[0].rewards.push_back(r);
+  for (int r : {1333, 2999, 596523}) flights[0].rewards.push_back(r);
+  for (int level = 0; level <= 40; level += 3) flights[1].rewards.push_back(level * 10 + 100);
+  for (auto& f : flights) {
+    at(f.screen).setActive(true);
+    frames(1);  // the screen's own start has run
+    GemsCollectionControll& c = comp<GemsCollectionControll>(std::string(f.screen) + "/RewardFlight");
+    for (float start : {0.f, 250.f, 7.25f}) {
+      for (int reward : f.rewards) {
+        SCOPED_TRACE(testing::Message() << f.screen << " from " << start << ": " << reward);
+        gm().set_totalGems(start);
+        c.totalCash = float(reward);
+        c.object().setActive(true);
+        for (int i = 0; i < 300 && !c.paid(); ++i) frames(1);
+        ASSERT_TRUE(c.paid());
+        EXPECT_EQ(gm().totalGems(), start + float(reward));
+        EXPECT_EQ(hudGems(), std::to_string(int(start) + reward));
+      }
+    }
+  }
+}
+
+// Chest batches credit whole gems on top of any total, and every credit stops at 2^24 (16,777,216), where a
+// 32-bit float stops holding whole gems, instead of being rounded away a little at a time.
+TEST_F(GemFlightTest, ChestBatchesAddUpExactlyAndTheTotalStopsAtTwoToTheTwentyFour) {
+  at("Canvas/HUD").setActive(true);
+  for (float start : {0.f, 7.25f, 250.f, 16777000.f}) {
+    gm().set_totalGems(start);
+    for (int batch = 0; batch < 9; ++batch) ui().UpdateGemsCountTxt({100.f, 100.f, 0.f}, 5);
+    EXPECT_EQ(gm().totalGems(), start + 45.f) << start;
+  }
+  struct Row {
+    float before;
+    double add;
+    float after;
+  } rows[] = {{16777215.f, 1.0, 16777216.f},  {16777215.f, 5.5, 16777216.f}, {16777216.f, 1.0, 16777216.f},
+              {16777210.f, 45.0, 16777216.f}, {3e7f, 5.0, 16777216.f},       {100.f, -30.0, 70.f}};
+  for (auto& r : rows) {
+    gm().set_totalGems(r.before);
+    gm().addGems(r.add);
+    EXPECT_EQ(gm().totalGems(), r.after) << r.before << " + " << r.add;
+  }
+  gm().set_totalGems(16777200.f);
+  ui().UpdateGemsCountTxt({100.f, 100.f, 0.f}, 45);
+  ui().AddGemsUpdate(5.5f);
+  EXPECT_EQ(gm().totalGems(), 16777216.f);
 }

@@ -42,14 +42,13 @@ struct OfflineRewardTest : GameFixture {
   std::string amount() { return comp<UiText>("Canvas/WelcomeBack/Amount").text(); }
 };
 
-TEST(OfflineRewardRule, NoneBelowAnHourThenAThousandGemsAnHourCappedAt32Bits) {
-  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+TEST(OfflineRewardRule, NoneBelowAnHourThenAThousandGemsAnHourCappedAtAboutFourYears) {
   struct Row {
     int64_t minutes;
     int32_t reward;
   } rows[] = {{-600, 0}, {0, 0}, {59, 0}, {60, 16}, {120, 33}, {480, 133}, {1440, 400}, {10080, 2800},
-              {2147484, 596523},  // past the minutes at which a 32-bit product would wrap
-              {7730941133, kMax}, {std::numeric_limits<int64_t>::max(), kMax}};
+              {2147483, 596523}, {2147484, 596523},  // past the minutes at which a 32-bit product would wrap
+              {7730941133, 596523}, {std::numeric_limits<int64_t>::max(), 596523}};
   for (auto& r : rows) EXPECT_EQ(OfflineReward::rewardFor(r.minutes), r.reward) << r.minutes;
 }
 
@@ -77,7 +76,7 @@ TEST_F(OfflineRewardTest, TimeAwayDecidesBetweenThePanelAndTheMenu) {
       {8 * kTicksPerHour, "133"},
       {24 * kTicksPerHour, "400"},
       {7 * kTicksPerDay, "2800"},
-      {5 * 365 * kTicksPerDay, "730000"},
+      {5 * 365 * kTicksPerDay, "596523"},  // longer than 2,147,483 minutes counts as that long
       {-3 * kTicksPerHour, nullptr},  // the clock was set back
   };
   for (auto& r : rows) {
@@ -112,7 +111,12 @@ TEST_F(OfflineRewardTest, ADaylightSavingChangeWhileAwayCountsInLocalTime) {
 }
 
 TEST_F(OfflineRewardTest, AStampThatIsNoTimeCountsAsNowWithOneWarningAndIsReplaced) {
-  const char* bad[] = {"garbage", "", "12abc", "99999999999999999999", "3200000000000000000"};
+  // Texts that parse but that the game never writes are damaged too: a bare "0" (it read as year 1 and paid
+  // 295,907,000 gems), a moment without the local-time mark, a marked moment before 2000.
+  const std::string unmarked = std::to_string(utcOf("2026-12-23T07:00:00Z"));
+  const std::string before2000 = stampAt(utcOf("1999-12-31T23:00:00Z"));
+  const char* bad[] = {"garbage", "", "12abc", "99999999999999999999", "3200000000000000000", "0", "-1",
+                       unmarked.c_str(), before2000.c_str()};
   int before = warnings();
   for (const char* text : bad) {
     startWith(text);

@@ -143,7 +143,7 @@ TEST_F(ScreensTest, LevelCompleteShowsThePanelAfterTheDelayThenCountsTheChestMet
     EXPECT_EQ(gm().chestPercentage(), r.stored);
     seconds(0.2);  // 2 s after the finish
     EXPECT_TRUE(at("Canvas/LevelComplete").activeSelf());
-    EXPECT_EQ(gm().chestPercentage(), r.stored + 35);  // stored at once, unclamped
+    EXPECT_EQ(gm().chestPercentage(), std::min(r.stored + 35, 134));  // stored at once; the meter holds one win past full
     EXPECT_EQ(text("Canvas/LevelComplete/Chest/Percent"), r.firstText);
     EXPECT_FLOAT_EQ(comp<FillImage>("Canvas/LevelComplete/Chest/Fill").fill(), r.firstFill);
     EXPECT_EQ(text("Canvas/LevelComplete/Reward"), r.reward);

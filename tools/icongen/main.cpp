@@ -84,6 +84,19 @@ Sdf unite(std::vector<Sdf> parts) {
 Sdf cut(Sdf a, Sdf b) {
   return [=](P p) { return std::max(a(p), -b(p)); };
 }
+Sdf intersect(Sdf a, Sdf b) {
+  return [=](P p) { return std::max(a(p), b(p)); };
+}
+// A five-pointed star, point up.
+Sdf star(P c, float outer, float inner) {
+  std::vector<P> v;
+  for (int i = 0; i < 10; ++i) {
+    float a = -kPi / 2 + float(i) * kPi / 5;
+    float r = i % 2 ? inner : outer;
+    v.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return polygon(v);
+}
 
 bool write(const std::string& dir, const std::string& name, const Sdf& f) {
   std::vector<unsigned char> px(kSize * kSize);
@@ -134,6 +147,33 @@ int main(int argc, char** argv) {
   icons.push_back({"face-happy", unite({circle({22, 25}, 4.5f), circle({42, 25}, 4.5f), arc({32, 30}, 15.f, 3.2f, 0.45f, kPi - 0.45f)})});
   icons.push_back({"face-angry", unite({circle({22, 29}, 4.f), circle({42, 29}, 4.f), segment({14, 18}, {27, 23}, 3.f), segment({50, 18}, {37, 23}, 3.f),
                                         arc({32, 56}, 14.f, 3.2f, kPi + 0.6f, 2 * kPi - 0.6f)})});
+  // Emoji layers, each tinted by the UI and drawn over the face (see the scene's face_icon): a darker rim,
+  // a shine, and the features of a laugh, starry eyes, anger and tears.
+  {
+    const Sdf grin = cut(circle({32, 37}, 15.f), box({32, 26}, {17, 11}, 0.f));
+    icons.push_back({"face-rim", circle({32, 32}, 31.f)});
+    icons.push_back({"face-shine", cut(circle({27, 24}, 19.f), circle({31, 29}, 19.f))});
+    icons.push_back({"face-laugh-eyes", unite({arc({21, 28}, 6.5f, 2.6f, kPi + 0.35f, 2 * kPi - 0.35f),
+                                               arc({43, 28}, 6.5f, 2.6f, kPi + 0.35f, 2 * kPi - 0.35f)})});
+    icons.push_back({"face-grin", grin});
+    icons.push_back({"face-teeth", intersect(box({32, 39.5f}, {14, 2.6f}, 0.5f), grin)});
+    icons.push_back({"face-tongue", intersect(circle({32, 50}, 7.f), grin)});
+    icons.push_back({"face-cheeks", unite({circle({13, 40}, 5.f), circle({51, 40}, 5.f)})});
+    icons.push_back({"face-star-eyes", unite({star({21, 26}, 9.f, 4.f), star({43, 26}, 9.f, 4.f)})});
+    icons.push_back({"face-smile", arc({32, 33}, 15.f, 3.4f, 0.35f, kPi - 0.35f)});
+    icons.push_back({"face-angry-brows", unite({segment({13, 18}, {27, 25}, 3.2f), segment({51, 18}, {37, 25}, 3.2f)})});
+    icons.push_back({"face-angry-eyes", unite({cut(circle({22, 31}, 5.f), segment({10, 22}, {30, 30}, 2.5f)),
+                                               cut(circle({42, 31}, 5.f), segment({54, 22}, {34, 30}, 2.5f))})});
+    icons.push_back({"face-gritted", box({32, 46}, {13, 6}, 3.5f)});
+    icons.push_back({"face-gritted-teeth", box({32, 46}, {11, 3.6f}, 1.8f)});
+    icons.push_back({"face-gritted-lines", unite({segment({20, 46}, {44, 46}, 0.9f), segment({26.5f, 42}, {26.5f, 50}, 0.9f),
+                                                  segment({32, 42}, {32, 50}, 0.9f), segment({37.5f, 42}, {37.5f, 50}, 0.9f)})});
+    icons.push_back({"face-sad-eyes", unite({circle({22, 30}, 4.5f), circle({42, 30}, 4.5f), segment({14, 22}, {26, 18}, 2.2f),
+                                             segment({50, 22}, {38, 18}, 2.2f)})});
+    icons.push_back({"face-eye-shine", unite({circle({23.5f, 28.5f}, 1.6f), circle({43.5f, 28.5f}, 1.6f)})});
+    icons.push_back({"face-sad-mouth", arc({32, 53}, 11.f, 3.f, kPi + 0.55f, 2 * kPi - 0.55f)});
+    icons.push_back({"face-tear", unite({circle({16, 44}, 4.5f), polygon({{16, 33}, {20.2f, 42}, {11.8f, 42}})})});
+  }
   icons.push_back({"chest", unite({box({32, 44}, {24, 13}, 3.f), box({32, 25}, {26, 9}, 6.f)})});
   icons.push_back({"chest-bands", unite({box({18, 38}, {3, 20}, 1.f), box({46, 38}, {3, 20}, 1.f), box({32, 36}, {5, 6}, 2.f)})});
   icons.push_back({"triangle", polygon({{32, 8}, {58, 54}, {6, 54}})});

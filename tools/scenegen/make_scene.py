@@ -174,12 +174,14 @@ def materials():
 
 # ---- the player ------------------------------------------------------------------------------------
 
-WALK_STATES = ["Idle"] + ["Walk%d" % i for i in range(9)] + ["Happy", "Pushing", "Sleep", "Attack"]
+WALK_STATES = ["Idle"] + ["Walk%d" % i for i in range(9)] + ["Happy", "Pushing", "Sleep", "Attack", "Dance", "Sad"]
 
 
-def animator(states, triggers, initial="Idle"):
-    return comp("Animator", states=states, initialState=initial,
-                transitions=[{"from": "*", "trigger": t, "to": t} for t in triggers])
+def animator(states, triggers, initial="Idle", timed=None):
+    settings = {"states": states, "initialState": initial, "transitions": [{"from": "*", "trigger": t, "to": t} for t in triggers]}
+    if timed:
+        settings["timedStates"] = timed  # poses that end by themselves (the bite returns to the run)
+    return comp("Animator", **settings)
 
 
 MATERIALS.update({"Backpack": "#e84a5fff", "Scarf": "#ffc629ff", "Stripe": "#ffffffff", "Hood": "#d9822bff", "Gown": "#14141cff",
@@ -203,18 +205,132 @@ def outfit_details(i):
     return details[i]
 
 
+MATERIALS.update({"EyeWhite": "#ffffffff", "Pupil": "#1b1f3bff", "Mouth": "#8a1f2bff", "Tongue": "#ff7a8aff", "Cheek": "#ff9a8aff",
+                  "Tear": "#7fd3ffff", "Brow": "#3b2a1aff", "Shoe": "#2d3142ff", "Sole": "#ffffffff", "Shark": "#6f8fb0ff",
+                  "SharkBelly": "#eef4faff", "SharkEye": "#10131fff", "Wake": "#ffffff90"})
+
+
+def pose(state, rotation=(0, 0, 0), offset=(0, 0, 0), swing=(0, 0, 0), per_second=1.6, phase=0.0):
+    return {"state": state, "rotation": list(rotation), "offset": list(offset), "swing": list(swing), "perSecond": per_second,
+            "phase": phase}
+
+
 def limbs():
-    """Arms and legs hung from shoulder and hip pivots so they swing in the run cycle, opposite pairs in step."""
-    def limb(name, x, y, length, width, material, phase, degrees, shoe=False):
-        kids = [obj("Mesh", mesh("Capsule", material), pos=(0, -length / 2, 0), scale=(width, length / 2, width))]
-        if shoe:
-            kids.append(obj("Shoe", mesh("RoundedBox", "Materials/Outfit4"), pos=(0, -length - 0.02, 0.05), scale=(0.17, 0.1, 0.27)))
-        return obj(name, comp("LimbSwing", degrees=degrees, phase=phase, stepsPerSecond=1.6), pos=(x, y, 0), children=kids)
-    return [limb("LegL", -0.12, 0.62, 0.5, 0.16, "Materials/Outfit7", 0.0, 30.0, shoe=True),
-            limb("LegR", 0.12, 0.62, 0.5, 0.16, "Materials/Outfit7", 0.5, 30.0, shoe=True),
-            limb("ArmL", -0.33, 1.3, 0.46, 0.12, "Materials/Skin", 0.5, 40.0),
-            limb("ArmR", 0.33, 1.3, 0.46, 0.12, "Materials/Skin", 0.0, 40.0),
-            shadow(1.0)]
+    """Arms and legs hung from shoulder and hip pivots, posed by the character's state: a run with arms swinging
+    against the legs, arms up to cheer and dance, forward to push, hanging when sad."""
+    def leg(name, x, phase):
+        side = -1 if x < 0 else 1
+        return obj(name, comp("StatePose", poses=[
+            pose("Walk", swing=(38, 0, 0), phase=phase),
+            pose("Pushing", rotation=(-10, 0, 0), swing=(24, 0, 0), per_second=2.2, phase=phase),
+            pose("Dance", rotation=(-8, 0, 6 * side), swing=(28, 0, 0), per_second=1.1, phase=phase),
+            pose("Happy", rotation=(0, 0, 6 * side)),
+            pose("", rotation=(0, 0, 2 * side))]), pos=(x, 0.66, 0), children=[
+            obj("Mesh", mesh("Capsule", "Materials/Outfit7"), pos=(0, -0.24, 0), scale=(0.21, 0.24, 0.21)),
+            obj("Shoe", mesh("RoundedBox", "Materials/Shoe"), pos=(0, -0.55, 0.06), scale=(0.25, 0.15, 0.38)),
+            obj("Sole", mesh("Box", "Materials/Sole"), pos=(0, -0.62, 0.06), scale=(0.26, 0.04, 0.39))])
+
+    def arm(name, x, phase):
+        side = -1 if x < 0 else 1
+        return obj(name, comp("StatePose", poses=[
+            pose("Walk", rotation=(0, 0, 9 * side), swing=(52, 0, 0), phase=phase),
+            pose("Happy", rotation=(0, 0, 150 * side), swing=(0, 0, 14), per_second=2.0),
+            pose("Dance", rotation=(0, 0, 140 * side), swing=(0, 0, 26), per_second=1.1, phase=phase),
+            pose("Pushing", rotation=(-82, 0, 6 * side), swing=(8, 0, 0), per_second=2.2, phase=phase),
+            pose("Sad", rotation=(10, 0, 4 * side)),
+            pose("Sleep", rotation=(-30, 0, 40 * side)),
+            pose("", rotation=(0, 0, 10 * side), swing=(0, 0, 3), per_second=0.5)]), pos=(x, 1.28, 0), children=[
+            obj("Mesh", mesh("Capsule", "Materials/Skin"), pos=(0, -0.2, 0), scale=(0.15, 0.2, 0.15)),
+            obj("Hand", mesh("Sphere", "Materials/Skin"), pos=(0, -0.43, 0), scale=(0.18, 0.18, 0.18))])
+
+    return [leg("LegL", -0.13, 0.0), leg("LegR", 0.13, 0.5), arm("ArmL", -0.36, 0.5), arm("ArmR", 0.36, 0.0), shadow(1.1)]
+
+
+def eyes(kind):
+    """Two eyes on the face, by expression: open (with a shine), closed in a smile, wide."""
+    parts = []
+    for side, x in (("L", -0.12), ("R", 0.12)):
+        if kind == "closed":
+            parts += [obj("Lid%sa" % side, mesh("Capsule", "Materials/Pupil"), pos=(x - 0.03, 0.34, 0.275), rot=(0, 0, -40),
+                          scale=(0.028, 0.045, 0.02)),
+                      obj("Lid%sb" % side, mesh("Capsule", "Materials/Pupil"), pos=(x + 0.03, 0.34, 0.275), rot=(0, 0, 40),
+                          scale=(0.028, 0.045, 0.02))]
+            continue
+        big = 1.25 if kind == "wide" else 1.0
+        low = -0.02 if kind == "sad" else 0.0
+        parts += [obj("Eye" + side, mesh("Sphere", "Materials/EyeWhite"), pos=(x, 0.33, 0.255), scale=(0.13 * big, 0.16 * big, 0.08)),
+                  obj("Pupil" + side, mesh("Sphere", "Materials/Pupil"), pos=(x, 0.32 + low, 0.285), scale=(0.075 * big, 0.09 * big, 0.04)),
+                  obj("Shine" + side, mesh("Sphere", "Materials/EyeWhite"), pos=(x + 0.02, 0.345 + low, 0.305), scale=(0.03, 0.03, 0.015))]
+    return parts
+
+
+def brows(tilt, y):
+    return [obj("Brow" + side, mesh("Box", "Materials/Brow"), pos=(x, y, 0.27), rot=(-15, 0, a), scale=(0.12, 0.028, 0.03))
+            for side, x, a in (("L", -0.12, -tilt), ("R", 0.12, tilt))]
+
+
+def smile(frown=False, y=0.18):
+    """A mouth line of three dots, curving up (a smile) or down (a frown)."""
+    dy = -0.02 if frown else 0.02
+    return [obj("Mouth%d" % i, mesh("Sphere", "Materials/Mouth"), pos=(x, y + (dy if i != 1 else 0), 0.262), scale=(0.06, 0.045, 0.03))
+            for i, x in enumerate((-0.065, 0.0, 0.065))]
+
+
+def face():
+    """The expressions modelled on the head, each shown in the states it belongs to."""
+    show = lambda name, states, parts: obj(name, comp("StateShow", states=states), children=parts)
+    cheeks = [obj("Cheek" + side, mesh("Sphere", "Materials/Cheek"), pos=(x, 0.22, 0.235), scale=(0.1, 0.06, 0.05))
+              for side, x in (("L", -0.2), ("R", 0.2))]
+    return [
+        show("Calm", ["Idle", "Walk", "Attack"], eyes("open") + brows(6, 0.46) + smile()),
+        show("Happy", ["Happy", "Dance"], eyes("closed") + brows(10, 0.47) + cheeks + [
+            obj("Open", mesh("Sphere", "Materials/Mouth"), pos=(0, 0.16, 0.245), scale=(0.2, 0.14, 0.08)),
+            obj("Tongue", mesh("Sphere", "Materials/Tongue"), pos=(0, 0.125, 0.27), scale=(0.11, 0.05, 0.04))]),
+        show("Sad", ["Sad", "Sleep"], eyes("sad") + brows(-22, 0.45) + smile(frown=True, y=0.16) + [
+            obj("Tear", mesh("Sphere", "Materials/Tear"), pos=(-0.17, 0.25, 0.27), scale=(0.045, 0.07, 0.03))]),
+        show("Surprised", ["Pushing"], eyes("wide") + brows(0, 0.5) + [
+            obj("Oh", mesh("Sphere", "Materials/Mouth"), pos=(0, 0.16, 0.255), scale=(0.09, 0.12, 0.05))]),
+    ]
+
+
+def head():
+    """A big round head on a pivot that nods with the run, droops when sad and bobs in the dance."""
+    return obj("Head", comp("StatePose", poses=[
+        pose("Walk", rotation=(4, 0, 0), swing=(0, 0, 3)),
+        pose("Sad", rotation=(24, 0, 0)),
+        pose("Dance", swing=(0, 0, 10), per_second=1.1),
+        pose("Happy", rotation=(-10, 0, 0)),
+        pose("Pushing", rotation=(12, 0, 0))]), pos=(0, 1.46, 0), children=[
+        obj("Skull", mesh("Sphere", "Materials/Skin"), pos=(0, 0.3, 0), scale=(0.64, 0.6, 0.6)),
+        obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 0.42, -0.05), scale=(0.68, 0.46, 0.62)),
+        obj("Fringe", mesh("Sphere", "Materials/Hair"), pos=(0.07, 0.52, 0.17), rot=(20, 0, -12), scale=(0.52, 0.2, 0.34)),
+        obj("EarL", mesh("Sphere", "Materials/Skin"), pos=(-0.31, 0.3, 0), scale=(0.1, 0.16, 0.1)),
+        obj("EarR", mesh("Sphere", "Materials/Skin"), pos=(0.31, 0.3, 0), scale=(0.1, 0.16, 0.1)),
+        *face()])
+
+
+def shark_form():
+    """The character in the water: a shark, fin up, tail sweeping as it swims; a splash as it dives in."""
+    m = lambda n: "Materials/" + n
+    tail = obj("Tail", comp("StatePose", poses=[pose("", swing=(0, 28, 0), per_second=2.2)]), pos=(0, 0.18, -0.95), children=[
+        obj("Stem", mesh("Capsule", m("Shark")), pos=(0, 0, -0.25), rot=(90, 0, 0), scale=(0.3, 0.3, 0.24)),
+        obj("Upper", mesh("Cone", m("Shark")), pos=(0, 0.2, -0.6), rot=(-55, 0, 0), scale=(0.08, 0.32, 0.3)),
+        obj("Lower", mesh("Cone", m("Shark")), pos=(0, -0.12, -0.55), rot=(-125, 0, 0), scale=(0.08, 0.22, 0.24))])
+    body = obj("Swim", comp("StatePose", poses=[pose("", swing=(0, 6, 4), per_second=2.2, phase=0.25)]), children=[
+        obj("Body", mesh("Capsule", m("Shark")), pos=(0, 0.16, 0), rot=(90, 0, 0), scale=(0.9, 1.05, 0.75)),
+        obj("Belly", mesh("Capsule", m("SharkBelly")), pos=(0, 0.02, 0.08), rot=(90, 0, 0), scale=(0.72, 0.9, 0.5)),
+        obj("Fin", mesh("Cone", m("Shark")), pos=(0, 0.8, -0.1), rot=(-18, 0, 0), scale=(0.1, 0.38, 0.5)),
+        obj("FinL", mesh("Cone", m("Shark")), pos=(-0.48, 0.0, 0.25), rot=(-30, 0, 70), scale=(0.06, 0.3, 0.3)),
+        obj("FinR", mesh("Cone", m("Shark")), pos=(0.48, 0.0, 0.25), rot=(-30, 0, -70), scale=(0.06, 0.3, 0.3)),
+        obj("EyeL", mesh("Sphere", m("SharkEye")), pos=(-0.3, 0.3, 0.75), scale=(0.1, 0.12, 0.1)),
+        obj("EyeR", mesh("Sphere", m("SharkEye")), pos=(0.3, 0.3, 0.75), scale=(0.1, 0.12, 0.1)),
+        obj("Jaw", mesh("Sphere", m("Mouth")), pos=(0, 0.02, 0.92), scale=(0.5, 0.14, 0.3)),
+        *[obj("Tooth%d" % i, mesh("Cone", m("SharkBelly")), pos=(x, 0.08, 1.0 - abs(x) * 0.4), rot=(180, 0, 0), scale=(0.05, 0.06, 0.05))
+          for i, x in enumerate((-0.16, -0.05, 0.05, 0.16))],
+        tail])
+    wake = obj("Wake", mesh("Cylinder", m("Wake")), pos=(0, 0.0, -0.2), scale=(1.7, 0.005, 2.8))
+    return obj("SharkForm", comp("ParticleBurst", color="#e8f7ffff", count=40, speed=4.0, lifetime=0.7, size=0.3, gravity=9.0,
+                                 offset=[0, 0.3, 0]), active=False, children=[wake, body])
 
 
 def model_effects():
@@ -223,16 +339,20 @@ def model_effects():
 
 
 def player():
-    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.02, 0), scale=(0.5, 0.5, 0.38),
+    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.06, 0), scale=(0.6, 0.52, 0.42),
                    active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", *model_effects(), children=[
-        # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side.
-        obj("Body", mesh("Capsule", "Materials/Skin"), pos=(0, 1.05, 0), scale=(0.46, 0.36, 0.34)),
-        obj("Head", mesh("Sphere", "Materials/Skin"), pos=(0, 1.62, 0), scale=(0.36, 0.38, 0.36)),
-        obj("Hair", mesh("Sphere", "Materials/Hair"), pos=(0, 1.72, -0.03), scale=(0.38, 0.24, 0.38)),
-        *limbs(),
+        # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side. Chunky: a big head,
+        # a short body, short legs and big shoes.
+        obj("Human", children=[
+            obj("Hips", mesh("RoundedBox", "Materials/Outfit7"), pos=(0, 0.74, 0), scale=(0.52, 0.3, 0.38)),
+            *limbs(),
+            head()]),
         obj("Outfits", children=outfits),
-        obj("Cap", mesh("Box", "Materials/Outfit4"), pos=(0, 1.84, 0), scale=(0.5, 0.05, 0.5), active=False),
+        obj("Cap", mesh("Box", "Materials/Outfit4"), pos=(0, 2.06, 0), scale=(0.7, 0.06, 0.7), active=False, children=[
+            obj("Crown", mesh("Cylinder", "Materials/Outfit4"), pos=(0, -1.5, 0), scale=(0.66, 1.8, 0.66)),
+            obj("Tassel", mesh("Box", "Materials/Gold"), pos=(0.42, -2.5, 0.2), scale=(0.04, 5.0, 0.04))]),
+        shark_form(),
     ])
     return obj("PlayerRoot",
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
@@ -248,7 +368,7 @@ def player():
                             viewMainTarget="PlayerRoot/ViewMainTarget", sidespeed=12.0, forwardSpeed=0.0, minX=-3.0, maxX=3.0),
                        comp("RigidBody", mass=1.0, useGravity=False, isKinematic=True),
                        comp("CapsuleCollider", radius=0.3, height=1.8, center=[0, 0.9, 0]),
-                       animator(WALK_STATES, WALK_STATES[1:]),
+                       animator(WALK_STATES, WALK_STATES[1:], timed=[{"state": "Attack", "seconds": 0.7, "to": ""}]),
                        tag="Player",
                        children=[
                            model,
@@ -259,9 +379,6 @@ def player():
                            obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
-                           # Worn in the water, where the character is the shark (the shark volumes show and hide it).
-                           obj("SharkFin", mesh("Box", "Materials/Fin"), pos=(0, 1.75, -0.28), rot=(45, 0, 0),
-                               scale=(0.14, 0.42, 0.42), active=False),
                        ]),
                    obj("ViewMainTarget"),
                ])
@@ -410,11 +527,28 @@ def chest_icon(name, layout):
         obj("Bands", full(), comp("UiImage", color=REWARD, sprite="chest-bands"))])
 
 
+# The quiz's emoji, drawn as layered icons over a rimmed face with a shine: (layer sprite, colour) in drawing order.
+EMOJI = {
+    "laugh": ("#ffd43bff", "#e09a12ff", [("face-laugh-eyes", INK), ("face-grin", "#7a1f2bff"), ("face-teeth", WHITE),
+                                       ("face-tongue", "#ff6b81ff"), ("face-cheeks", "#ff8fa3b0")]),
+    "stars": ("#ffd43bff", "#e09a12ff", [("face-star-eyes", "#ff8c1aff"), ("face-smile", INK), ("face-cheeks", "#ff8fa3b0")]),
+    "angry": ("#ff6b5bff", "#c0392bff", [("face-angry-brows", INK), ("face-angry-eyes", INK), ("face-gritted", INK),
+                                       ("face-gritted-teeth", WHITE), ("face-gritted-lines", INK)]),
+    "tearful": ("#ffc93cff", "#d68910ff", [("face-sad-eyes", INK), ("face-eye-shine", WHITE), ("face-sad-mouth", INK),
+                                         ("face-tear", "#5ec8ffff")]),
+}
+
+
 def face_icon(name, colour, kind):
-    """A round face in its colour with dark features: happy or angry."""
-    features = "face-angry" if "Angry" in kind else "face-happy"
-    return obj(name, box(0.5, 0.5, 140, 140), comp("UiImage", color=colour, sprite="face"), active=False, children=[
-        obj("Features", full(), comp("UiImage", color=INK, sprite=features))])
+    """An emoji: a round face with a darker rim and a shine, and its features in their own colours. `colour`
+    picks the face (the happy pop-up shows a laugh or starry eyes, the angry one anger or tears)."""
+    look = {"#ffd24aff": "laugh", "#4cd964ff": "stars", "#ff3b30ff": "angry", "#ff9500ff": "tearful"}.get(colour)
+    look = look or ("angry" if "Angry" in kind else "laugh")
+    base, rim, features = EMOJI[look]
+    layers = [obj("Face", full(), comp("UiImage", color=base, sprite="face")),
+              obj("Shine", full(), comp("UiImage", color="#ffffff70", sprite="face-shine"))]
+    layers += [obj("Layer%d" % i, full(), comp("UiImage", color=c, sprite=sprite)) for i, (sprite, c) in enumerate(features)]
+    return obj(name, box(0.5, 0.5, 150, 150), comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
 
 
 def chest_meter(panel, y, slider=False):
@@ -474,6 +608,8 @@ def failed_screen():
         *chest_meter("LevelFailed", 0.57, slider=True),
         text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
         button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
+        # The character takes it sadly behind the panel.
+        obj("SadPose", comp("ActivationBinding", calls=[call("PlayerRoot/Player", "Animator", "SetTrigger", "Sad")])),
     ])
 
 
@@ -749,6 +885,7 @@ def quiz(name, level, z, question, answers, picture=None):
 def finish(level):
     return obj("Finish", pos=(0, 0, COURSE_END - 12), children=[
         obj("Stage", mesh("Box", "Materials/Frame"), pos=(0, 0.05, 10), scale=(7, 0.1, 6)),
+        finish_arch(),
         obj("Target", pos=(0, 0, 12)),
         trigger("ZoomVolume", (0, 0, 0), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS + ["Canvas/HUD/QuestionPanel"]] +
                 [call("../Events", "GameEvents", "GotoTarget", "../Target")]),
@@ -771,6 +908,8 @@ def finish(level):
                 obj("StartCertificate", comp("ActivationBinding", calls=[
                     call("PlayerRoot/Player", "PlayerController", "CameraTurnToStamp", "../../../Officer")])),
                 obj("StampMark", comp("ActivationBinding", delay=1.0, calls=[call("../../../Certificate", "StampActivation", "ActivateStamp")])),
+                # The character dances its win.
+                obj("Dance", comp("ActivationBinding", calls=[call("PlayerRoot/Player", "Animator", "SetTrigger", "Dance")])),
             ])]),
     ])
 
@@ -961,7 +1100,7 @@ WORLDS = {
                "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
                "far": "mountains", "far_colour": "#8fb3c9ff"},
     "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
-               "ground": ("#f2f7ffff", "Snow"), "road": "#cdd8e6ff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
+               "ground": ("#f2f7ffff", "Snow"), "road": "#98a6bcff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
                "far": "snowpeaks", "far_colour": "#c5d6ecff"},
     "canyon": {"sky": ("#ff8a4cff", "#ffd9a0ff"), "sun": "#fff0d4ff", "ambient": "#80594aff",
                "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
@@ -1300,10 +1439,42 @@ def sparkle_template():
                                                              gravity=4.0, offset=[0, 1.0, 0]))
 
 
+CONFETTI = [GOOD, REWARD, BAD, GEM, "#ff70c0ff", WHITE]
+
+
 def win_confetti():
-    """Confetti in the three accents over the finish."""
-    return [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=60, speed=7.0, lifetime=1.6, size=0.3, gravity=5.0),
-                pos=(x, 3.5, 12)) for i, (c, x) in enumerate(((GOOD, -1.5), (REWARD, 0.0), (BAD, 1.5), (GEM, 0.5)))]
+    """Confetti from the finish arch's beam in the accents and two more colours, thrown again twice, so it keeps
+    falling about the character while it dances."""
+    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=6.5, lifetime=2.6, size=0.24, gravity=2.2),
+                  pos=(-3.0 + 1.2 * i, 6.0, 9.5)) for i, c in enumerate(CONFETTI)]
+    again = [obj("Again%d" % k, comp("ActivationBinding", delay=d, calls=[
+        call("../Confetti%d" % i, "ParticleBurst", "Burst") for i in range(len(CONFETTI))])) for k, d in enumerate((0.8, 1.7))]
+    return pieces + again
+
+
+MATERIALS.update({"ArchPost": "#ffffffff", "ArchBanner": "#2fd463ff", "Checker": "#ffffffff", "BalloonA": "#ff4757ff",
+                  "BalloonB": "#ffc629ff", "BalloonC": "#3ee0ffff", "Carpet": "#e84a5fff"})
+
+
+# The arch stands where the run hands over to the finish, so the zoomed-out camera looks down past it.
+ARCH_Z = 1.5
+
+
+def finish_arch():
+    """The finish: an arch over the winning line with a banner and balloons, a checkered line across the road
+    and a red carpet up to the stamp desk."""
+    kids = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
+            obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
+            obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, ARCH_Z), scale=(9.8, 1.2, 0.4)),
+            obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, ARCH_Z - 0.22)),
+            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
+            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
+    for side, x in (("L", -4.6), ("R", 4.6)):
+        for k, (dx, dy, c) in enumerate(((-0.35, 6.4, "BalloonA"), (0.3, 6.7, "BalloonB"), (0.0, 7.1, "BalloonC"))):
+            kids.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
+                                                                                          bobPerSecond=0.5 + 0.1 * k),
+                            pos=(x + dx, dy, ARCH_Z), scale=(0.7, 0.85, 0.7)))
+    return obj("Arch", children=kids)
 
 
 MATERIALS.update({"OfficerCap": "#1b2a55ff", "Badge": "#ffc629ff", "DeskWood": "#a0652fff"})
@@ -1498,13 +1669,17 @@ def swimmer(name, male, base_z, z, path, flee):
 def water_section(name, z, length, swimmers):
     """Water over the lane: the shark volumes at either end flip the character's shark flag."""
     shark = [call("..", "SharkAttack", "SharkAttackk")]
-    fin = "PlayerRoot/Player/SharkFin"
+    model = "PlayerRoot/Player/Model/"
     w = obj(name, comp("SharkAttack"), pos=(0, 0, z), children=[
         obj("Water", mesh("Box", "Materials/Water"), pos=(0, -0.06, length / 2), scale=(8.4, 0.08, length)),
         *pool(length),
         obj("Bed", comp("BoxCollider", size=[12, 0.5, length + 10], center=[0, -0.25, 0]), pos=(0, -1.2, length / 2)),
-        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(fin, activate=True)]),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(fin, activate=False)]),
+        # The character turns into the shark for the water and back (the shark volumes show and hide the forms).
+        trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(model + "Human", activate=False), call(model + "Outfits", activate=False),
+                                                              call(model + "SharkForm", activate=True)]),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False),
+                                                                          call(model + "Human", activate=True),
+                                                                          call(model + "Outfits", activate=True)]),
     ] + swimmers)
     w["_gap"] = (z, z + length, False)
     return w

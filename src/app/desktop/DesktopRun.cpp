@@ -101,7 +101,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   while (hostFrame(frames)) {
   }
   e.quit();
-  status = 0;
+  status = session->finish(0);
   return true;
 }
 
@@ -153,6 +153,7 @@ static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Im
   }
   std::ofstream f(path);
   f << out.dump(1) << "\n";
+  f.close();  // a full disk shows only when the last of it goes out
   if (!f) return error = "cannot write '" + path + "'", false;
   return true;
 }
@@ -207,13 +208,14 @@ int renderScreenshot(const Options& options, const Script* script) {
   eng::FrameStats stats = renderer->render(frame, drawTo);
   double submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - submitStart).count();
   eng::Image picture = eng::readPixels(target.target());
+  // The file asked for cannot be written: the run did not do what it was asked, like any bad --screenshot.
   if (!eng::writePng(options.screenshot, picture, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   std::printf("runner: wrote %s (%d x %d): %zu meshes, %d draw calls, %.1f ms to submit\n", options.screenshot.c_str(), w, h,
               frame.meshes.size(), stats.drawCalls, submitMs);

@@ -14,6 +14,8 @@ Trace::~Trace() { close(); }
 
 bool Trace::open(const std::string& path, std::string* error) {
   close();
+  path_ = path;
+  writeErrno_ = 0;
   if (path == "-") {
     file_ = stdout;
     return true;
@@ -52,7 +54,16 @@ void Trace::emit(std::string_view event, const Fields& fields) {
   s.push_back('\n');
   for (unsigned char ch : s) hash_ = (hash_ ^ ch) * 1099511628211ull;
   if (memory_) buffer_ += s;
-  if (file_) std::fwrite(s.data(), 1, s.size(), file_);
+  if (file_ && std::fwrite(s.data(), 1, s.size(), file_) != s.size() && !writeErrno_) writeErrno_ = errno ? errno : EIO;
+}
+
+bool Trace::flush(std::string* error) {
+  if (!file_) return true;
+  errno = 0;
+  if ((std::fflush(file_) != 0 || std::ferror(file_)) && !writeErrno_) writeErrno_ = errno ? errno : EIO;
+  if (writeErrno_ && error)
+    *error = "cannot write trace file '" + (path_ == "-" ? std::string("standard output") : path_) + "': " + std::strerror(writeErrno_);
+  return writeErrno_ == 0;
 }
 
 }  // namespace eng

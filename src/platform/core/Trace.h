@@ -24,6 +24,9 @@ class Trace {
   // Collects lines in memory (tests).
   void captureInMemory(bool on) { memory_ = on; }
   void close();
+  // Pushes what was written to the file. False with a message when any of the trace could not be written
+  // (a full disk, /dev/full): a trace with lines missing must not pass for a whole one.
+  bool flush(std::string* error = nullptr);
   bool on() const { return file_ || memory_; }
   void bindTime(const Time* time) { time_ = time; }
 
@@ -36,6 +39,8 @@ class Trace {
  private:
   std::FILE* file_ = nullptr;
   bool ownFile_ = false;
+  std::string path_;
+  int writeErrno_ = 0;  // the first failed write's error
   bool memory_ = false;
   std::string buffer_;
   const Time* time_ = nullptr;

@@ -16,6 +16,7 @@ void Input::pointerDown(Vec2 pos) {
   pointer_.position = pos;
   if (!pointer_.held) {
     pointer_.pressed = true;
+    pointer_.pressPosition = pos;
     latchedPress_ = true;
   }
   pointer_.held = true;
@@ -32,7 +33,7 @@ void Input::pointerUp() {
 }
 
 void Input::beginStep() {
-  step_ = {latchedPress_, pointer_.held, latchedRelease_, pointer_.position};
+  step_ = {latchedPress_, pointer_.held, latchedRelease_, pointer_.position, pointer_.pressPosition};
   inStep_ = true;
 }
 

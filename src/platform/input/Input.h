@@ -16,6 +16,9 @@ struct PointerState {
   bool held = false;      // is down
   bool released = false;  // went up this frame
   Vec2 position{0.f};
+  // Where the press of this frame (in a step: the latest press since the last step) went down. The finger
+  // may have moved on before a step saw the press; a drag starts here so that motion still counts.
+  Vec2 pressPosition{0.f};
 };
 
 class Input {
@@ -25,6 +28,7 @@ class Input {
   bool pointerHeld() const { return pointer().held; }
   bool pointerReleased() const { return pointer().released; }
   Vec2 pointerPosition() const { return pointer().position; }
+  Vec2 pointerPressPosition() const { return pointer().pressPosition; }
   // Key names: "a".."z", "0".."9", "escape", "space", "return", "f11", "left", "right", "up", "down".
   bool keyDown(std::string_view name) const;
   bool quitRequested() const { return quit_; }

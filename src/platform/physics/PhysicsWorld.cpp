@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include <btBulletDynamicsCommon.h>
@@ -1092,6 +1093,43 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.worldObjects = impl_->world->getNumCollisionObjects();
   s.worldConstraints = impl_->world->getNumConstraints();
   return s;
+}
+
+PhysicsWorld::Fingerprint PhysicsWorld::fingerprint() const {
+  Fingerprint f;
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over each value's bits, low byte first on every machine
+  auto mix = [&h](btScalar v) {
+    uint64_t bits = 0;
+    if constexpr (sizeof v == 4) {
+      uint32_t b;
+      std::memcpy(&b, &v, sizeof b);
+      bits = b;
+    } else {
+      std::memcpy(&bits, &v, sizeof bits);
+    }
+    for (size_t i = 0; i < sizeof v; ++i) {
+      h ^= (bits >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  };
+  auto mix3 = [&mix](const btVector3& v) {
+    mix(v.x());
+    mix(v.y());
+    mix(v.z());
+  };
+  const btCollisionObjectArray& objects = impl_->world->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btRigidBody* b = btRigidBody::upcast(objects[i]);
+    if (!b || b->getUserIndex() != kTagBody) continue;
+    ++f.bodies;
+    const btTransform& t = b->getWorldTransform();
+    mix3(t.getOrigin());
+    for (int row = 0; row < 3; ++row) mix3(t.getBasis()[row]);
+    mix3(b->getLinearVelocity());
+    mix3(b->getAngularVelocity());
+  }
+  f.hash = h;
+  return f;
 }
 
 namespace {

@@ -66,6 +66,15 @@ class PhysicsWorld : public EngineModule {
   };
   Stats stats() const;
 
+  // A bit-exact fingerprint of the bodies in the world: each one's position, rotation, linear and angular
+  // velocity, in the order the world steps them. Equal fingerprints mean the same physics state to the bit
+  // (the golden runs and the compilers' comparison use it).
+  struct Fingerprint {
+    size_t bodies = 0;
+    uint64_t hash = 0;
+  };
+  Fingerprint fingerprint() const;
+
   struct Impl;
 
  private:

@@ -19,7 +19,15 @@ void ParticleSystem::burst(const BurstSettings& s) {
     d = normalizeOrZero(d);
     if (d == kVecZero) d = kVecUp;
     float life = std::max(0.05f, s.lifetime * rng.range(0.6f, 1.f));
-    particles_.push_back({s.position, d * (s.speed * rng.range(0.4f, 1.f)), s.color, 0.f, life, s.size, s.gravity});
+    Vec3 v = d * (s.speed * rng.range(0.4f, 1.f));
+    // A burst asked for a while before it is drawn (a frame that took long, a screenshot after a fast run)
+    // starts where its particles are by now; those already gone are not made.
+    const float age = std::max(0.f, s.age);
+    if (age >= life) continue;
+    Vec3 at = s.position + v * age;
+    at.y -= 0.5f * s.gravity * age * age;
+    v.y -= s.gravity * age;
+    particles_.push_back({at, v, s.color, age, life, s.size, s.gravity});
   }
 }
 

@@ -18,6 +18,7 @@ struct BurstSettings {
   float size = 0.25f;     // metres across at birth; shrinks to nothing
   float gravity = 9.8f;
   uint64_t seed = 1;
+  float age = 0.f;  // seconds the burst has already flown (asked for before the frame that draws it)
 };
 
 struct SpriteVertex {

@@ -2,6 +2,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -74,11 +76,22 @@ bool writePng(const std::string& path, const Image& image, std::string& error) {
     error = "no image to write to '" + path + "'";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-    error = "cannot write '" + path + "'";
+  // Encoded in memory and written here, so a short write or a failed close (a full disk, /dev/full) is an
+  // error: stb's own file writer does not look at either.
+  int len = 0;
+  unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width, image.height, 4, &len);
+  if (!png) {
+    error = "cannot encode the picture for '" + path + "'";
     return false;
   }
-  return true;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  int why = errno;
+  bool ok = f != nullptr;
+  if (ok && std::fwrite(png, 1, size_t(len), f) != size_t(len)) ok = false, why = errno;
+  if (f && std::fclose(f) != 0 && ok) ok = false, why = errno;
+  STBIW_FREE(png);
+  if (!ok) error = "cannot write '" + path + "': " + std::strerror(why ? why : EIO);
+  return ok;
 }
 
 }  // namespace eng

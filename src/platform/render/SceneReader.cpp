@@ -60,16 +60,40 @@ TextStyle labelStyle(const UiText& t, float size) {
 
 }  // namespace
 
-Mat4 animatorPose(const std::string& state, float t) {
+Mat4 animatorPose(const std::string& state, float since, float t) {
   if (startsWith(state, "Walk")) {
+    // A run: a bounce on every step and a little sway, leaning into the run.
     float step = std::sin(t * kTwoPi * 1.6f);
-    Mat4 m = glm::translate(Mat4(1.f), Vec3(0.f, 0.06f * std::abs(step), 0.f));
-    return glm::rotate(m, glm::radians(3.f) * step, kVecForward);
+    Mat4 m = glm::translate(Mat4(1.f), Vec3(0.f, 0.09f * std::abs(step), 0.f));
+    m = glm::rotate(m, glm::radians(3.f) * step, kVecForward);
+    return glm::rotate(m, glm::radians(6.f), kVecRight);
   }
   if (state == "Happy") return glm::translate(Mat4(1.f), Vec3(0.f, 0.25f * std::abs(std::sin(t * kTwoPi * 1.2f)), 0.f));
   if (state == "Pushing") return glm::rotate(Mat4(1.f), glm::radians(15.f), kVecRight);
-  if (state == "Attack") return glm::rotate(Mat4(1.f), glm::radians(20.f + 10.f * std::sin(t * kTwoPi * 3.f)), kVecRight);
+  if (state == "Attack") {
+    // The shark's lunge: a quick dart forward and up, then back down (the animator returns to the run).
+    float k = std::clamp(since / 0.6f, 0.f, 1.f);
+    float lunge = std::sin(k * 3.14159265f);
+    return glm::rotate(glm::translate(Mat4(1.f), Vec3(0.f, 0.25f * lunge, 0.6f * lunge)), glm::radians(-18.f * lunge), kVecRight);
+  }
   if (state == "Sleep") return glm::rotate(Mat4(1.f), glm::radians(-80.f), kVecRight);
+  if (state == "Dance") {
+    // Turn round to the camera, then hop from foot to foot with a sway.
+    float turn = std::clamp(since / 0.5f, 0.f, 1.f);
+    turn = turn * turn * (3.f - 2.f * turn);
+    float hop = since > 0.5f ? std::abs(std::sin((since - 0.5f) * kTwoPi * 1.1f)) : 0.f;
+    Mat4 m = glm::translate(Mat4(1.f), Vec3(0.f, 0.35f * hop, 0.f));
+    m = glm::rotate(m, glm::radians(180.f * turn + 12.f * std::sin(t * kTwoPi * 0.55f)), kVecUp);
+    return glm::rotate(m, glm::radians(8.f * std::sin(t * kTwoPi * 1.1f)), kVecForward);
+  }
+  if (state == "Sad") {
+    // Turn round to the camera slowly and slump.
+    float turn = std::clamp(since / 0.8f, 0.f, 1.f);
+    turn = turn * turn * (3.f - 2.f * turn);
+    Mat4 m = glm::translate(Mat4(1.f), Vec3(0.f, -0.08f * turn, 0.f));
+    m = glm::rotate(m, glm::radians(180.f * turn), kVecUp);
+    return glm::rotate(m, glm::radians(12.f * turn), kVecRight);
+  }
   return Mat4(1.f);
 }
 
@@ -109,11 +133,15 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   bursts_.clear();
   BurstQueue::of(engine).take(bursts_);
   for (const BurstRequest& b : bursts_)
-    if (world_) frame.bursts.push_back({b.position, b.color, b.count, b.speed, b.lifetime, b.size, b.gravity, b.seed});
+    if (world_)
+      frame.bursts.push_back({b.position, b.color, b.count, b.speed, b.lifetime, b.size, b.gravity, b.seed,
+                              std::max(0.f, float(engine.time().gameTime - b.time))});
 }
 
-void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator) {
   if (!o.activeInScene() || o.destroyed()) return;
+  if (animator)
+    if (auto* show = o.get<StateShow>(); show && show->enabled() && !show->shows(animator->state())) return;
   Mat4 world = parentWorld * o.placement().localMatrix();
   if (world_)
     if (auto* body = o.get<RigidBody>(); body && body->enabled() && !body->isKinematic && body->inWorld()) {
@@ -130,14 +158,16 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
     if (auto* a = dynamic_cast<Animator*>(c.get())) {
-      world = world * animatorPose(a->state(), time_);
-      walking = startsWith(a->state(), "Walk");
+      world = world * animatorPose(a->state(), time_ - float(a->enteredAt()), time_);
+      animator = a;
     } else if (auto* spin = dynamic_cast<Spin*>(c.get())) {
       world = world * spin->pose(time_);
     } else if (auto* flourish = dynamic_cast<Flourish*>(c.get())) {
       world = world * flourish->pose(time_);
     } else if (auto* swing = dynamic_cast<LimbSwing*>(c.get())) {
-      if (walking) world = world * swing->pose(time_);
+      if (animator && startsWith(animator->state(), "Walk")) world = world * swing->pose(time_);
+    } else if (auto* sp = dynamic_cast<StatePose*>(c.get())) {
+      if (animator) world = world * sp->pose(*animator, time_);
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
@@ -152,7 +182,7 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, bool walking) {
     }
   }
   if (ui) drawUi(o);
-  for (SceneObject* child : o.children()) visit(*child, world, walking);
+  for (SceneObject* child : o.children()) visit(*child, world, animator);
 }
 
 void SceneReader::noteText(const SceneObject& o, const std::string& text, const UiText& label) {

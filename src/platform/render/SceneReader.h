@@ -15,6 +15,7 @@ namespace eng {
 class Engine;
 class SceneObject;
 class UiText;
+class Animator;
 
 // A UI label as drawn, for checks of where text lands (review screenshots).
 struct DrawnText {
@@ -32,8 +33,8 @@ class SceneReader {
   void read(Engine& engine, SceneFrame& frame, UiBatch& ui, const SceneObject* pressed = nullptr);
 
  private:
-  // `walking`: the nearest animator above is in a walking state (limbs swing).
-  void visit(SceneObject& o, const Mat4& parentWorld, bool walking = false);
+  // `animator`: the nearest animator above (limbs swing while it walks, parts take its state's pose).
+  void visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator = nullptr);
   void drawUi(SceneObject& o);
   void noteText(const SceneObject& o, const std::string& text, const UiText& label);
 
@@ -48,8 +49,9 @@ class SceneReader {
   std::vector<BurstRequest> bursts_;
 };
 
-// The small motion the renderer gives an animator's object for its state (a walk bobs, a happy hop...),
-// in the object's own space. Identity for states it has no motion for.
-Mat4 animatorPose(const std::string& state, float time);
+// The motion the renderer gives an animator's object for its state (a run bounces, a dance turns to the
+// camera and hops...), in the object's own space, `since` seconds after the state was entered. Identity for
+// states it has no motion for.
+Mat4 animatorPose(const std::string& state, float since, float time);
 
 }  // namespace eng

@@ -91,6 +91,9 @@ void BindingSet::check(std::vector<BindingCall>& calls, LoadContext& ctx) {
 void BindingSet::run(Component& owner, std::vector<BindingCall>& calls, const Arg* value) {
   DiagLog& log = owner.engine().log();
   for (auto& c : calls) {
+    // The loader made sure the target was there: gone now, it was destroyed in play (a clean-up volume took
+    // the character), and there is nothing left to call. Quiet, like every follower of a destroyed object.
+    if (c.target.absent()) continue;
     guarded(log, &owner, "binding", [&] {
       if (c.activate.is_boolean()) c.target->setActive(c.activate.get<bool>());
       if (c.operation.empty()) return;

@@ -43,8 +43,7 @@ class SceneLoader {
   static void install(const std::string& assetDir);
 
  private:
-  struct Impl;
-  friend struct Impl;
+  friend class SceneBuilder;  // reports into errors_
   std::string assetDir_;
   std::vector<LoadError> errors_;
 };

@@ -5,6 +5,7 @@
 // with one warning: losing a level's start is worse than reporting it a little out of protocol.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ class Analytics : public EngineModule {
 
   // Appends one event; a failed append logs one error line and the game goes on.
   void progression(ProgressionStatus status, std::string_view a, std::string_view b, std::string_view c);
+  // Hears each event as it is sent (the runner notes where each level ended); one listener, empty: none.
+  using Listener = std::function<void(ProgressionStatus status, std::string_view a)>;
+  void setListener(Listener listener) { listener_ = std::move(listener); }
 
   // The outbox, oldest first, at most `limit` events.
   std::vector<AnalyticsEvent> pending(size_t limit = SIZE_MAX) const;
@@ -64,6 +68,7 @@ class Analytics : public EngineModule {
   sqlite3_stmt* count_ = nullptr;
   bool initialized_ = false;
   bool earlyWarned_ = false;
+  Listener listener_;
 };
 
 }  // namespace eng

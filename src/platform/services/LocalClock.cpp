@@ -14,26 +14,29 @@ LocalClock::LocalClock(Engine& engine) : engine_(engine), zone_(makeSystemZone()
   if (!text) return;
   std::string why;
   auto iso = parseIsoTime(*text, &why);
+  refusal_ = Refusal::Time;
   std::unique_ptr<TimeZone> zone;
   if (iso && !iso->zoneRule.empty()) {
-    zone = makeRuleZone(iso->zoneRule, &why);
-    if (!zone) {
-      // Else a zone of the system's database, as in "2026-10-25T01:30:00+02:00[Europe/Paris]" ("!" marks it critical).
-      std::string name = iso->zoneRule[0] == '!' ? iso->zoneRule.substr(1) : iso->zoneRule;
-      std::string nameWhy;
-      zone = makeNamedZone(name, &nameWhy);
-      if (!zone) why = "[" + iso->zoneRule + "] is neither a POSIX zone rule (" + why + ") nor a zone name (" + nameWhy + ")";
-    }
+    refusal_ = Refusal::Zone;
+    std::string ruleWhy;
+    zone = makeRuleZone(iso->zoneRule, &ruleWhy);
+    // Else a zone of the system's database, as in "2026-10-25T01:30:00+02:00[Europe/Paris]" ("!" marks it
+    // critical). The reason given is the one for what the text looks like: a name's, or a rule's.
+    std::string name = iso->zoneRule[0] == '!' ? iso->zoneRule.substr(1) : iso->zoneRule;
+    if (!zone && isZoneName(name)) zone = makeNamedZone(name, &why);
+    else if (!zone) why = "[" + iso->zoneRule + "] is not a zone name or a POSIX zone rule (" + ruleWhy + ")";
     if (zone && zone->utcOffsetAt(iso->utc()) != iso->offsetSeconds) {
-      why = fmt::format("the offset disagrees with the zone rule, which gives {} s there", zone->utcOffsetAt(iso->utc()));
+      why = fmt::format("the offset disagrees with the zone, which gives {} s there", zone->utcOffsetAt(iso->utc()));
       zone.reset();
     }
     if (!zone) iso.reset();
   }
   if (!iso) {
+    refusalWhy_ = why;
     engine.log().error(fmt::format("clock: cannot use the injected time \"{}\": {}; using the system clock", *text, why));
     return;
   }
+  refusal_ = Refusal::None;
   zone_ = zone ? std::move(zone) : makeFixedZone(iso->offsetSeconds);
   source_ = Source::GameTime;
   base_ = iso->utc();

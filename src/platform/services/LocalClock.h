@@ -38,6 +38,11 @@ class LocalClock : public EngineModule {
   void startAt(Ticks utc);   // now is there, then advances with the run's unscaled time
   void useSystemTime();
   Source source() const { return source_; }
+  // Why an injected clock was not used (then the system's runs): its time, or its zone (unknown, a folder,
+  // outside the zone folder, an offset the zone does not give there).
+  enum class Refusal { None, Time, Zone };
+  Refusal refusal() const { return refusal_; }
+  const std::string& refusalReason() const { return refusalWhy_; }
 
  private:
   Engine& engine_;
@@ -45,6 +50,8 @@ class LocalClock : public EngineModule {
   Source source_ = Source::System;
   Ticks base_ = 0;
   double realTimeBase_ = 0.0;  // unscaled: a paused game (time scale 0) still sees the clock move
+  Refusal refusal_ = Refusal::None;
+  std::string refusalWhy_;
 };
 
 }  // namespace eng

@@ -1,9 +1,9 @@
 // Zones of the system's zone database (compiled zone files, version 2 or later, with 64-bit times).
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
@@ -92,20 +92,113 @@ bool header(Reader& r, char& version, Counts& c) {
   return r.ok && c.type > 0 && c.type <= 256 && c.time <= 1'000'000;
 }
 
+namespace fs = std::filesystem;
+
+bool inside(const fs::path& folder, const fs::path& p) {
+  fs::path rel = p.lexically_normal().lexically_relative(folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+enum class Found { Yes, No, Refused };
+
+// The zone file for `name` under the zone folder, refusing any way out of it: a link whose target lies
+// outside ("localtime" points at /etc/localtime, which can point anywhere) or a path that resolves outside.
+// Every link on the way is checked, not only where the path ends up.
+Found findZoneFile(const std::string& folderText, std::string_view name, std::string& path, std::string& why) {
+  std::error_code ec;
+  fs::path folder = fs::canonical(folderText, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    why = "the zone folder " + folderText + " cannot be read";
+    return Found::Refused;
+  }
+  fs::path cur = folder;
+  int links = 0;
+  for (const auto& part : fs::path(std::string(name))) {
+    fs::path next = cur / part;
+    while (fs::is_symlink(next, ec)) {
+      fs::path target = fs::read_symlink(next, ec);
+      if (ec || ++links > 40) return Found::No;
+      if (target.is_relative()) target = next.parent_path() / target;
+      if (!inside(folder, target)) {
+        why = "leads outside the zone folder " + folder.string();
+        return Found::Refused;
+      }
+      next = target.lexically_normal();
+    }
+    cur = next;
+  }
+  fs::path real = fs::canonical(cur, ec);
+  if (ec) return Found::No;
+  if (!inside(folder, real)) {
+    why = "leads outside the zone folder " + folder.string();
+    return Found::Refused;
+  }
+  if (fs::is_directory(real, ec)) {
+    why = "a folder of zones, not a zone (such as Europe/Paris)";
+    return Found::Refused;
+  }
+  if (!fs::is_regular_file(real, ec)) {
+    why = "not a zone file";
+    return Found::Refused;
+  }
+  path = real.string();
+  return Found::Yes;
+}
+
+// At most 1 MiB, read without exceptions (a stream over a folder or a failing device throws from its buffer).
+bool readSmallFile(const std::string& path, std::string& data, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    why = "the zone file cannot be read";
+    return false;
+  }
+  constexpr size_t kMax = 1u << 20;
+  data.resize(kMax + 1);
+  size_t got = std::fread(data.data(), 1, data.size(), f);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  data.resize(got);
+  if (failed) why = "the zone file cannot be read";
+  else if (got > kMax) why = "the zone file is too large";
+  return why.empty();
+}
+
+}  // namespace
+
+bool isZoneName(std::string_view name) { return validName(name); }
+
+namespace {
+// A name as a message shows it: control bytes escaped, at most 80 of them.
+std::string shown(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size() && i < 80; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+    else out += char(c);
+  }
+  if (name.size() > 80) out += "...";
+  return out;
+}
 }  // namespace
 
 std::unique_ptr<TimeZone> makeNamedZone(std::string_view name, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<TimeZone> {
-    if (error) *error = fmt::format("zone \"{}\": {}", name, why);
+    if (error) *error = fmt::format("zone '{}': {}", shown(name), why);
     return nullptr;
   };
   if (!validName(name)) return fail("not a zone name such as Europe/Paris");
   const char* dir = std::getenv("TZDIR");
-  std::string path = std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + std::string(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("not in the system's zone database (" + path + ")");
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.size() > (1u << 20)) return fail("the zone file is too large");
+  std::string folder = dir && *dir ? dir : "/usr/share/zoneinfo";
+  std::string path, why;
+  switch (findZoneFile(folder, name, path, why)) {
+    case Found::Yes: break;
+    case Found::No:
+      if (error) *error = fmt::format("unknown zone '{}'", shown(name));
+      return nullptr;
+    case Found::Refused: return fail(why);
+  }
+  std::string data;
+  if (!readSmallFile(path, data, why)) return fail(why);
 
   Reader r{data};
   char version = 0;

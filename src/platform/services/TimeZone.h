@@ -34,7 +34,11 @@ std::unique_ptr<TimeZone> makeSystemZone();
 std::unique_ptr<TimeZone> makeRuleZone(std::string_view rule, std::string* error = nullptr);
 // A zone of the system's zone database by its name ("Europe/Paris", "UTC"), read from $TZDIR or
 // /usr/share/zoneinfo: its recorded changes, then its closing rule for later moments. Returns null with a
-// message for a name that is not a zone name or has no readable zone file.
+// message for a name that is not a zone name ("unknown zone 'Mars/Olympus'" for one the database lacks) or
+// has no readable zone file. A name that leads outside the zone folder (through a link such as "localtime")
+// is refused.
 std::unique_ptr<TimeZone> makeNamedZone(std::string_view name, std::string* error = nullptr);
+// Whether the text has the form of a zone name (parts of letters, digits, _ + -, separated by /).
+bool isZoneName(std::string_view name);
 
 }  // namespace eng

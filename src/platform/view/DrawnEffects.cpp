@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/SceneObject.h"
+#include "platform/view/Animator.h"
 #include "platform/view/Camera.h"
 
 namespace eng {
@@ -33,6 +34,63 @@ Mat4 LimbSwing::pose(float time) const {
   return glm::rotate(Mat4(1.f), glm::radians(a), Vec3(1.f, 0.f, 0.f));
 }
 
+void PoseEntry::describe(RecordBuilder<PoseEntry>& r) {
+  r.field("state", &PoseEntry::state)
+      .field("rotation", &PoseEntry::rotation)
+      .field("offset", &PoseEntry::offset)
+      .field("swing", &PoseEntry::swing)
+      .field("perSecond", &PoseEntry::perSecond)
+      .field("phase", &PoseEntry::phase);
+}
+
+void StatePose::describe(TypeBuilder<StatePose>& t) { t.setting("poses", &StatePose::poses); }
+
+namespace {
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+Vec3 eulerAt(const PoseEntry* e, float time) {
+  if (!e) return Vec3(0.f);
+  const float wave = std::sin((std::fmod(time * e->perSecond, 1.f) + e->phase) * kTwoPi);
+  return e->rotation + e->swing * wave;
+}
+
+Mat4 poseMatrix(const Vec3& offset, const Vec3& euler) {
+  Mat4 m = glm::translate(Mat4(1.f), offset);
+  m = glm::rotate(m, glm::radians(euler.z), Vec3(0.f, 0.f, 1.f));
+  m = glm::rotate(m, glm::radians(euler.y), Vec3(0.f, 1.f, 0.f));
+  return glm::rotate(m, glm::radians(euler.x), Vec3(1.f, 0.f, 0.f));
+}
+}  // namespace
+
+const PoseEntry* StatePose::find(const std::string& state) const {
+  for (auto& p : poses)
+    if (startsWith(state, p.state)) return &p;
+  return nullptr;
+}
+
+Mat4 StatePose::pose(const Animator& animator, float time) const {
+  const PoseEntry* now = find(animator.state());
+  Vec3 euler = eulerAt(now, time);
+  Vec3 offset = now ? now->offset : Vec3(0.f);
+  const float since = time - float(animator.enteredAt());
+  if (since >= 0.f && since < kBlendSeconds) {
+    const PoseEntry* before = find(animator.previous());
+    float k = since / kBlendSeconds;
+    k = k * k * (3.f - 2.f * k);
+    euler = glm::mix(eulerAt(before, time), euler, k);
+    offset = glm::mix(before ? before->offset : Vec3(0.f), offset, k);
+  }
+  return poseMatrix(offset, euler);
+}
+
+void StateShow::describe(TypeBuilder<StateShow>& t) { t.setting("states", &StateShow::states); }
+
+bool StateShow::shows(const std::string& state) const {
+  for (auto& s : states)
+    if (startsWith(state, s)) return true;
+  return false;
+}
+
 void ParticleBurst::describe(TypeBuilder<ParticleBurst>& t) {
   t.setting("color", &ParticleBurst::color)
       .setting("count", &ParticleBurst::count)
@@ -41,6 +99,7 @@ void ParticleBurst::describe(TypeBuilder<ParticleBurst>& t) {
       .setting("size", &ParticleBurst::size)
       .setting("gravity", &ParticleBurst::gravity)
       .setting("offset", &ParticleBurst::offset);
+  t.op("Burst", &ParticleBurst::Burst);
 }
 
 void ParticleBurst::onActivate() {
@@ -52,6 +111,7 @@ void ParticleBurst::onActivate() {
   r.lifetime = lifetime;
   r.size = size;
   r.gravity = gravity;
+  r.time = engine().time().gameTime;
   BurstQueue::of(engine()).push(r);
 }
 

@@ -2,6 +2,7 @@
 // and a burst of particles when an object comes into play. The renderer reads them; a headless run has
 // nothing to draw and they cost nothing there beyond the queued bursts.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -32,6 +33,44 @@ class LimbSwing : public Component {
 
   static void describe(TypeBuilder<LimbSwing>& t);
   Mat4 pose(float time) const;
+};
+
+class Animator;
+
+// One pose of a part for the states whose names start with `state` ("" matches any): a rotation (Euler degrees
+// about X, then Y, then Z) and an offset, with a swing about each axis back and forth `perSecond` times a second.
+struct PoseEntry {
+  std::string state;
+  Vec3 rotation{0.f};
+  Vec3 offset{0.f};
+  Vec3 swing{0.f};
+  float perSecond = 1.6f;
+  float phase = 0.f;  // turns
+
+  static void describe(RecordBuilder<PoseEntry>& r);
+};
+
+// Poses a part of a character (an arm, the head) by the state of the nearest animator above it, easing from
+// the last state's pose into the new one. Drawn only: the object's placement stays as it is.
+class StatePose : public Component {
+ public:
+  static constexpr float kBlendSeconds = 0.18f;
+  std::vector<PoseEntry> poses;
+
+  static void describe(TypeBuilder<StatePose>& t);
+  // The first entry for the state, or null.
+  const PoseEntry* find(const std::string& state) const;
+  Mat4 pose(const Animator& animator, float time) const;
+};
+
+// Draws its object (and what is under it) only while the nearest animator above is in one of these states
+// (names that start with an entry): a face's expression, a prop held in one pose.
+class StateShow : public Component {
+ public:
+  std::vector<std::string> states;
+
+  static void describe(TypeBuilder<StateShow>& t);
+  bool shows(const std::string& state) const;
 };
 
 // A level's sky and light: puts these colours on the main camera when its object comes into play. A sun or
@@ -94,6 +133,7 @@ struct BurstRequest {
   int count = 24;
   float speed = 4.f, lifetime = 0.8f, size = 0.25f, gravity = 9.8f;
   uint64_t seed = 1;
+  double time = 0.0;  // game time of the request: a frame drawn later shows the burst that far on
 };
 
 // Throws one burst of particles at its object each time the object becomes active in the scene.

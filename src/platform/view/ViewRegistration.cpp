@@ -16,6 +16,8 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<Animator>("Animator");
   r.add<Spin>("Spin");
   r.add<LimbSwing>("LimbSwing");
+  r.add<StatePose>("StatePose");
+  r.add<StateShow>("StateShow");
   r.add<ParticleBurst>("ParticleBurst");
   r.add<SkyColors>("SkyColors");
   r.add<CameraShake>("CameraShake");

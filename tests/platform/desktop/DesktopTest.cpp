@@ -172,6 +172,28 @@ TEST(Runner, ScreenshotWritesAPngOfTheScreenSize) {
   std::filesystem::remove_all(dir);
 }
 
+// A picture or report that cannot be written is a failed run, not "wrote /dev/full".
+TEST(Runner, AScreenshotOrReportThatCannotBeWrittenFailsInOneLine) {
+  auto dir = std::filesystem::temp_directory_path() / ("render_full_test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string common = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH
+                             " --seconds 0.1 --screen 90x160 --profile " + (dir / "profile").string();
+  struct Row {
+    std::string args, says;
+  } rows[] = {
+      {" --screenshot /dev/full", "runner: cannot write '/dev/full': No space left on device\n[exit 2]"},
+      {" --screenshot " + (dir / "shot.png").string() + " --ui-report /dev/full", "runner: cannot write '/dev/full'\n[exit 2]"},
+      {" --screenshot " + (dir / "no-folder" / "shot.png").string(), "No such file or directory\n[exit 2]"},
+  };
+  for (auto& r : rows) {
+    std::string out = run(common + r.args);
+    EXPECT_NE(out.find(r.says), std::string::npos) << r.args << "\n" << out;
+    EXPECT_EQ(out.find("wrote"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Runner, WithNoDisplayRunsHeadlessAfterOneLine) {
   auto profile = std::filesystem::temp_directory_path() / ("no_display_test-" + std::to_string(::getpid()));
   std::string out = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " RUNNER_PATH " --frames 3 --seed 1 --profile " +

@@ -515,4 +515,24 @@ TEST_F(SceneLoaderTest, ActivationBindingCallsOnActivationAfterItsDelay) {
   EXPECT_EQ(calls, (std::vector<std::string>{"hit", "late"}));
 }
 
+TEST_F(SceneLoaderTest, ACallToATargetDestroyedInPlayIsSkippedQuietly) {
+  write("scene.json", R"({"objects": [
+    {"name": "Gm", "components": [{"type": "Holder"}]},
+    {"name": "Other", "components": [{"type": "Holder"}]},
+    {"name": "Screen", "active": false, "components": [{"type": "ActivationBinding", "calls": [
+      {"target": "Gm", "component": "Holder", "operation": "Hit"},
+      {"target": "Other", "activate": false}]}]}]})");
+  SceneLoader::install(dir.string());
+  EngineConfig cfg;
+  cfg.captureLog = true;
+  Engine engine(cfg);
+  engine.setSceneFile("scene.json");
+  ASSERT_TRUE(engine.loadScene());
+  engine.scene().destroy(*engine.scene().find("Gm"));
+  engine.scene().destroy(*engine.scene().find("Other"));
+  engine.runFrame(1.0 / 60);
+  engine.scene().find("Screen")->setActive(true);
+  EXPECT_EQ(engine.log().count(LogLevel::Error), 0u) << "the loader saw both targets; gone in play, there is nothing to call";
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
 #include "platform/view/Camera.h"
+#include "platform/view/Animator.h"
 #include "platform/view/DrawnEffects.h"
 
 using namespace eng;
@@ -128,4 +129,70 @@ TEST(Motion, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
   EXPECT_GT(apply(f.pose(t0 + 0.001f), {1, 0, 0}).x, 1.05f) << "and widens against it";
   EXPECT_EQ(f.pose(t0 + std::max(f.squashDuration, f.hopDuration)), Mat4(1.f));
   EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
+}
+
+namespace {
+
+struct Posed {
+  Engine e = makeEngine();
+  Animator* anim = nullptr;
+  StatePose* pose = nullptr;
+  Posed() {
+    SceneObject& o = e.scene().create("Character");
+    anim = &o.add<Animator>();
+    anim->states = {"Idle", "Walk3", "Dance"};
+    for (const char* t : {"Walk3", "Dance"}) anim->transitions.push_back({"*", t, t});
+    pose = &e.scene().create("Arm", &o).add<StatePose>();
+    // Entries are tried in order; a state takes the first whose name starts it.
+    pose->poses = {{"Walk", {0, 0, 0}, {0, 0, 0}, {40, 0, 0}, 1.f, 0.f}, {"Dance", {0, 0, 90}, {0, 0.5f, 0}, {0, 0, 0}, 1.f, 0.f},
+                   {"", {0, 0, 10}, {0, 0, 0}, {0, 0, 0}, 1.f, 0.f}};
+  }
+  void until(double t) {
+    while (e.time().gameTime + 1e-9 < t) e.runFrame(1.0 / 60);
+  }
+  Vec3 hand(float time) const { return apply(pose->pose(*anim, time), {0, -1, 0}); }
+};
+
+}  // namespace
+
+TEST(DrawnEffects, APartTakesThePoseOfItsStateAndEasesIntoANewOne) {
+  Posed p;
+  // Idle: the fallback entry, 10 degrees out.
+  EXPECT_NEAR(p.hand(0.f).x, std::sin(glm::radians(10.f)), 1e-4f);
+  p.anim->setTrigger("Walk3");
+  p.until(1.0);
+  // Walking: a swing about X, forward a quarter period in, back three quarters in.
+  EXPECT_NEAR(p.hand(1.25f).z, -std::sin(glm::radians(40.f)), 1e-3f);
+  EXPECT_NEAR(p.hand(1.75f).z, std::sin(glm::radians(40.f)), 1e-3f);
+  p.anim->setTrigger("Dance");
+  const float t0 = float(p.anim->enteredAt());
+  // Just after the change it is still near the walk's pose; after the blend it is the dance's: arm out, lifted.
+  Vec3 early = p.hand(t0 + 0.01f), settled = p.hand(t0 + StatePose::kBlendSeconds + 0.01f);
+  EXPECT_LT(std::abs(early.x), 0.1f);
+  EXPECT_NEAR(settled.x, 1.f, 1e-3f);
+  EXPECT_NEAR(settled.y, 0.5f, 1e-3f);
+}
+
+TEST(DrawnEffects, AShownPartIsOnlyInItsStates) {
+  StateShow s;
+  s.states = {"Walk", "Happy"};
+  EXPECT_TRUE(s.shows("Walk0"));
+  EXPECT_TRUE(s.shows("Happy"));
+  EXPECT_FALSE(s.shows("Sad"));
+  EXPECT_FALSE(s.shows("Wal"));
+  EXPECT_FALSE(s.shows(""));
+}
+
+TEST(DrawnEffects, ABurstRemembersWhenItWasAskedFor) {
+  Engine e = makeEngine();
+  SceneObject& o = e.scene().create("Confetti");
+  o.add<ParticleBurst>();
+  for (int i = 0; i < 30; ++i) e.runFrame(1.0 / 60);
+  o.setActive(false);
+  o.setActive(true);
+  std::vector<BurstRequest> got;
+  BurstQueue::of(e).take(got);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_DOUBLE_EQ(got[0].time, 0.0);
+  EXPECT_NEAR(got[1].time, 0.5, 1e-6);
 }

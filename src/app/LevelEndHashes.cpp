@@ -1,0 +1,56 @@
+#include "app/LevelEndHashes.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+
+#include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/services/Analytics.h"
+
+namespace app {
+
+LevelEndHashes::~LevelEndHashes() {
+  detach();
+  if (file_ && ownFile_) std::fclose(file_);
+  else if (file_) std::fflush(file_);
+}
+
+bool LevelEndHashes::open(eng::Engine& engine, const std::string& path, std::string& error) {
+  if (path == "-") {
+    file_ = stdout;
+  } else {
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+      error = "cannot write the physics hashes to " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    ownFile_ = true;
+  }
+  engine_ = &engine;
+  engine.analytics().setListener([this](eng::ProgressionStatus status, std::string_view level) {
+    if (status == eng::ProgressionStatus::Start) return;
+    pending_.push_back({std::string(level), status == eng::ProgressionStatus::Complete});
+  });
+  return true;
+}
+
+void LevelEndHashes::detach() {
+  if (engine_) engine_->analytics().setListener({});
+  engine_ = nullptr;
+}
+
+void LevelEndHashes::frameDone() {
+  if (pending_.empty() || !engine_) return;
+  eng::Engine& e = *engine_;
+  const eng::PhysicsWorld::Fingerprint f = e.physics().fingerprint();
+  char trace[24] = "-";
+  if (e.trace().on()) std::snprintf(trace, sizeof trace, "%016" PRIx64, e.trace().hash());
+  for (const End& end : pending_)
+    std::fprintf(file_, "end %d level %s %s frame %" PRId64 " bodies %zu physics %016" PRIx64 " trace %s\n", ++ends_,
+                 end.level.c_str(), end.complete ? "complete" : "failed", e.time().frame, f.bodies, f.hash, trace);
+  std::fflush(file_);
+  pending_.clear();
+}
+
+}  // namespace app

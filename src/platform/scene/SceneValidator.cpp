@@ -1,0 +1,90 @@
+// Checks files as the game would load them: a scene as it is, a level or template file (one object
+// description) where it is used, after the scene whose objects its references name; and every template
+// the result names, each built once, staged, and never brought into play.
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineRegistration.h"
+#include "platform/scene/ObjectTemplate.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneBuilder.h"
+#include "platform/scene/SceneLoader.h"
+
+namespace eng {
+
+using json = nlohmann::json;
+
+std::vector<LoadError> SceneLoader::validate(const std::string& file, const std::string& assetDir,
+                                             const std::string& contextScene) {
+  registerEngineTypes();
+  EngineConfig cfg;
+  cfg.memoryStore = true;
+  cfg.assetDir = assetDir;
+  Engine scratch(cfg);
+  SceneLoader loader(assetDir);
+  std::vector<SceneObject*> roots;
+  scratch.scene().beginStaging();
+  // Templates are checked by building each once, staged and never brought into play.
+  std::vector<std::shared_ptr<const ObjectTemplate>> seen;
+  // A level or template file holds one object description, not a scene: it is checked as a template is.
+  bool single = false;
+  {
+    std::ifstream in(loader.resolveAsset(file), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+      json j = json::parse(ss.str(), nullptr, false);
+      single = j.is_object() && !j.contains("objects");
+    } catch (const std::exception&) {
+      single = false;  // the scene path below reports what is wrong with it
+    }
+  }
+  std::string own = file;  // a single object's errors are told apart from its context scene's
+  if (single && !contextScene.empty() && contextScene != file) {
+    loader.load(scratch.scene(), contextScene, roots);
+  } else {
+    own.clear();
+    // Alone, one object description is built as a template is (below), not read as a scene.
+    if (!single) loader.load(scratch.scene(), file, roots);
+  }
+  auto t = single ? loader.loadTemplate(file) : nullptr;
+  if (t) seen.push_back(t);
+  std::vector<Component*> comps = scratch.scene().components();
+  std::function<void(const ValueType&, void*)> visit = [&](const ValueType& t, void* p) {
+    if (t.kind == ValueKind::Template) {
+      auto& ptr = *static_cast<std::shared_ptr<const ObjectTemplate>*>(p);
+      if (ptr && std::find(seen.begin(), seen.end(), ptr) == seen.end()) seen.push_back(ptr);
+    } else if (t.kind == ValueKind::List) {
+      for (size_t i = 0; i < t.listSize(p); ++i) visit(*t.element, t.listAt(p, i));
+    } else if (t.kind == ValueKind::Record) {
+      for (auto& f : t.record()->fields) visit(*f.type, f.address(p));
+    }
+  };
+  for (auto* c : comps)
+    for (auto& st : c->type().settings) visit(*st.type, st.address(static_cast<void*>(c)));
+  // Templates may name templates: `seen` grows while it is walked.
+  for (size_t k = 0; k < seen.size(); ++k) {
+    size_t firstNew = scratch.scene().components().size();
+    SceneBuilder impl(loader, scratch.scene());
+    impl.includeStack.push_back(seen[k]->file());
+    impl.buildObject(seen[k]->root(), nullptr, seen[k]->file(), "", 0);
+    impl.applySettings();
+    auto& all = scratch.scene().components();
+    for (size_t c = firstNew; c < all.size(); ++c)
+      for (auto& st : all[c]->type().settings) visit(*st.type, st.address(static_cast<void*>(all[c])));
+  }
+  scratch.scene().endStaging();
+  if (own.empty()) return loader.errors();
+  std::vector<LoadError> mine;
+  for (const auto& e : loader.errors())
+    if (e.file == own && std::find_if(mine.begin(), mine.end(), [&](const LoadError& m) { return m.text() == e.text(); }) == mine.end())
+      mine.push_back(e);
+  return mine;
+}
+
+}  // namespace eng

@@ -57,7 +57,7 @@ def sign_lettering(fit=2.1):
 def gate_amount(score):
     """The gate's big number (+20 / \u221215), on the panel's face."""
     label = ("+%d" % score) if score > 0 else ("\u2212%d" % -score)
-    return [obj("Amount", comp("WorldText", text=label, size=1.1, **sign_lettering(2.0)), pos=(0, 1.5, -0.08))]
+    return [obj("Amount", comp("WorldText", text=label, size=1.3, **sign_lettering(2.0)), pos=(0, 1.5, -0.08))]
 
 
 # ---- helpers ---------------------------------------------------------------------------------------
@@ -149,7 +149,7 @@ def write(rel, data):
 
 MATERIALS = {
     "Ground": "#5f8f4eff", "Road": "#c9b98bff", "Skin": "#f1c27dff", "Hair": "#3b2a1aff", "Gold": "#ffd24aff",
-    "GoodGate": "#3cc4ffa0", "BadGate": "#ff5a5aa0", "Frame": "#f5f5f5ff", "Glass": "#bfe9ff80",
+    "GoodGate": "#2fd463ff", "BadGate": "#ff4757ff", "Frame": "#f5f5f5ff", "Glass": "#bfe9ff80",
     "GlassRight": "#7dffa0c0", "GlassWrong": "#ff8a8ac0", "Answer0": "#bfe9ff80", "Answer1": "#d9c8ff80",
     "Answer2": "#ffe3b380", "Pickup": "#ffd24aff", "BadPickup": "#7a4fd1ff", "Fade": "#ffffffff",
     "Gem": "#33e0c8ff", "Officer": "#2c3e70ff", "Paper": "#fffbefff", "Stamp": "#d0202aff", "Confetti": "#ff70c0ff",
@@ -333,6 +333,12 @@ def shark_form():
                                  offset=[0, 0.3, 0]), active=False, children=[wake, body])
 
 
+def outfit_puff():
+    """A new outfit comes in a puff: a soft white cloud round the character and gold sparks above it."""
+    return [comp("ParticleBurst", color="#ffffff90", count=24, speed=3.5, lifetime=0.5, size=0.3, gravity=-1.0, offset=[0, -1.3, 0]),
+            comp("ParticleBurst", color=REWARD, count=28, speed=5.0, lifetime=0.8, size=0.22, gravity=7.0)]
+
+
 def model_effects():
     """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate)."""
     return [comp("Flourish")]
@@ -376,7 +382,7 @@ def player():
                            obj("CameraTarget", comp("SceneTweenSet", tweens=[
                                {"id": "ZoomOut", "kind": "localMove", "to": [0, 9.5, -13], "duration": 1.2, "autoPlay": False}]),
                                pos=(0, 6.5, -8.5)),
-                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
+                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), *outfit_puff(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
                        ]),
@@ -594,7 +600,7 @@ def complete_screen():
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+            comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
@@ -698,7 +704,7 @@ def welcome_back():
                    obj("RewardStart", box(0.5, 0.32, 10, 10)),
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
-                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+                       comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=flight_gems),
                ])
 
 
@@ -754,7 +760,7 @@ def music_start():
 
 
 def managers(levels):
-    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds = [{"name": n, "clip": [n + ".ogg"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
     sounds.append(MUSIC)
     return [
         obj("GameManager",
@@ -773,6 +779,7 @@ def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
                comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
+               comp("LabelFade"),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -805,22 +812,37 @@ def gate_pair(name, z, good, bad, good_left=True):
         far = edge if x > 0 else -edge
         span = sorted((meet, far))
         return obj(side, pos=(x, 0, 0), children=[
+            # Opaque, saturated panels in thick white frames: green and red read at a glance at phone size.
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
-            obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
+            *gate_frame(),
+            obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.4, 0)),
             *gate_amount(score),
             # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
             # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
             trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality),
-                                                                         call("../Flash", activate=True)],
+                                                                         call("../Flash", activate=True)] + gate_feedback(quality),
                     center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
-            gate_flash(),
+            gate_flash(GOOD if quality else BAD),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
                comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
-               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+               comp("PassFade"), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+
+
+def gate_frame():
+    """A gate's thick white frame: two posts and a lintel."""
+    return [obj("PostL", mesh("RoundedBox", "Materials/Frame"), pos=(-1.17, 1.5, 0), scale=(0.24, 3.0, 0.24)),
+            obj("PostR", mesh("RoundedBox", "Materials/Frame"), pos=(1.17, 1.5, 0), scale=(0.24, 3.0, 0.24)),
+            obj("Lintel", mesh("RoundedBox", "Materials/Frame"), pos=(0, 2.9, 0), scale=(2.58, 0.24, 0.24))]
+
+
+def gate_feedback(good):
+    """What a pass does besides scoring, drawn only: the character squashes, a bad gate knocks the view."""
+    calls = [call("PlayerRoot/Player/Model", "Flourish", "Squash")]
+    if not good:
+        calls.append(call("Main Camera", "CameraShake", "Kick"))
+    return calls
 
 
 def pickup(name, x, z, score, renderer=True, effect=True):
@@ -872,7 +894,7 @@ def quiz(name, level, z, question, answers, picture=None):
     }
     if picture:
         settings["IshowQuestionImg"] = picture
-    return obj(name, comp("QuestionGates", **settings), pos=(0, 0, z), children=windows + [
+    return obj(name, comp("QuestionGates", **settings), comp("PassFade"), pos=(0, 0, z), children=windows + [
         # The marks and the praise of the last gate clear as the next question comes up.
         trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
                 [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
@@ -1093,11 +1115,11 @@ WORLDS = {
     "town": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "sun": "#fff6e8ff", "ambient": "#6b7382ff",
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
-    "autumn": {"sky": ("#f08a5dff", "#ffe2b8ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#efd6b0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+    "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
+               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
-               "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
+               "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
                "far": "mountains", "far_colour": "#8fb3c9ff"},
     "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
                "ground": ("#f2f7ffff", "Snow"), "road": "#98a6bcff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
@@ -1106,7 +1128,7 @@ WORLDS = {
                "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
                "far": "mesas", "far_colour": "#c8683eff"},
     "beach": {"sky": ("#1fb5f0ff", "#c6f4ffff"), "sun": "#ffffffff", "ambient": "#5a8292ff",
-              "ground": ("#ffe4a8ff", "Sand"), "road": "#e4c28eff", "props": ["palm", "hut", "palm", "umbrella"],
+              "ground": ("#ffe4a8ff", "Sand"), "road": "#c99c70ff", "props": ["palm", "hut", "palm", "umbrella"],
               "far": "sea", "far_colour": "#2aa7d8ff"},
     "city": {"sky": ("#4b2f86ff", "#ff9d7aff"), "sun": "#ffc9a0ff", "ambient": "#6a5a92ff",
              "ground": ("#3f7a68ff", "Grass"), "road": "#6f7386ff", "props": ["tower", "streetlamp", "tower", "hedge"],
@@ -1126,9 +1148,9 @@ MATERIALS.update({
     "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
     "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
     "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
-    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+    "ChasmRock": "#9a7458ff", "Planks": "#b07848ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
 })
-PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+PATTERNS = {"Planks": "Planks", "ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
             "Sea": "Water", "Checker": "Checker"}
 def dim(colour, f):
     """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
@@ -1514,10 +1536,11 @@ def water_splash():
     return comp("ParticleBurst", color="#e8f7ffff", count=48, speed=4.5, lifetime=0.8, size=0.28, gravity=9.0, offset=[0, 0.3, 0])
 
 
-def gate_flash():
-    """A white flash over a gate's panel when it is passed."""
-    return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25), pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05),
-               active=False)
+def gate_flash(colour):
+    """A white flash over a gate's panel when it is passed, with a burst of sparks in the gate's colour."""
+    return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25),
+               comp("ParticleBurst", color=colour, count=40, speed=6.0, lifetime=0.7, size=0.28, gravity=6.0),
+               pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05), active=False)
 
 # ---- hazards and set pieces ------------------------------------------------------------------------
 # Obstacles, walls, the cage, props and clean-up volumes; the bridge; the water section with its swimmers.
@@ -1608,7 +1631,7 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # The chasm lies level however the deck is tilted: a pit under the road's gap.
         obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
-        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("Planks", mesh("Box", "Materials/Planks"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),

@@ -55,6 +55,12 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
   bool clockOk = !options.clock || e.clock().source() == eng::LocalClock::Source::GameTime;
   const bool zoneRefused = options.clock && e.clock().refusal() == eng::LocalClock::Refusal::Zone;
   e.log().removeSink(sink);
+  // A writable profile whose lock file cannot be taken is not played: two runners could take turns on it.
+  if (!store.lockFault().empty()) {
+    error = store.lockFault() + "; mend it first";
+    status = 1;
+    return false;
+  }
   if (!store.heldFile().empty()) {
     error = "another runner holds the profile in " + std::filesystem::path(store.heldFile()).parent_path().string() +
             "; close it first";

@@ -14,7 +14,8 @@ namespace app {
 class Session {
  public:
   // Returns null with a message when the run cannot start, and sets `status` to the exit status: 2 for bad
-  // option values or an unwritable trace, 1 when another runner holds the profile.
+  // option values or an unwritable trace, 1 when another runner holds the profile or its lock file cannot be
+  // taken.
   static std::unique_ptr<Session> open(const Options& options, std::string& error, int* status = nullptr);
   ~Session();
 

@@ -217,10 +217,28 @@ def outfit_details(i):
         [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
         [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
         [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
-        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04))],
-        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1))],
+        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04)),
+         head_part("Tam", "Cylinder", "Cape", (0, 2.09, -0.02), (0.66, 0.05, 0.66)),
+         head_part("TamButton", "Sphere", "Belt", (0, 2.15, -0.02), (0.1, 0.08, 0.1))],
+        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1)),
+         # A famous shock of white hair.
+         head_part("HairTop", "Sphere", "Coat", (0, 2.02, -0.1), (0.58, 0.36, 0.52)),
+         head_part("HairL", "Sphere", "Coat", (-0.34, 1.86, -0.08), (0.3, 0.34, 0.4)),
+         head_part("HairR", "Sphere", "Coat", (0.34, 1.86, -0.08), (0.3, 0.34, 0.4)),
+         head_part("HairBack", "Sphere", "Coat", (0, 1.8, -0.3), (0.52, 0.4, 0.3))],
     ]
     return details[i]
+
+
+DRESS_AT, DRESS_SIZE = (0, 1.06, 0), (0.6, 0.52, 0.42)
+
+
+def head_part(name, shape, material, at, size):
+    """A part worn on the head but kept with the outfit (so it comes and goes with it), placed in the
+    character's own units and turned into the dress's."""
+    pos = tuple((a - d) / s for a, d, s in zip(at, DRESS_AT, DRESS_SIZE))
+    scale = tuple(v / s for v, s in zip(size, DRESS_SIZE))
+    return obj(name, mesh(shape, "Materials/" + material), pos=pos, scale=scale)
 
 
 MATERIALS.update({"EyeWhite": "#ffffffff", "Pupil": "#1b1f3bff", "Mouth": "#8a1f2bff", "Tongue": "#ff7a8aff", "Cheek": "#ff9a8aff",
@@ -363,7 +381,7 @@ def model_effects():
 
 
 def player():
-    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.06, 0), scale=(0.6, 0.52, 0.42),
+    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=DRESS_AT, scale=DRESS_SIZE,
                    active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", *model_effects(), children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side. Chunky: a big head,
@@ -377,6 +395,9 @@ def player():
             obj("Crown", mesh("Cylinder", "Materials/Outfit4"), pos=(0, -1.5, 0), scale=(0.66, 1.8, 0.66)),
             obj("Tassel", mesh("Box", "Materials/Gold"), pos=(0.42, -2.5, 0.2), scale=(0.04, 5.0, 0.04))]),
         shark_form(),
+        # Thrown up as the character climbs out of the water (the shark volume at the end shows it).
+        obj("Splash", comp("ParticleBurst", color="#e8f7ffff", count=36, speed=4.0, lifetime=0.7, size=0.28, gravity=9.0, offset=[0, 0.3, 0]),
+            comp("ActivationBinding", delay=0.5, calls=[call("PlayerRoot/Player/Model/Splash", activate=False)]), active=False),
     ])
     return obj("PlayerRoot",
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
@@ -634,7 +655,7 @@ def complete_screen():
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+            comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
@@ -742,7 +763,7 @@ def welcome_back():
                    obj("RewardStart", box(0.5, 0.32, 10, 10)),
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
-                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+                       comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=flight_gems),
                ])
 
 
@@ -798,7 +819,7 @@ def music_start():
 
 
 def managers(levels):
-    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds = [{"name": n, "clip": [n + ".ogg"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
     sounds.append(MUSIC)
     return [
         obj("GameManager",
@@ -1153,11 +1174,11 @@ WORLDS = {
     "town": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "sun": "#fff6e8ff", "ambient": "#6b7382ff",
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
-    "autumn": {"sky": ("#f08a5dff", "#ffe2b8ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#efd6b0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+    "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
+               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
-               "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
+               "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
                "far": "mountains", "far_colour": "#8fb3c9ff"},
     "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
                "ground": ("#f2f7ffff", "Snow"), "road": "#98a6bcff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
@@ -1166,7 +1187,7 @@ WORLDS = {
                "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
                "far": "mesas", "far_colour": "#c8683eff"},
     "beach": {"sky": ("#1fb5f0ff", "#c6f4ffff"), "sun": "#ffffffff", "ambient": "#5a8292ff",
-              "ground": ("#ffe4a8ff", "Sand"), "road": "#e4c28eff", "props": ["palm", "hut", "palm", "umbrella"],
+              "ground": ("#ffe4a8ff", "Sand"), "road": "#c99c70ff", "props": ["palm", "hut", "palm", "umbrella"],
               "far": "sea", "far_colour": "#2aa7d8ff"},
     "city": {"sky": ("#4b2f86ff", "#ff9d7aff"), "sun": "#ffc9a0ff", "ambient": "#6a5a92ff",
              "ground": ("#3f7a68ff", "Grass"), "road": "#6f7386ff", "props": ["tower", "streetlamp", "tower", "hedge"],
@@ -1186,9 +1207,9 @@ MATERIALS.update({
     "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
     "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
     "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
-    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+    "ChasmRock": "#9a7458ff", "Planks": "#b07848ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
 })
-PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+PATTERNS = {"Planks": "Planks", "ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
             "Sea": "Water", "Checker": "Checker"}
 def dim(colour, f):
     """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
@@ -1669,7 +1690,7 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # The chasm lies level however the deck is tilted: a pit under the road's gap.
         obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
-        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("Planks", mesh("Box", "Materials/Planks"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
@@ -1738,7 +1759,7 @@ def water_section(name, z, length, swimmers):
         # The character turns into the shark for the water and back (the shark volumes show and hide the forms).
         trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(model + "Human", activate=False), call(model + "Outfits", activate=False),
                                                               call(model + "SharkForm", activate=True)]),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False), call(model + "Splash", activate=True),
                                                                           call(model + "Human", activate=True),
                                                                           call(model + "Outfits", activate=True)]),
     ] + swimmers)

@@ -76,11 +76,9 @@ Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().conne
     engine.log().error("analytics: the store is not open; events are not kept");
     return;
   }
+  // A read-only profile keeps no event this run; they count as dropped. The store's warning at open names
+  // the condition: one line for it, not a second one here.
   readOnly_ = engine.prefs().readOnly();
-  if (readOnly_) {
-    engine.log().warning(fmt::format("analytics: {} is read-only; events are not kept this run and count as dropped",
-                                     engine.prefs().path()));
-  }
   if (setUp()) return;
   int rc = sqlite3_extended_errcode(db_);
   if (!readOnly_ && isShortOfRoom(rc)) {

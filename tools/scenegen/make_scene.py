@@ -1366,9 +1366,9 @@ def world_prop(kind, name, x, z, rng, side):
     if kind == "palm":
         h = rng.uniform(0.9, 1.3)
         lean = 12 * side
-        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 72, 0), children=[
-            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.2, 1.0), rot=(18, 0, 0), scale=(0.55, 0.12, 1.9))],
-            scale=(0.4, 0.4, 0.4)) for k in range(5)]
+        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 60 + 15, 0), children=[
+            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.25, 1.1), rot=(22, 0, 0), scale=(0.8, 0.16, 2.3))],
+            scale=(0.6, 0.6, 0.6)) for k in range(6)]
         return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
             obj("Trunk", mesh("Cylinder", m("PalmTrunk")), pos=(0.25 * side, 1.6, 0), rot=(0, 0, -lean), scale=(0.28, 1.6, 0.28)),
             obj("Crown", pos=(0.6 * side, 3.2, 0), children=fronds + [
@@ -1449,6 +1449,13 @@ def far_scenery(world, rng):
             elif kind == "mesas":
                 s = rng.uniform(8, 14)
                 kids.append(obj(name, mesh("Box", mat), pos=(x, s * 0.5, z), scale=(s * 1.4, s, s * 1.8)))
+            elif kind == "sea":
+                # Small islands out on the sea.
+                s = rng.uniform(5, 9)
+                kids.append(obj(name, mesh("Sphere", "Materials/Ground_" + world), pos=(side * rng.uniform(44, 56), -s * 0.3, z),
+                                scale=(s * 1.6, s * 0.7, s), children=[
+                                    obj("Tree", mesh("Sphere", "Materials/PalmLeaf"), pos=(0, 0.5, 0), scale=(0.25, 0.35, 0.3))]))
+                z += rng.uniform(20, 30)
             elif kind == "skyline":
                 h = rng.uniform(16, 34)
                 kids.append(obj(name, mesh("Box", mat), pos=(x, h / 2, z), scale=(rng.uniform(6, 10), h, rng.uniform(6, 9))))

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The same seed must play the same game with every compiler (the browser build is compiled by clang):
 # builds only the runner with clang and checks that its traces equal the gcc build's byte for byte, over
-# autopilot runs of several seeds, levels and frame rates.
+# autopilot runs of several seeds, levels and frame rates, and that the physics world ends each level in the
+# same state (the --physics-hash line: every body's position and velocity; a trace can stay identical while
+# bodies drift apart).
 #   bash scripts/determinism.sh [GCC_RUNNER]     (default build/ci/runner, which scripts/test.sh builds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +27,7 @@ check() {  # name, then the runner's arguments
     [ "$which" = clang ] && bin=$clang_runner
     rm -rf "$work/profile-$which"
     "$bin" --headless --clock 2026-12-23T10:00:00+01:00 --profile "$work/profile-$which" \
-      --trace "$work/$name.$which.jsonl" "$@" >"$work/$name.$which.out" 2>&1 || true
+      --trace "$work/$name.$which.jsonl" --physics-hash "$work/$name.$which.physics" "$@" >"$work/$name.$which.out" 2>&1 || true
   done
   runs=$((runs + 1))
   if ! cmp -s "$work/$name.gcc.jsonl" "$work/$name.clang.jsonl"; then
@@ -35,6 +37,16 @@ check() {  # name, then the runner's arguments
   elif [ ! -s "$work/$name.gcc.jsonl" ]; then
     echo "determinism: $name wrote no trace"
     fail=1
+  elif ! cmp -s "$work/$name.gcc.physics" "$work/$name.clang.physics"; then
+    echo "determinism: $name: the physics state at a level end differs between gcc and clang:"
+    diff "$work/$name.gcc.physics" "$work/$name.clang.physics" | head -n 10 || true
+    fail=1
+  elif [ "$name" != "${name#win}" ] || [ "$name" != "${name#lose}" ]; then
+    # Every autopilot run ends levels: a run without a level-end line checked no physics at all.
+    if [ ! -s "$work/$name.gcc.physics" ]; then
+      echo "determinism: $name wrote no physics state"
+      fail=1
+    fi
   fi
 }
 check win-seed1 --autopilot win --levels 3 --seed 1
@@ -52,4 +64,4 @@ inspect "Glass splinter 15"
 SCRIPT
 check glass-seed9 --script "$work/glass.txt" --seed 9
 [ "$fail" = 0 ] || exit 1
-echo "determinism: $runs runs, gcc and clang traces identical"
+echo "determinism: $runs runs, gcc and clang traces and physics states identical"

@@ -14,6 +14,7 @@
 #include "hazards/Obstacles.h"
 #include "hazards/Swimmer.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/SpringJoint.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Bindings.h"
 #include "platform/scene/Scene.h"
@@ -356,7 +357,7 @@ void Autopilot::scan(float& targetX) {
   decks_.clear();
   if (!pc) return;
   const float pz = pc->placement().position().z;
-  const bool win = mode_ == Mode::Win;
+  const bool win = mode_ != Mode::Lose;
   float bestZ = 1e30f;
   auto consider = [&](const SceneObject& o) {
     Vec3 p = o.placement().position();
@@ -397,7 +398,8 @@ void Autopilot::scan(float& targetX) {
         if (auto* ob = look.obstacle) {
           if (look.op == Op::Death && !ob->IsPlayerCollided) {
             const Extent e = spanOf(tb->object());
-            obstacles_.push_back({e.z, e.x0, e.x1});
+            // A cage hangs on its spring (and keeps the joint once released and detached from its holder).
+            obstacles_.push_back({e.z, e.x0, e.x1, ob->object().get<SpringJoint>() != nullptr});
           }
           if (look.op == Op::WallIn) wallIn_.push_back(tb->object().placement().position().z);
           if (look.op == Op::WallOut) wallOut_.push_back(tb->object().placement().position().z);
@@ -419,7 +421,7 @@ bool Autopilot::hazardTarget(float& targetX) {
   GameManager* gm = GameManager::Instance.get();
   if (!pc || !gm) return false;
   const Vec3 me = pc->placement().position();
-  const bool win = mode_ == Mode::Win;
+  const bool win = mode_ != Mode::Lose;
   PlayerMovement* pm = pc->playerMovement.get();
   const float minX = pm ? pm->minX : -3.f, maxX = pm ? pm->maxX : 3.f;
 
@@ -441,7 +443,7 @@ bool Autopilot::hazardTarget(float& targetX) {
   // The bridge: keep to the middle of the deck, or step off its edge.
   for (auto& d : decks) {
     if (me.z > d.z0 - 2.f && me.z < d.z1) {
-      targetX = win ? d.bridge->placement().position().x : maxX;
+      targetX = mode_ == Mode::Win ? d.bridge->placement().position().x : maxX;
       return true;
     }
   }
@@ -451,6 +453,15 @@ bool Autopilot::hazardTarget(float& targetX) {
   for (auto& s : obstacles)
     // Still ahead until the character's body is clear of the volume's depth behind it.
     if (s.z > me.z - 1.f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
+  if (mode_ == Mode::Hazard) {
+    const Span* cage = nullptr;
+    for (auto& s : ahead)
+      if (s.cage && (!cage || s.z < cage->z)) cage = &s;
+    if (cage) {
+      targetX = clamp(0.5f * (cage->x0 + cage->x1), minX, maxX);
+      return true;
+    }
+  }
   if (!win && !ahead.empty()) {
     const Span* first = &ahead[0];
     for (auto& s : ahead)

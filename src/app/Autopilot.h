@@ -40,7 +40,9 @@ struct LevelResult {
 
 class Autopilot {
  public:
-  enum class Mode { Win, Lose };
+  // Hazard: steers as to win, but steps off a bridge's deck and runs into a cage, so a level with one of those
+  // ends in the fall or the capture (the runs after which the course goes on without the character).
+  enum class Mode { Win, Lose, Hazard };
   Autopilot(eng::Engine& engine, Mode mode, std::FILE* report = stdout);
 
   // Feeds this frame's input; call before each engine frame.
@@ -117,6 +119,7 @@ class Autopilot {
   // What a scan found for hazardTarget, kept between steps so a step allocates nothing.
   struct Span {
     float z, x0, x1;
+    bool cage;  // the death volume of a cage
   };
   struct Deck {
     const Bridge* bridge;

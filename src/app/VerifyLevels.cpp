@@ -10,7 +10,10 @@
 #include "app/Autopilot.h"
 #include "app/Session.h"
 #include "core/GameManager.h"
+#include "hazards/Bridge.h"
+#include "hazards/Obstacles.h"
 #include "platform/engine/Engine.h"
+#include "platform/scene/Scene.h"
 
 namespace app {
 
@@ -43,9 +46,25 @@ class FreshProfile {
 
 struct Outcome {
   bool ended = false;
+  bool played = false;  // a hazard run is played only on a level with a bridge or a cage
   LevelResult result;
   int errors = 0;
 };
+
+// What a level ends in when it is lost to a hazard: a fall off a bridge's deck or a cage's capture.
+const char* hazardOf(eng::Engine& e) {
+  bool bridge = false, cage = false;
+  for (eng::Component* c : e.scene().components()) {
+    if (c->object().destroyed() || !c->object().activeInScene()) continue;
+    bridge |= dynamic_cast<Bridge*>(c) != nullptr;
+    cage |= dynamic_cast<CageUpper*>(c) != nullptr;
+  }
+  return bridge ? "fall" : cage ? "capture" : nullptr;
+}
+
+// After a failed screen the course goes on (a character that fell is taken by a clean-up volume): this long
+// of it must pass without an error line too.
+constexpr double kAfterFailedSeconds = 5.0;
 
 Options runOptions(const Options& base, const std::string& profile, const char* mode, int level) {
   Options o = base;
@@ -62,19 +81,26 @@ Options runOptions(const Options& base, const std::string& profile, const char* 
   return o;
 }
 
-Outcome play(const Options& base, const char* mode, int level, std::string& error) {
+Outcome play(const Options& base, Autopilot::Mode mode, int level, std::string& error) {
   Outcome out;
   FreshProfile profile;
   if (profile.dir().empty()) {
     error = "cannot make a temporary profile folder";
     return out;
   }
-  Options o = runOptions(base, profile.dir(), mode, level);
+  const char* name = mode == Autopilot::Mode::Lose ? "lose" : "win";
+  Options o = runOptions(base, profile.dir(), name, level);
   auto session = Session::open(o, error);
   if (!session) return out;
   eng::Engine& e = session->engine();
+  if (mode == Autopilot::Mode::Hazard && !hazardOf(e)) {
+    e.quit();
+    return out;
+  }
+  out.played = true;
+  // Every error line counts, from the scene's first frame to the last one run here.
   int sink = e.log().addSink([&out](eng::LogLevel l, const std::string&) { out.errors += l == eng::LogLevel::Error; });
-  Autopilot pilot(e, std::string(mode) == "lose" ? Autopilot::Mode::Lose : Autopilot::Mode::Win, nullptr);
+  Autopilot pilot(e, mode, nullptr);
   const double dt = 1.0 / o.fps;
   // A level is well under three minutes; the bound keeps a stuck run from going on for ever.
   const long long limit = std::llround(180.0 * o.fps);
@@ -82,11 +108,17 @@ Outcome play(const Options& base, const char* mode, int level, std::string& erro
     pilot.beforeFrame();
     e.runFrame(dt);
   }
-  e.log().removeSink(sink);
   if (!pilot.results().empty()) {
     out.ended = true;
     out.result = pilot.results().front();
+    // Left alone on the failed screen, the finger up.
+    if (!out.result.complete) {
+      e.input().pointerUp();
+      const long long after = std::llround(kAfterFailedSeconds * o.fps);
+      for (long long f = 0; f < after && !e.quitting(); ++f) e.runFrame(dt);
+    }
   }
+  e.log().removeSink(sink);
   e.quit();
   return out;
 }
@@ -104,6 +136,7 @@ int levelCount(const Options& base, std::string& error) {
 
 std::string cell(const Outcome& r) {
   char buf[64];
+  if (!r.played) return "-";
   if (!r.ended) return "no end   -      -";
   std::snprintf(buf, sizeof buf, "%-8s %5.0f %6.1f s", r.result.complete ? "won" : "lost", double(r.result.score), r.result.playSeconds);
   return buf;
@@ -119,19 +152,25 @@ int verifyLevels(const Options& options, std::FILE* out) {
     return 2;
   }
   auto started = std::chrono::steady_clock::now();
-  std::fprintf(out, "%-6s  %-24s  %-24s  %-6s  %s\n", "level", "win: result score time", "lose: result score time", "errors", "verdict");
+  std::fprintf(out, "%-6s  %-24s  %-24s  %-26s  %-6s  %s\n", "level", "win: result score time", "lose: result score time",
+               "hazard: result score time", "errors", "verdict");
   int bad = 0;
   for (int level = 0; level < count; ++level) {
-    Outcome win = play(options, "win", level, error);
-    Outcome lose = play(options, "lose", level, error);
-    const bool ok = win.ended && win.result.complete && lose.ended && !lose.result.complete;
+    Outcome win = play(options, Autopilot::Mode::Win, level, error);
+    Outcome lose = play(options, Autopilot::Mode::Lose, level, error);
+    // Where the level has a bridge or a cage, a run that falls or is caught: it must end the level as lost.
+    Outcome hazard = play(options, Autopilot::Mode::Hazard, level, error);
+    const int errors = win.errors + lose.errors + hazard.errors;
+    const bool ok = win.ended && win.result.complete && lose.ended && !lose.result.complete &&
+                    (!hazard.played || (hazard.ended && !hazard.result.complete)) && errors == 0;
     bad += !ok;
-    std::fprintf(out, "%-6d  %-24s  %-24s  %-6d  %s\n", level + 1, cell(win).c_str(), cell(lose).c_str(), win.errors + lose.errors,
-                 ok ? "ok" : "FAIL");
+    std::fprintf(out, "%-6d  %-24s  %-24s  %-26s  %-6d  %s\n", level + 1, cell(win).c_str(), cell(lose).c_str(),
+                 cell(hazard).c_str(), errors, ok ? "ok" : "FAIL");
     std::fflush(out);
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::fprintf(out, "%d of %d levels as expected (won to win, lost to lose) in %.1f s\n", count - bad, count, secs);
+  std::fprintf(out, "%d of %d levels as expected (won to win, lost to lose and to a fall or capture, no error line) in %.1f s\n",
+               count - bad, count, secs);
   return bad ? 1 : 0;
 }
 

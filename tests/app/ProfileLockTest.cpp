@@ -89,3 +89,21 @@ TEST(ProfileLock, OfTwoRunnersStartedTogetherExactlyOnePlays) {
   }
   fs::remove_all(dir);
 }
+
+// A writable profile whose lock file cannot be taken (here a folder stands in its place) is not played: the
+// runner stops with exit status 1 and names the file, in one line.
+TEST(ProfileLock, ALockFileThatCannotBeTakenStopsTheRunnerNamingIt) {
+  fs::path dir = fs::temp_directory_path() / ("profile-lockfile-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  std::string profile = (dir / "profile").string();
+  std::string lock = profile + "/profile.db.lock";
+  fs::create_directories(lock);
+  Child c = start(profile, (dir / "run.log").string());
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  std::string said = slurp(c.log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+  EXPECT_NE(said.find("runner: cannot take the profile's lock file " + lock + ": it is a folder"), std::string::npos) << said;
+  EXPECT_EQ(said.find("[error]"), std::string::npos) << "one message, not the store's line too: " << said;
+  fs::remove_all(dir);
+}

@@ -77,21 +77,30 @@ TEST(EconomyScenario, TheAutopilotCollectsAWelcomeBackRewardBeforePlaying) {
 }
 
 namespace {
-// The gems each "Counting" batch paid: the store writes that follow a batch's sound, 5 each.
+// The gems the "Counting" batches paid: what the gem total gained in the frames that played the sound.
+// Batches that land in one frame play their sounds in it, and the frame's store writes are traced after
+// them, at its commit.
 int chestGems(const scenario::Run& run) {
   int gems = 0;
-  bool afterCounting = false;
-  double last = 0;
+  int frame = -1;
+  bool counting = false;
+  double last = 0, atFrameStart = 0;
+  auto endFrame = [&] {
+    if (counting) gems += int(std::lround(last - atFrameStart));
+  };
   for (auto& e : run.events) {
-    std::string kind = e.value("event", "");
-    if (kind == "sound" && e.value("name", "") == "Counting") afterCounting = true;
-    if (kind == "pref" && e.value("key", "") == "totalGems") {
-      double v = e["value"].get<double>();
-      if (afterCounting) gems += int(std::lround(v - last));
-      afterCounting = false;
-      last = v;
+    int f = e.value("frame", -1);
+    if (f != frame) {
+      endFrame();
+      frame = f;
+      counting = false;
+      atFrameStart = last;
     }
+    std::string kind = e.value("event", "");
+    if (kind == "sound" && e.value("name", "") == "Counting") counting = true;
+    if (kind == "pref" && e.value("key", "") == "totalGems") last = e["value"].get<double>();
   }
+  endFrame();
   return gems;
 }
 }  // namespace

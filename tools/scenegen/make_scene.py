@@ -57,7 +57,7 @@ def sign_lettering(fit=2.1):
 def gate_amount(score):
     """The gate's big number (+20 / \u221215), on the panel's face."""
     label = ("+%d" % score) if score > 0 else ("\u2212%d" % -score)
-    return [obj("Amount", comp("WorldText", text=label, size=1.1, **sign_lettering(2.0)), pos=(0, 1.5, -0.08))]
+    return [obj("Amount", comp("WorldText", text=label, size=1.3, **sign_lettering(2.0)), pos=(0, 1.5, -0.08))]
 
 
 # ---- helpers ---------------------------------------------------------------------------------------
@@ -137,7 +137,25 @@ def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=
                *comps, active=active)
 
 
+def one_gem_look(o):
+    """Every gem image in the UI is the same icon: the cyan gem with its white facets over it."""
+    if isinstance(o, list):
+        for x in o:
+            one_gem_look(x)
+        return
+    if not isinstance(o, dict):
+        return
+    kids = o.get("children", [])
+    gem = any(c.get("type") == "UiImage" and c.get("sprite") == "gem" for c in o.get("components", []) if isinstance(c, dict))
+    if gem and not any(k.get("name") == "Facets" for k in kids if isinstance(k, dict)):
+        o.setdefault("children", []).append(obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets")))
+    for v in o.values():
+        if isinstance(v, (list, dict)):
+            one_gem_look(v)
+
+
 def write(rel, data):
+    one_gem_look(data)
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -149,7 +167,7 @@ def write(rel, data):
 
 MATERIALS = {
     "Ground": "#5f8f4eff", "Road": "#c9b98bff", "Skin": "#f1c27dff", "Hair": "#3b2a1aff", "Gold": "#ffd24aff",
-    "GoodGate": "#3cc4ffa0", "BadGate": "#ff5a5aa0", "Frame": "#f5f5f5ff", "Glass": "#bfe9ff80",
+    "GoodGate": "#2fd463ff", "BadGate": "#ff4757ff", "Frame": "#f5f5f5ff", "Glass": "#bfe9ff80",
     "GlassRight": "#7dffa0c0", "GlassWrong": "#ff8a8ac0", "Answer0": "#bfe9ff80", "Answer1": "#d9c8ff80",
     "Answer2": "#ffe3b380", "Pickup": "#ffd24aff", "BadPickup": "#7a4fd1ff", "Fade": "#ffffffff",
     "Gem": "#33e0c8ff", "Officer": "#2c3e70ff", "Paper": "#fffbefff", "Stamp": "#d0202aff", "Confetti": "#ff70c0ff",
@@ -199,10 +217,28 @@ def outfit_details(i):
         [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
         [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
         [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
-        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04))],
-        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1))],
+        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04)),
+         head_part("Tam", "Cylinder", "Cape", (0, 2.09, -0.02), (0.66, 0.05, 0.66)),
+         head_part("TamButton", "Sphere", "Belt", (0, 2.15, -0.02), (0.1, 0.08, 0.1))],
+        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1)),
+         # A famous shock of white hair.
+         head_part("HairTop", "Sphere", "Coat", (0, 2.02, -0.1), (0.58, 0.36, 0.52)),
+         head_part("HairL", "Sphere", "Coat", (-0.34, 1.86, -0.08), (0.3, 0.34, 0.4)),
+         head_part("HairR", "Sphere", "Coat", (0.34, 1.86, -0.08), (0.3, 0.34, 0.4)),
+         head_part("HairBack", "Sphere", "Coat", (0, 1.8, -0.3), (0.52, 0.4, 0.3))],
     ]
     return details[i]
+
+
+DRESS_AT, DRESS_SIZE = (0, 1.06, 0), (0.6, 0.52, 0.42)
+
+
+def head_part(name, shape, material, at, size):
+    """A part worn on the head but kept with the outfit (so it comes and goes with it), placed in the
+    character's own units and turned into the dress's."""
+    pos = tuple((a - d) / s for a, d, s in zip(at, DRESS_AT, DRESS_SIZE))
+    scale = tuple(v / s for v, s in zip(size, DRESS_SIZE))
+    return obj(name, mesh(shape, "Materials/" + material), pos=pos, scale=scale)
 
 
 MATERIALS.update({"EyeWhite": "#ffffffff", "Pupil": "#1b1f3bff", "Mouth": "#8a1f2bff", "Tongue": "#ff7a8aff", "Cheek": "#ff9a8aff",
@@ -333,13 +369,19 @@ def shark_form():
                                  offset=[0, 0.3, 0]), active=False, children=[wake, body])
 
 
+def outfit_puff():
+    """A new outfit comes in a puff: a soft white cloud round the character and gold sparks above it."""
+    return [comp("ParticleBurst", color="#ffffff90", count=24, speed=3.5, lifetime=0.5, size=0.3, gravity=-1.0, offset=[0, -1.3, 0]),
+            comp("ParticleBurst", color=REWARD, count=28, speed=5.0, lifetime=0.8, size=0.22, gravity=7.0)]
+
+
 def model_effects():
     """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate)."""
     return [comp("Flourish")]
 
 
 def player():
-    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.06, 0), scale=(0.6, 0.52, 0.42),
+    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=DRESS_AT, scale=DRESS_SIZE,
                    active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", *model_effects(), children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side. Chunky: a big head,
@@ -353,6 +395,9 @@ def player():
             obj("Crown", mesh("Cylinder", "Materials/Outfit4"), pos=(0, -1.5, 0), scale=(0.66, 1.8, 0.66)),
             obj("Tassel", mesh("Box", "Materials/Gold"), pos=(0.42, -2.5, 0.2), scale=(0.04, 5.0, 0.04))]),
         shark_form(),
+        # Thrown up as the character climbs out of the water (the shark volume at the end shows it).
+        obj("Splash", comp("ParticleBurst", color="#e8f7ffff", count=36, speed=4.0, lifetime=0.7, size=0.28, gravity=9.0, offset=[0, 0.3, 0]),
+            comp("ActivationBinding", delay=0.5, calls=[call("PlayerRoot/Player/Model/Splash", activate=False)]), active=False),
     ])
     return obj("PlayerRoot",
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
@@ -376,7 +421,7 @@ def player():
                            obj("CameraTarget", comp("SceneTweenSet", tweens=[
                                {"id": "ZoomOut", "kind": "localMove", "to": [0, 9.5, -13], "duration": 1.2, "autoPlay": False}]),
                                pos=(0, 6.5, -8.5)),
-                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), pos=(0, 2.3, 0),
+                           obj("StageEffect", mesh("Sphere", "Materials/Gold"), stage_effect_hide(), *outfit_puff(), pos=(0, 2.3, 0),
                                scale=(0.3, 0.3, 0.3), active=False),
                            obj("SwimmerAnchor", pos=(0, 0.9, 0.7)),
                        ]),
@@ -392,11 +437,6 @@ def ui():
                     active=False) for i in range(10)]
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]
-    settings_toggle = lambda name, y, label, setter: obj(
-        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
-        comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
-        children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
-                  *toggle_box(), *setting_icon(label)])
     # Shown at start by the welcome-back panel (at once when there is no reward).
     menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
         text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
@@ -407,13 +447,7 @@ def ui():
         button("SettingsButton", box(0.88, 0.94, 110, 110), "", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0", icon="cog"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
-        obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
-            comp("SceneTweenSet", tweens=[
-                {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
-                {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
-            children=[settings_toggle("Music", 0.8, "Music", "set_music"),
-                      settings_toggle("Sound", 0.5, "Sound", "set_sound"),
-                      settings_toggle("Vibration", 0.2, "Vibration", "set_vibration")]),
+        settings_dialog(),
     ])
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
@@ -434,6 +468,8 @@ def ui():
                children=[menu, chest_screen(), hud(gem_pool), complete, failed, certificate, *economy_screens()])
 
 
+# What of the HUD belongs to the run alone: the chest screen, which shows the HUD's level and gems, hides these.
+RUN_ONLY_HUD = ("Progress", "Meter", "StageLabel", "WinLabel", "QuestionPanel", "Praise", "StageName", "Pops", "EmojiHappy", "EmojiAngry")
 STAGE_TICKS = [25, 45, 65, 85]  # CareerProgress's default stageScores: where the meter's stage marks stand
 WIN_SCORE = 91
 
@@ -456,7 +492,7 @@ def score_meter():
                 obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
                 obj("Green", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color=GOOD, method="Horizontal", fill=0.1)),
                 *ticks,
-                obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 64), comp("UiImage", color=REWARD, sprite="rounded")),
+                obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 52), comp("UiImage", color=REWARD, sprite="rounded")),
                 text("Score", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True),
             ]),
         text("StageLabel", centred(-150, 0.846, 300, 44), "Student", TYPE["caption"], align="Left"),
@@ -471,7 +507,7 @@ def question_panel():
         return obj(name, rect((0.05, 0.1), (0.95, 0.9)), active=False, children=[
             obj("Icon", box(0.14, 0.5, 96, 96), comp("UiImage", color=colour, sprite=icon)),
             text("Label", rect((0.26, 0), (1, 1)), words, TYPE["heading"], colour, align="Left")])
-    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
+    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color="#1b1f3bf0", sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         result("RedMark", BAD, "cross", "Wrong  \u22125"),
@@ -494,17 +530,42 @@ def hud(gem_pool):
             children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
         *score_meter(),
         question_panel(),
-        text("Praise", box(0.5, 0.64, 600, 90), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/Praise", show=1.2)),
-        text("StageName", box(0.5, 0.56, 660, 110), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
+        # Praise and the new stage's name show below the character, on the road just run, where no sign is left.
+        text("Praise", box(0.5, 0.12, 600, 90), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/Praise", show=1.2)),
+        text("StageName", box(0.5, 0.205, 660, 100), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
         emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
         obj("GemsPool", full(), children=gem_pool),
     ])
 
 
-def setting_icon(label):
-    """The glyph in front of a settings row: a note for music, a speaker for sound."""
-    icon = {"Music": "music", "Sound": "sound"}.get(label)
-    return [obj("Icon", box(0.62, 0.5, 56, 56), comp("UiImage", color=WHITE, sprite=icon))] if icon else []
+SETTINGS_DROP = 1180  # layout pixels the settings dialog drops from above the screen to its place
+
+
+def settings_dialog():
+    """The settings as a dialog: an opaque card that drops in from above the screen, a title, a close control
+    and a row per setting with its icon, its name, On or Off in words and the check box."""
+    base = "Canvas/Menu/Settings"
+
+    def row(name, y, setter, icon):
+        path = "%s/%s" % (base, name)
+        kids = [obj("Icon", box(0.1, 0.5, 56, 56), comp("UiImage", color=WHITE, sprite=icon))] if icon else []
+        kids += [text("Label", rect((0.2, 0), (0.62, 1)), name, TYPE["body"], bold=True, align="Left"),
+                 text("State", box(0.7, 0.5, 100, 56), "On", TYPE["caption"], bold=True, comps=[comp("OnOffLabel", toggle=path)]),
+                 *toggle_box()]
+        return obj(name, box(0.5, y, 460, 96), comp("UiImage", color="#ffffff26", sprite="rounded"),
+                   comp("Toggle", isOn=True, graphic=path + "/Check"),
+                   comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]), children=kids)
+
+    close = [call("Canvas", "UiManager", "SettingHideShow")]
+    return obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-270, 60), (270, 680)), comp("UiImage", color="#2a3162ff", sprite="rounded"),
+               comp("SceneTweenSet", tweens=[
+                   {"id": "settingDown", "kind": "localMove", "to": [0, -SETTINGS_DROP, 0], "relative": True, "duration": 0.35, "autoPlay": False},
+                   {"id": "settingUp", "kind": "localMove", "to": [0, SETTINGS_DROP, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
+               children=[text("Title", box(0.45, 0.87, 360, 90), "Settings", TYPE["heading"], REWARD),
+                         button("Close", box(0.88, 0.87, 84, 84), "", close, INK, icon="cross"),
+                         row("Music", 0.64, "set_music", "music"),
+                         row("Sound", 0.43, "set_sound", "sound"),
+                         row("Vibration", 0.22, "set_vibration", None)])
 
 
 def toggle_box():
@@ -559,9 +620,9 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
-        text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
-        obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
+        chest_icon("ChestIcon", centred(-216, y, 92, 92)),
+        text("ChestLabel", centred(14, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
+        obj("Chest", centred(14, y - 0.012, 320, 40), *comps, children=[fill]),
     ]
 
 
@@ -577,10 +638,10 @@ def complete_screen():
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
-        text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        obj("GemsIcon", centred(-72, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+        text("Reward", centred(58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
         *chest_meter("LevelComplete", 0.5)[:2],
-        obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+        obj("Chest", centred(14, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
             obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
             text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
         obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
@@ -594,7 +655,7 @@ def complete_screen():
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+            comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
@@ -606,7 +667,7 @@ def failed_screen():
         text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
         text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
         *chest_meter("LevelFailed", 0.57, slider=True),
-        text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        text("Percent", centred(245, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
         button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
         # The character takes it sadly behind the panel.
         obj("SadPose", comp("ActivationBinding", calls=[call("PlayerRoot/Player", "Animator", "SetTrigger", "Sad")])),
@@ -651,19 +712,20 @@ def gem_icon(name, layout):
 def shop():
     base = "Canvas/Shop"
 
-    def card(name, y, title, op):
+    def card(name, y, title, op, icon):
         path = "%s/%s" % (base, name)
         return obj(name, box(0.5, y, 600, 200), comp("UiImage", color=REWARD, sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
-                       text("Title", box(0.3, 0.7, 340, 70), title, TYPE["body"], INK, bold=True),
-                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", TYPE["caption"], INK, kind="RichText"),
-                       gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
-                       text("Price", box(0.84, 0.5, 150, 64), "100", TYPE["body"], INK, kind="RichText", bold=True),
+                       obj("Icon", box(0.12, 0.5, 96, 96), comp("UiImage", color=INK, sprite=icon)),
+                       text("Title", box(0.46, 0.68, 300, 64), title, TYPE["body"], INK, bold=True, align="Left"),
+                       text("Level", box(0.46, 0.32, 300, 56), "LVL: 0", TYPE["caption"], INK, kind="RichText", align="Left"),
+                       gem_icon("PriceIcon", box(0.72, 0.5, 56, 56)),
+                       text("Price", box(0.87, 0.5, 130, 64), "100", TYPE["body"], INK, kind="RichText", bold=True),
                        text("Bought", box(0.5, 1.2, 240, 60), "+1", TYPE["heading"], GOOD, active=False),
                    ]), (path + "/Level", path + "/Price", path, path + "/Bought")
 
-    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
-    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
+    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower", "bolt")
+    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward", "clock")
     return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"),
                comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
                     txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
@@ -672,9 +734,12 @@ def shop():
                    card_panel(layout=box(0.5, 0.5, 680, 1240)),
                    text("Title", box(0.5, 0.84, 640, 110), "Shop", TYPE["title"], REWARD),
                    gem_icon("GemsIcon", centred(-72, 0.76, 64, 64)),
-                   text("Gems", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
+                   # The balance, read from the profile as the shop opens and kept up with each purchase.
+                   text("Balance", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText", comps=[comp("GemBalance")]),
+                   # What a purchase writes (the total left); the balance above is what the player reads.
+                   text("Gems", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText", active=False),
                    power, offline,
-                   button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
+                   button("Close", box(0.5, 0.17, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
                ])
 
 
@@ -698,7 +763,7 @@ def welcome_back():
                    obj("RewardStart", box(0.5, 0.32, 10, 10)),
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
-                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+                       comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=flight_gems),
                ])
 
 
@@ -725,10 +790,10 @@ def chest_screen():
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
                # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
                comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
-                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "Meter", "StageLabel", "WinLabel")]),
+                    [call("Canvas/HUD/" + part, activate=False) for part in RUN_ONLY_HUD]),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
-                   text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
+                   text("Title", box(0.5, 0.735, 640, 110), "Open your chests!", TYPE["title"], REWARD),
                    obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
                    chest(0), chest(1), chest(2),
                    button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
@@ -754,7 +819,7 @@ def music_start():
 
 
 def managers(levels):
-    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds = [{"name": n, "clip": [n + ".ogg"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
     sounds.append(MUSIC)
     return [
         obj("GameManager",
@@ -773,6 +838,7 @@ def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
                comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
+               comp("LabelFade"),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -805,22 +871,37 @@ def gate_pair(name, z, good, bad, good_left=True):
         far = edge if x > 0 else -edge
         span = sorted((meet, far))
         return obj(side, pos=(x, 0, 0), children=[
+            # Opaque, saturated panels in thick white frames: green and red read at a glance at phone size.
             obj("Panel", mesh("Box", "Materials/" + title_mat), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
-            obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
-            obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.35, 0)),
+            *gate_frame(),
+            obj("Title", comp("WorldText", text="", size=0.5, **sign_lettering()), pos=(0, 3.4, 0)),
             *gate_amount(score),
             # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
             # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
             trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality),
-                                                                         call("../Flash", activate=True)],
+                                                                         call("../Flash", activate=True)] + gate_feedback(quality),
                     center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
-            gate_flash(),
+            gate_flash(GOOD if quality else BAD),
         ])
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
                comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
-               pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+               comp("PassFade"), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+
+
+def gate_frame():
+    """A gate's thick white frame: two posts and a lintel."""
+    return [obj("PostL", mesh("RoundedBox", "Materials/Frame"), pos=(-1.17, 1.5, 0), scale=(0.24, 3.0, 0.24)),
+            obj("PostR", mesh("RoundedBox", "Materials/Frame"), pos=(1.17, 1.5, 0), scale=(0.24, 3.0, 0.24)),
+            obj("Lintel", mesh("RoundedBox", "Materials/Frame"), pos=(0, 2.9, 0), scale=(2.58, 0.24, 0.24))]
+
+
+def gate_feedback(good):
+    """What a pass does besides scoring, drawn only: the character squashes, a bad gate knocks the view."""
+    calls = [call("PlayerRoot/Player/Model", "Flourish", "Squash")]
+    if not good:
+        calls.append(call("Main Camera", "CameraShake", "Kick"))
+    return calls
 
 
 def pickup(name, x, z, score, renderer=True, effect=True):
@@ -872,7 +953,7 @@ def quiz(name, level, z, question, answers, picture=None):
     }
     if picture:
         settings["IshowQuestionImg"] = picture
-    return obj(name, comp("QuestionGates", **settings), pos=(0, 0, z), children=windows + [
+    return obj(name, comp("QuestionGates", **settings), comp("PassFade"), pos=(0, 0, z), children=windows + [
         # The marks and the praise of the last gate clear as the next question comes up.
         trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
                 [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
@@ -1093,11 +1174,11 @@ WORLDS = {
     "town": {"sky": ("#3d9cf0ff", "#bfe6ffff"), "sun": "#fff6e8ff", "ambient": "#6b7382ff",
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
-    "autumn": {"sky": ("#f08a5dff", "#ffe2b8ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#efd6b0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+    "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
+               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
-               "ground": ("#7ccf5aff", "Grass"), "road": "#e6e1d2ff", "props": ["pine", "campus", "pine", "lamp"],
+               "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
                "far": "mountains", "far_colour": "#8fb3c9ff"},
     "winter": {"sky": ("#6ea6dcff", "#eaf4ffff"), "sun": "#eef5ffff", "ambient": "#7f8fa8ff",
                "ground": ("#f2f7ffff", "Snow"), "road": "#98a6bcff", "props": ["snowpine", "cabin", "snowpine", "snowman"],
@@ -1106,7 +1187,7 @@ WORLDS = {
                "ground": ("#e0955aff", "Sand"), "road": "#f2cc9eff", "props": ["cactus", "mesa", "boulder", "cactus"],
                "far": "mesas", "far_colour": "#c8683eff"},
     "beach": {"sky": ("#1fb5f0ff", "#c6f4ffff"), "sun": "#ffffffff", "ambient": "#5a8292ff",
-              "ground": ("#ffe4a8ff", "Sand"), "road": "#e4c28eff", "props": ["palm", "hut", "palm", "umbrella"],
+              "ground": ("#ffe4a8ff", "Sand"), "road": "#c99c70ff", "props": ["palm", "hut", "palm", "umbrella"],
               "far": "sea", "far_colour": "#2aa7d8ff"},
     "city": {"sky": ("#4b2f86ff", "#ff9d7aff"), "sun": "#ffc9a0ff", "ambient": "#6a5a92ff",
              "ground": ("#3f7a68ff", "Grass"), "road": "#6f7386ff", "props": ["tower", "streetlamp", "tower", "hedge"],
@@ -1126,9 +1207,9 @@ MATERIALS.update({
     "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
     "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
     "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
-    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+    "ChasmRock": "#9a7458ff", "Planks": "#b07848ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
 })
-PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+PATTERNS = {"Planks": "Planks", "ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
             "Sea": "Water", "Checker": "Checker"}
 def dim(colour, f):
     """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
@@ -1285,9 +1366,9 @@ def world_prop(kind, name, x, z, rng, side):
     if kind == "palm":
         h = rng.uniform(0.9, 1.3)
         lean = 12 * side
-        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 72, 0), children=[
-            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.2, 1.0), rot=(18, 0, 0), scale=(0.55, 0.12, 1.9))],
-            scale=(0.4, 0.4, 0.4)) for k in range(5)]
+        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 60 + 15, 0), children=[
+            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.25, 1.1), rot=(22, 0, 0), scale=(0.8, 0.16, 2.3))],
+            scale=(0.6, 0.6, 0.6)) for k in range(6)]
         return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
             obj("Trunk", mesh("Cylinder", m("PalmTrunk")), pos=(0.25 * side, 1.6, 0), rot=(0, 0, -lean), scale=(0.28, 1.6, 0.28)),
             obj("Crown", pos=(0.6 * side, 3.2, 0), children=fronds + [
@@ -1368,6 +1449,13 @@ def far_scenery(world, rng):
             elif kind == "mesas":
                 s = rng.uniform(8, 14)
                 kids.append(obj(name, mesh("Box", mat), pos=(x, s * 0.5, z), scale=(s * 1.4, s, s * 1.8)))
+            elif kind == "sea":
+                # Small islands out on the sea.
+                s = rng.uniform(5, 9)
+                kids.append(obj(name, mesh("Sphere", "Materials/Ground_" + world), pos=(side * rng.uniform(44, 56), -s * 0.3, z),
+                                scale=(s * 1.6, s * 0.7, s), children=[
+                                    obj("Tree", mesh("Sphere", "Materials/PalmLeaf"), pos=(0, 0.5, 0), scale=(0.25, 0.35, 0.3))]))
+                z += rng.uniform(20, 30)
             elif kind == "skyline":
                 h = rng.uniform(16, 34)
                 kids.append(obj(name, mesh("Box", mat), pos=(x, h / 2, z), scale=(rng.uniform(6, 10), h, rng.uniform(6, 9))))
@@ -1514,10 +1602,11 @@ def water_splash():
     return comp("ParticleBurst", color="#e8f7ffff", count=48, speed=4.5, lifetime=0.8, size=0.28, gravity=9.0, offset=[0, 0.3, 0])
 
 
-def gate_flash():
-    """A white flash over a gate's panel when it is passed."""
-    return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25), pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05),
-               active=False)
+def gate_flash(colour):
+    """A white flash over a gate's panel when it is passed, with a burst of sparks in the gate's colour."""
+    return obj("Flash", mesh("Box", "Materials/Flash"), comp("TimeToLive", LifeTime=0.25),
+               comp("ParticleBurst", color=colour, count=40, speed=6.0, lifetime=0.7, size=0.28, gravity=6.0),
+               pos=(0, 1.4, -0.1), scale=(2.4, 3.0, 0.05), active=False)
 
 # ---- hazards and set pieces ------------------------------------------------------------------------
 # Obstacles, walls, the cage, props and clean-up volumes; the bridge; the water section with its swimmers.
@@ -1608,7 +1697,7 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # The chasm lies level however the deck is tilted: a pit under the road's gap.
         obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
-        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("Planks", mesh("Box", "Materials/Planks"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
@@ -1677,7 +1766,7 @@ def water_section(name, z, length, swimmers):
         # The character turns into the shark for the water and back (the shark volumes show and hide the forms).
         trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(model + "Human", activate=False), call(model + "Outfits", activate=False),
                                                               call(model + "SharkForm", activate=True)]),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False), call(model + "Splash", activate=True),
                                                                           call(model + "Human", activate=True),
                                                                           call(model + "Outfits", activate=True)]),
     ] + swimmers)

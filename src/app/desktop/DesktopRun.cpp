@@ -55,7 +55,7 @@ static eng::RendererConfig rendererConfig(const Options& options) {
 
 bool displayNamed() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
 
-bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason) {
+bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason, const Replay* replay) {
   eng::WindowConfig wc;
   if (options.screen) {
     wc.width = options.screen->first;
@@ -84,7 +84,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   Options run = options;
   run.screen = layoutSize(host.drawableWidth(), host.drawableHeight());
   status = 2;
-  auto session = Session::open(run, error, &status);
+  auto session = Session::open(run, error, &status, replay);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     // A player who started the game from a menu sees no terminal: the window says it too.
@@ -92,11 +92,13 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
     return true;
   }
   eng::Engine& e = session->engine();
-  fitLayout(e, host);
-  host.openDevices(e);
+  // A replay keeps its recorded layout, shown stretched over the window.
+  if (!replay) fitLayout(e, host);
+  session->openHostDevices(host);
   HostRun frames(host, *session);
   // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
   if (script) frames.fixedStep = 1.0 / run.fps;
+  frames.pacedReplay = true;
   session->startRun(script, true);
   while (hostFrame(frames)) {
   }
@@ -108,6 +110,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
 // The review check's input: the screen and safe area in layout pixels, how varied the picture is, and each
 // label's ink box with its colours and the colour just around it in the picture.
 static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Image& picture, const std::vector<eng::DrawnText>& texts,
+                          const std::vector<eng::DrawnImage>& images, const std::vector<eng::DrawnWorldText>& worldTexts,
                           std::string& error) {
   const float lw = float(e.ui().screenWidth()), lh = float(e.ui().screenHeight());
   const float sx = picture.width / lw, sy = picture.height / lh;
@@ -151,6 +154,13 @@ static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Im
     out["texts"].push_back({{"path", t.path}, {"text", t.text}, {"ink", {t.ink.x, t.ink.y, t.ink.w, t.ink.h}}, {"color", colour(t.color)},
                             {"outline", colour(t.outline)}, {"behind", behind}});
   }
+  // The images (panels, buttons, icons, fills) and the world's labels as drawn, for what lies in or over what.
+  out["images"] = nlohmann::json::array();
+  for (const eng::DrawnImage& im : images)
+    out["images"].push_back({{"path", im.path}, {"sprite", im.sprite}, {"rect", {im.rect.x, im.rect.y, im.rect.w, im.rect.h}}, {"color", colour(im.color)}});
+  out["worldTexts"] = nlohmann::json::array();
+  for (const eng::DrawnWorldText& t : worldTexts)
+    out["worldTexts"].push_back({{"text", t.text}, {"ink", {t.ink.x, t.ink.y, t.ink.w, t.ink.h}}, {"alpha", t.alpha}});
   std::ofstream f(path);
   f << out.dump(1) << "\n";
   f.close();  // a full disk shows only when the last of it goes out
@@ -158,7 +168,7 @@ static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Im
   return true;
 }
 
-int renderScreenshot(const Options& options, const Script* script) {
+int renderScreenshot(const Options& options, const Script* script, const Replay* replay) {
   // Screenshots need no display: the offscreen driver gives a real GL ES context without one.
   if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && !envSet("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   std::string error;
@@ -178,9 +188,10 @@ int renderScreenshot(const Options& options, const Script* script) {
     return 1;
   }
   // The picture has the real screen's pixels; the game inside lays out in the reference space.
-  const int w = options.screen ? options.screen->first : 720, h = options.screen ? options.screen->second : 1560;
+  const int w = options.screen ? options.screen->first : replay ? replay->layoutWidth : 720;
+  const int h = options.screen ? options.screen->second : replay ? replay->layoutHeight : 1560;
   int status = 2;
-  auto session = Session::open(inLayoutSpace(options, w, h), error, &status);
+  auto session = Session::open(inLayoutSpace(options, w, h), error, &status, replay);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return status;
@@ -197,7 +208,13 @@ int renderScreenshot(const Options& options, const Script* script) {
   eng::SceneReader reader;
   eng::SceneFrame frame;
   std::vector<eng::DrawnText> texts;
-  if (!options.uiReport.empty()) reader.drawnTexts = &texts;
+  std::vector<eng::DrawnImage> images;
+  std::vector<eng::DrawnWorldText> worldTexts;
+  if (!options.uiReport.empty()) {
+    reader.drawnTexts = &texts;
+    reader.drawnImages = &images;
+    renderer->drawnWorldTexts = &worldTexts;
+  }
   reader.read(e, frame, renderer->ui());
   eng::RenderTarget drawTo = target.target();
   drawTo.viewportWidth = w;
@@ -213,7 +230,7 @@ int renderScreenshot(const Options& options, const Script* script) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 2;
   }
-  if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, error)) {
+  if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, images, worldTexts, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 2;
   }

@@ -71,7 +71,7 @@ float shapeAlpha(float d, vec2 edge) {
 )";
 
 // Surfaces worked out from the world position (SurfacePattern): 1 road, 2 rock, 3 water, 4 grass, 5 sand,
-// 6 snow, 7 checker. The road's marks sit where the course's lanes are (x = +-1.35, dashes every 5 units).
+// 6 snow, 7 checker, 8 planks. The road's marks sit where the course's lanes are (x = +-1.35, dashes every 5 units).
 const char* kSurfaceGlsl = R"(
 uniform float uTime;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
@@ -136,6 +136,14 @@ vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
     vec2 q = abs(n.y) > 0.5 ? w.xz : (abs(n.z) > 0.5 ? w.xy : w.zy);
     float k = mod(floor(q.x * 2.0) + floor(q.y * 2.0), 2.0);
     return vec4(mix(base.rgb, vec3(0.1, 0.11, 0.2), k), base.a);
+  }
+  if (kind == 8) {
+    // Boards across the way, 0.45 apart, each its own shade, with grain along it and dark seams.
+    float board = floor(w.z / 0.45);
+    float seam = smoothstep(0.04, 0.0, abs(fract(w.z / 0.45) - 0.5) - 0.46);
+    float shade = 0.88 + 0.2 * hash(vec2(board, 7.0));
+    float grain = noise(vec2(w.x * 1.5, w.z * 14.0)) * 0.12;
+    return vec4(base.rgb * (shade + grain) * (1.0 - 0.45 * seam), base.a);
   }
   return base;
 }
@@ -391,6 +399,7 @@ void Renderer::prepare(const SceneFrame& scene) {
     }
     Rect box{t.width > 0.f ? -t.width * 0.5f : 0.f, 0.f, t.width, 0.f};
     textLayout_.layout(atlas_, std::span<const LayoutRun>(&run, 1), box, style, glyphs_, false);
+    if (drawnWorldTexts) noteWorldText(scene, t);
     auto first = uint32_t(sprites_.size());
     auto emit = [&](const Color* over, float edge) {
       for (const GlyphQuad& g : glyphs_) {
@@ -417,6 +426,25 @@ void Renderer::prepare(const SceneFrame& scene) {
   particles_.build(Vec3(v[0][0], v[1][0], v[2][0]), Vec3(v[0][1], v[1][1], v[2][1]), atlas_, sprites_);
 }
 
+void Renderer::noteWorldText(const SceneFrame& scene, const WorldTextItem& t) {
+  if (glyphs_.empty()) return;
+  Vec2 lo{1e30f}, hi{-1e30f};
+  for (const GlyphQuad& g : glyphs_) {
+    lo = glm::min(lo, glm::min(g.p0, g.p1));
+    hi = glm::max(hi, glm::max(g.p0, g.p1));
+  }
+  const Mat4 m = scene.camera.projection * scene.camera.view * t.model;
+  Vec2 slo{1e30f}, shi{-1e30f};
+  for (int k = 0; k < 4; ++k) {
+    const Vec4 clip = m * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, 0.f, 1.f);
+    if (!(clip.w > 1e-4f)) return;  // behind the eye: not on the screen
+    const Vec2 px = (Vec2(clip) / clip.w * 0.5f + 0.5f) * layoutSize_;
+    slo = glm::min(slo, px);
+    shi = glm::max(shi, px);
+  }
+  drawnWorldTexts->push_back({std::string(t.text), Rect{slo.x, slo.y, shi.x - slo.x, shi.y - slo.y}, t.color.a});
+}
+
 void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats) {
   const MeshCache::Mesh& mesh = meshes_.get(key);
   glBindVertexArray(mesh.vao);
@@ -439,6 +467,8 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
 FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
   FrameStats stats;
   for (const BurstSettings& b : scene.bursts) particles_.burst(b);
+  layoutSize_ = Vec2(float(target.width), float(target.height));
+  if (drawnWorldTexts) drawnWorldTexts->clear();
   prepare(scene);
 
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);

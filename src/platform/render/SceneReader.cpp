@@ -107,6 +107,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   // Wrapped so moving surfaces keep their precision in a long session.
   frame.time = float(std::fmod(engine.time().gameTime, 3600.0));
   if (drawnTexts) drawnTexts->clear();
+  if (drawnImages) drawnImages->clear();
   frame.fog = ViewSystem::of(engine).fog;
   Camera* cam = Camera::main(engine);
   // Without a camera there is no world to see; the overlay still draws.
@@ -129,6 +130,8 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   } else {
     frame.camera = CameraView{};
   }
+  view_ = frame.camera.view;
+  labelFade_ = cam ? cam->object().get<LabelFade>() : nullptr;
   for (SceneObject* root : engine.scene().roots()) visit(*root, Mat4(1.f));
   bursts_.clear();
   BurstQueue::of(engine).take(bursts_);
@@ -138,7 +141,10 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
                               std::max(0.f, float(engine.time().gameTime - b.time))});
 }
 
-void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator) {
+// The camera looks along its own +Z.
+float SceneReader::depthOf(const Mat4& world) const { return (view_ * world[3]).z; }
+
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator, float fade) {
   if (!o.activeInScene() || o.destroyed()) return;
   if (animator)
     if (auto* show = o.get<StateShow>(); show && show->enabled() && !show->shows(animator->state())) return;
@@ -168,21 +174,34 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
       if (animator && startsWith(animator->state(), "Walk")) world = world * swing->pose(time_);
     } else if (auto* sp = dynamic_cast<StatePose*>(c.get())) {
       if (animator) world = world * sp->pose(*animator, time_);
+    } else if (auto* pass = dynamic_cast<PassFade*>(c.get())) {
+      if (world_) fade *= pass->alphaAt(depthOf(world));
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
       MaterialProps m = mr->drawnMaterial();
+      if (fade <= 0.f) continue;
+      if (fade < 1.f) {
+        m.color.a *= fade;
+        m.transparent = true;
+      }
       frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent, uint8_t(m.pattern)});
     } else if (auto* wt = dynamic_cast<WorldText*>(c.get())) {
-      if (!wt->text.empty())
-        frame_->texts.push_back({wt->text, world, wt->size, 0.f, wt->color, TextAlign::Center, wt->bold ? FontFace::Bold : FontFace::Regular,
-                                 wt->outline, wt->fitWidth});
+      if (wt->text.empty()) continue;
+      const float a = fade * (labelFade_ ? labelFade_->alphaAt(depthOf(world)) : 1.f);
+      if (a <= 0.01f) continue;  // too faint to read: not drawn at all
+      Color color = wt->color, outline = wt->outline;
+      color.a *= a;
+      outline.a *= a;
+      frame_->texts.push_back({wt->text, world, wt->size, 0.f, color, TextAlign::Center, wt->bold ? FontFace::Bold : FontFace::Regular,
+                               outline, wt->fitWidth});
     } else if (dynamic_cast<UiRect*>(c.get())) {
       ui = true;
     }
   }
   if (ui) drawUi(o);
-  for (SceneObject* child : o.children()) visit(*child, world, animator);
+  if (fade <= 0.f && !ui) return;  // faded out whole: nothing under it is drawn
+  for (SceneObject* child : o.children()) visit(*child, world, animator, fade);
 }
 
 void SceneReader::noteText(const SceneObject& o, const std::string& text, const UiText& label) {
@@ -208,6 +227,8 @@ void SceneReader::drawUi(SceneObject& o) {
 
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
+    if (auto* im = dynamic_cast<UiImage*>(c.get()); im && drawnImages && im->color.a > 0.f)
+      drawnImages->push_back({o.path(), im->sprite, rect, im->color});
     if (auto* f = dynamic_cast<FillImage*>(c.get())) {
       Color col = tint(f->color);
       switch (f->method) {

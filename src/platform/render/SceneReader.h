@@ -16,6 +16,7 @@ class Engine;
 class SceneObject;
 class UiText;
 class Animator;
+class LabelFade;
 
 // A UI label as drawn, for checks of where text lands (review screenshots).
 struct DrawnText {
@@ -24,8 +25,17 @@ struct DrawnText {
   Color color, outline;
 };
 
+// A UI image as drawn (a panel, a button, an icon, a fill), for checks of what lies inside what.
+struct DrawnImage {
+  std::string path, sprite;
+  Rect rect;  // screen pixels of the layout
+  Color color;
+};
+
 class SceneReader {
  public:
+  // When set, every UI image drawn by read() is listed here (cleared at each read).
+  std::vector<DrawnImage>* drawnImages = nullptr;
   // When set, every UI label drawn by read() is listed here (cleared at each read).
   std::vector<DrawnText>* drawnTexts = nullptr;
 
@@ -34,7 +44,9 @@ class SceneReader {
 
  private:
   // `animator`: the nearest animator above (limbs swing while it walks, parts take its state's pose).
-  void visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator = nullptr);
+  // `fade`: the share of alpha the objects above leave this one (a passed gate fading out).
+  void visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator = nullptr, float fade = 1.f);
+  float depthOf(const Mat4& world) const;
   void drawUi(SceneObject& o);
   void noteText(const SceneObject& o, const std::string& text, const UiText& label);
 
@@ -44,6 +56,8 @@ class SceneReader {
   const SceneObject* pressed_ = nullptr;
   float time_ = 0.f;
   bool world_ = false;  // a camera sees the scene
+  Mat4 view_{1.f};
+  const LabelFade* labelFade_ = nullptr;
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log
   std::vector<BurstRequest> bursts_;

@@ -49,6 +49,12 @@ std::string columnText(sqlite3_stmt* s, int i) {
 
 void bindText(sqlite3_stmt* s, int i, std::string_view v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC); }
 
+// As the store counts it: a full disk shows as SQLITE_FULL, or as an I/O error when a file cannot grow.
+bool isShortOfRoom(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_FULL || rc == SQLITE_IOERR;
+}
+
 }  // namespace
 
 const std::vector<std::string>& enumNames(ProgressionStatus*) {
@@ -65,35 +71,86 @@ const char* progressionStatusName(ProgressionStatus s) {
   return "Start";
 }
 
-Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()) {
+Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()), path_(engine.prefs().path()) {
   if (!db_) {
     engine.log().error("analytics: the store is not open; events are not kept");
     return;
   }
+  // A read-only profile keeps no event this run; they count as dropped. The store's warning at open names
+  // the condition: one line for it, not a second one here.
+  readOnly_ = engine.prefs().readOnly();
+  if (setUp()) return;
+  int rc = sqlite3_extended_errcode(db_);
+  if (!readOnly_ && isShortOfRoom(rc)) {
+    // A fresh profile on a full disk: the outbox is made at a later event, once there is room.
+    waitsForRoom_ = true;
+    lost(0, sqlite3_errmsg(db_));
+    return;
+  }
+  if (!readOnly_)
+    engine.log().error(fmt::format("analytics: cannot use the outbox in {}: {}; events are not kept",
+                                   engine.prefs().path(), sqlite3_errmsg(db_)));
+}
+
+bool Analytics::setUp() {
   auto prep = [&](const char* sql, sqlite3_stmt** out) {
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
   };
-  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db_, kDroppedSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !prep(kInsert, &insert_) ||
-      !prep(kSelect, &select_) || !prep(kDelete, &delete_) || !prep(kTrim, &trim_) || !prep(kCount, &count_)) {
-    engine.log().error(fmt::format("analytics: cannot use the outbox in {}: {}; events are not kept",
-                                   engine.prefs().path(), sqlite3_errmsg(db_)));
-    sqlite3_finalize(insert_);
-    sqlite3_finalize(select_);
-    sqlite3_finalize(delete_);
-    sqlite3_finalize(trim_);
-    sqlite3_finalize(count_);
-    insert_ = select_ = delete_ = trim_ = count_ = nullptr;
+  // A read-only profile has no outbox to make; one that is there still reads.
+  bool made = readOnly_ || (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db_, kDroppedSchema, nullptr, nullptr, nullptr) == SQLITE_OK);
+  if (made && prep(kSelect, &select_) && prep(kCount, &count_) &&
+      (readOnly_ || (prep(kInsert, &insert_) && prep(kDelete, &delete_) && prep(kTrim, &trim_)))) {
+    // The store's transactions carry the events: a commit that does not reach the file takes them with it.
+    sqlite3_commit_hook(db_, &Analytics::onCommit, this);
+    sqlite3_rollback_hook(db_, &Analytics::onRollback, this);
+    hooked_ = true;
+    return true;
   }
+  finalizeAll();
+  return false;
 }
 
-Analytics::~Analytics() {
-  // The store closes with close_v2, so these may be the last users of its connection.
+void Analytics::finalizeAll() {
   sqlite3_finalize(insert_);
   sqlite3_finalize(select_);
   sqlite3_finalize(delete_);
   sqlite3_finalize(trim_);
   sqlite3_finalize(count_);
+  insert_ = select_ = delete_ = trim_ = count_ = nullptr;
+}
+
+Analytics::~Analytics() {
+  // The store closes with close_v2, so these may be the last users of its connection; the hooks go first,
+  // while the statements still keep it.
+  if (hooked_) {
+    sqlite3_commit_hook(db_, nullptr, nullptr);
+    sqlite3_rollback_hook(db_, nullptr, nullptr);
+  }
+  finalizeAll();
+}
+
+int Analytics::onCommit(void* self) {
+  auto* a = static_cast<Analytics*>(self);
+  a->committing_ += a->openEvents_ + a->openDrops_;
+  a->openEvents_ = a->openDrops_ = 0;
+  return 0;
+}
+
+void Analytics::onRollback(void* self) {
+  auto* a = static_cast<Analytics*>(self);
+  int64_t gone = a->openEvents_ + a->openDrops_ + a->committing_;
+  a->openEvents_ = a->openDrops_ = a->committing_ = 0;
+  if (gone > 0) a->lost(gone, "the store could not save its last changes");
+}
+
+// One warning when events start to be lost, not one per event; the next kept event ends the condition.
+void Analytics::lost(int64_t events, const char* why) {
+  unsavedDrops_ += events;
+  if (failing_) return;
+  failing_ = true;
+  engine_.log().warning(fmt::format("analytics: cannot keep events in {} ({}); they count as dropped until there is room",
+                                    path_, why));
 }
 
 void Analytics::initialize() { initialized_ = true; }
@@ -103,7 +160,9 @@ void Analytics::progression(ProgressionStatus status, std::string_view a, std::s
     earlyWarned_ = true;
     engine_.log().warning("analytics: an event was sent before initialise; it is kept and marked early");
   }
+  committing_ = 0;  // the last commit attempt is over: had it failed, the rollback hook would have taken these
   const char* name = progressionStatusName(status);
+  if (waitsForRoom_ && setUp()) waitsForRoom_ = false;
   if (insert_) {
     LocalClock& clock = engine_.clock();
     Ticks now = clock.nowUtc();
@@ -116,11 +175,19 @@ void Analytics::progression(ProgressionStatus status, std::string_view a, std::s
     bindText(insert_, 5, b);
     bindText(insert_, 6, c);
     sqlite3_bind_int(insert_, 7, initialized_ ? 0 : 1);
-    if (sqlite3_step(insert_) != SQLITE_DONE)
-      engine_.log().error(fmt::format("analytics: cannot keep the {} event: {}", name, sqlite3_errmsg(db_)));
-    else
+    bool inTransaction = !sqlite3_get_autocommit(db_);
+    if (sqlite3_step(insert_) != SQLITE_DONE) {
+      std::string why = sqlite3_errmsg(db_);
+      sqlite3_reset(insert_);
+      lost(1, why.c_str());
+    } else {
+      sqlite3_reset(insert_);
+      if (inTransaction) ++openEvents_;
+      failing_ = false;
       trim();
-    sqlite3_reset(insert_);
+    }
+  } else if (readOnly_ || waitsForRoom_) {
+    unsavedDrops_ += 1;  // warned of when the condition began
   }
   if (engine_.trace().on())
     engine_.trace().emit("analytics", Trace::Fields{{"status", name}, {"texts", Trace::Fields::array({a, b, c})}});
@@ -158,21 +225,27 @@ std::vector<AnalyticsEvent> Analytics::pending(size_t limit) const {
 void Analytics::trim() {
   sqlite3_bind_int64(trim_, 1, kOutboxLimit);
   int rc = sqlite3_step(trim_);
-  int gone = sqlite3_changes(db_);
+  int64_t gone = rc == SQLITE_DONE ? sqlite3_changes(db_) : 0;
   sqlite3_reset(trim_);
-  if (rc != SQLITE_DONE || gone == 0) return;
-  sqlite3_bind_int64(count_, 1, gone);
-  sqlite3_step(count_);
+  // Drops counted in memory while the disk was full join the count with the first event kept after.
+  int64_t count = gone + unsavedDrops_;
+  if (count == 0) return;
+  bool inTransaction = !sqlite3_get_autocommit(db_);
+  sqlite3_bind_int64(count_, 1, count);
+  bool saved = sqlite3_step(count_) == SQLITE_DONE;
   sqlite3_reset(count_);
+  if (!saved) return;  // the trimmed events are then still there; the unsaved drops wait for the next event
+  if (inTransaction) openDrops_ += unsavedDrops_;
+  unsavedDrops_ = 0;
 }
 
 int64_t Analytics::dropped() const {
-  if (!db_ || !count_) return 0;
+  int64_t n = unsavedDrops_;  // the saved count, read below, holds the open transaction's
+  if (!db_ || !select_) return n;
   sqlite3_stmt* s = nullptr;
-  int64_t n = 0;
   if (sqlite3_prepare_v2(db_, "SELECT count FROM analytics_dropped WHERE id = 1", -1, &s, nullptr) == SQLITE_OK &&
       sqlite3_step(s) == SQLITE_ROW)
-    n = sqlite3_column_int64(s, 0);
+    n += sqlite3_column_int64(s, 0);
   sqlite3_finalize(s);
   return n;
 }

@@ -43,7 +43,8 @@ class Analytics : public EngineModule {
   void initialize();
   bool initialized() const { return initialized_; }
 
-  // Appends one event; a failed append logs one error line and the game goes on.
+  // Appends one event. An event that cannot be kept (a full disk, a read-only profile, a commit that did not
+  // reach the file) counts as dropped, with one warning per condition, and the game goes on.
   void progression(ProgressionStatus status, std::string_view a, std::string_view b, std::string_view c);
   // Hears each event as it is sent (the runner notes where each level ended); one listener, empty: none.
   using Listener = std::function<void(ProgressionStatus status, std::string_view a)>;
@@ -53,14 +54,21 @@ class Analytics : public EngineModule {
   std::vector<AnalyticsEvent> pending(size_t limit = SIZE_MAX) const;
   // Deletes every event up to and including `upToSeq` (delivered by the uploader).
   void acknowledge(int64_t upToSeq);
-  // Events dropped from the full outbox, oldest first, over the store's whole life.
+  // Events dropped from the full outbox, oldest first, over the store's whole life, and those that could
+  // not be kept (counted in memory until the count can be saved).
   int64_t dropped() const;
 
  private:
+  bool setUp();
+  void finalizeAll();
   void trim();
+  void lost(int64_t events, const char* why);
+  static int onCommit(void* self);
+  static void onRollback(void* self);
 
   Engine& engine_;
   sqlite3* db_ = nullptr;
+  std::string path_;  // the store's file, named in warnings (also from the hooks, while the store closes)
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
@@ -68,6 +76,16 @@ class Analytics : public EngineModule {
   sqlite3_stmt* count_ = nullptr;
   bool initialized_ = false;
   bool earlyWarned_ = false;
+  bool readOnly_ = false;     // a read-only profile: no event is kept this run
+  bool waitsForRoom_ = false; // a fresh profile on a full disk: the outbox is made at a later event
+  bool hooked_ = false;
+  bool failing_ = false;      // events are being lost, and this was warned of
+  // Drops not in the file yet, and what the open transaction holds until it commits: its events and the
+  // drops it saved. A rollback turns both into drops not in the file.
+  int64_t unsavedDrops_ = 0;
+  int64_t openEvents_ = 0;
+  int64_t openDrops_ = 0;
+  int64_t committing_ = 0;  // handed to a commit: counted as lost if the rollback hook follows it
   Listener listener_;
 };
 

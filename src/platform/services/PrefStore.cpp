@@ -1,5 +1,6 @@
 #include "platform/services/PrefStore.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -9,11 +10,13 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -69,6 +72,7 @@ constexpr const char* kFileName = "profile.db";
 // log, and the log is replayed when the store opens. This bound only stops a runaway writer from growing it
 // without end (about 16 MB of 4 KiB pages), and is then checkpointed at the end of a frame.
 constexpr int kWalPagesLimit = 4096;
+constexpr int kMinLogPages = 2;  // on a disk all but full: a checkpoint after about every commit
 constexpr int kReloadPages = 256;
 constexpr int64_t kQuietFrames = 600;
 
@@ -176,6 +180,7 @@ void PrefStore::openMemory() {
   dropRunLock();
   path_ = kMemory;
   access_ = Access::ReadWrite;
+  readOnly_ = keepReadOnlyWrites_ = false;  // the values of this run are its own, whatever the file was
   if (sqlite3_open_v2(kMemory, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
       prepare(false, access_).health != Health::Good) {
     engine_.log().error(fmt::format("prefs: cannot open a store in memory: {}; nothing will be kept",
@@ -189,8 +194,11 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   closeDb();
   path_ = path;
   heldFile_.clear();
+  lockFault_.clear();
   readOnly_ = access == Access::ReadOnly;
   keepReadOnlyWrites_ = false;
+  schemaPending_ = false;
+  createdFile_ = false;
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
   auto unusable = [&](const std::string& why) {
@@ -201,43 +209,72 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   if (fs::is_directory(path, ec)) return unusable("it is a folder, where the store file belongs; move the folder away");
   if (!parent.empty() && fs::exists(parent, ec) && !fs::is_directory(parent, ec))
     return unusable(fmt::format("{} is a file, where the profile folder belongs", parent.string()));
+  // A device or a pipe in the file's place (a link to /dev/null): SQLite would make its journal beside the
+  // device, in a folder that is not the profile's.
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+    return unusable("it is not a regular file (a device, a pipe or a link to one)");
   if (access == Access::ReadWrite && !parent.empty()) fs::create_directories(parent, ec);
+  std::string readOnlyWhy;
   if (access == Access::ReadWrite) {
     bool exists = fs::exists(path, ec);
     std::string folder = parent.empty() ? std::string(".") : parent.string();
-    const char* why = nullptr;
-    if (exists && ::access(path.c_str(), W_OK) != 0) why = "the file is read-only";
-    else if (::access(folder.c_str(), W_OK | X_OK) != 0) why = "its folder is read-only";
-    if (why && !exists) return unusable(fmt::format("cannot create it: {}", why));
-    if (why) {
+    if (exists && ::access(path.c_str(), W_OK) != 0) readOnlyWhy = "the file is read-only";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) readOnlyWhy = "its folder is read-only";
+    if (!readOnlyWhy.empty() && !exists) return unusable(fmt::format("cannot create it: {}", readOnlyWhy));
+    if (!readOnlyWhy.empty()) {
       access = Access::ReadOnly;
       readOnly_ = keepReadOnlyWrites_ = true;
-      engine_.log().warning(fmt::format(
-          "prefs: {} cannot be written ({}); the saved progress shows, but progress will not be saved this run", path, why));
     }
+    createdFile_ = !exists;
   }
   int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   std::string name = path;
-  shmToRemove_.clear();
+  std::string copyNote;
   if (access == Access::ReadOnly) {
-    // A read-only connection cannot keep the log's index in its own memory, and the shared-memory file
-    // SQLite would make takes the database file's read-only mode and then breaks the next writable run.
-    // With no log to replay the file is read as it stands; with one, the index file is made and removed.
+    // A log left by a crash holds the last changes, and reading it needs an index file beside it, which
+    // a read-only folder cannot take (and which, made beside a read-only file, would trouble the next
+    // writable run). The file and its log are copied to the temporary folder and the copy is read there.
+    // With no log the file is read as it stands.
     std::string wal = path + "-wal";
-    if (!fs::exists(wal, ec) || fs::file_size(wal, ec) == 0) {
+    if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) {
+      name = copyForReading(path);
+      if (name.empty()) copyNote = "; the changes of its last run are in a log that cannot be read here";
+    }
+    if (name.empty() || name == path) {
       name = "file:" + uriPath(path) + "?immutable=1";
       flags |= SQLITE_OPEN_URI;
-    } else if (!fs::exists(path + "-shm", ec)) {
-      shmToRemove_ = path + "-shm";
     }
   }
+  if (!readOnlyWhy.empty())
+    engine_.log().warning(fmt::format(
+        "prefs: {} cannot be written ({}); the saved progress shows, but progress will not be saved this run{}", path,
+        readOnlyWhy, copyNote));
   Verdict v = takeRunLock(path, access);
   if (v.health == Health::Good && sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK)
     v = {Health::Unusable, db_ ? sqlite3_errmsg(db_) : "out of memory"};
   if (v.health == Health::Good) v = lock();
   if (v.health == Health::Good) v = examine();
   if (v.health == Health::Good) v = prepare(true, access);
+  if (v.health == Health::Good && access == Access::ReadWrite && !schemaPending_) v = probe();
   if (v.health == Health::Good) return true;
+
+  // A file that reads but cannot be written gives its values to the fresh one that takes its place.
+  std::vector<std::tuple<std::string, int, int64_t, std::string>> values;
+  if (v.health == Health::Unwritable && db_) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(s) == SQLITE_ROW) {
+        auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        int kind = sqlite3_column_int(s, 1);
+        if (!key || kind < kInt || kind > kText) continue;
+        auto* text = kind == kText ? reinterpret_cast<const char*>(sqlite3_column_text(s, 2)) : nullptr;
+        values.emplace_back(key, kind, sqlite3_column_int64(s, 2),
+                            text ? std::string(text, size_t(sqlite3_column_bytes(s, 2))) : std::string());
+      }
+    }
+    sqlite3_finalize(s);
+    v.health = Health::Damaged;
+  }
   closeDb();
   if (v.health != Health::Damaged || !mayMoveAside) dropRunLock();  // kept while the damaged file is moved aside
 
@@ -247,23 +284,58 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
                                     parent.string()));
     return false;
   }
+  if (v.health == Health::LockFault) {
+    lockFault_ = v.why;
+    engine_.log().error(fmt::format("prefs: {}; values are kept in memory this run", v.why));
+    return false;
+  }
   if (v.health == Health::Damaged && mayMoveAside && access == Access::ReadWrite) {
     std::string aside = moveAside(path);
     if (!aside.empty()) {
-      engine_.log().warning(fmt::format("prefs: {} was damaged ({}); moved it to {} and started a fresh store", path,
-                                        v.why, aside));
-      return openFile(path, access, false);
+      if (values.empty()) {
+        engine_.log().warning(fmt::format("prefs: {} was damaged ({}); moved it to {} and started a fresh store", path,
+                                          v.why, aside));
+        return openFile(path, access, false);
+      }
+      engine_.log().warning(fmt::format(
+          "prefs: {} reads but cannot be written ({}); moved it to {} and copied its {} values into a fresh store", path,
+          v.why, aside, values.size()));
+      if (!openFile(path, access, false)) return false;
+      for (auto& [key, kind, number, text] : values) keep(key, kind, number, text, true);
+      retryKept();
+      return true;
     }
     v.why += "; it could not be moved aside";
   }
   return unusable(v.why);
 }
 
+// A copy of a read-only profile and its log in a folder of its own under the temporary folder; the path of
+// the copied file, or empty when it could not be made.
+std::string PrefStore::copyForReading(const std::string& path) {
+  std::error_code ec;
+  fs::path tmp = fs::temp_directory_path(ec);
+  if (ec) return {};
+  std::string dir = (tmp / "runner-profile-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return {};
+  fs::path copy = fs::path(dir) / kFileName;
+  fs::copy_file(path, copy, ec);
+  if (!ec) fs::copy_file(path + "-wal", copy.string() + "-wal", ec);
+  if (ec) {
+    fs::remove_all(dir, ec);
+    return {};
+  }
+  copyDir_ = dir;
+  return copy.string();
+}
+
 // Which of two runners started together plays is decided by an advisory lock on a file beside the store:
 // the system grants it to exactly one of them at once and drops it when the process ends, however it ends.
 // SQLite's own exclusive lock (below) stays as the second guard, but alone it can refuse both runners of a
-// race on a new profile (each waits out the other's lock and both give up). A read-only run shares the lock
-// when the file is there and cannot make it otherwise; where no lock can be had at all, SQLite's decides.
+// race on a new profile (each waits out the other's lock and both give up). A writable profile whose lock
+// file cannot be opened (another user's, a folder in its place) is not played: without the lock two runners
+// could take turns on it. A read-only run shares the lock when the file is there and plays without it
+// otherwise. Where the system has no such locks, or a full disk cannot make the empty file, SQLite's decides.
 PrefStore::Verdict PrefStore::takeRunLock(const std::string& path, Access access) {
 #ifdef __EMSCRIPTEN__
   (void)path;
@@ -274,14 +346,24 @@ PrefStore::Verdict PrefStore::takeRunLock(const std::string& path, Access access
   if (runLockFd_ >= 0 && runLockPath_ == lockPath) return {Health::Good, {}};
   dropRunLock();
   bool shared = access == Access::ReadOnly;
+  auto fault = [&](int err) {
+    std::error_code ec;
+    std::string why = fs::is_directory(lockPath, ec) ? std::string("it is a folder") : std::strerror(err);
+    return Verdict{Health::LockFault, fmt::format("cannot take the profile's lock file {}: {}", lockPath, why)};
+  };
   int fd = shared ? ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC)
                   : ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return {Health::Good, {}};
+  if (fd < 0) {
+    int err = errno;
+    if (shared || err == ENOSPC || err == EDQUOT) return {Health::Good, {}};
+    return fault(err);
+  }
   if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK) return {Health::Held, "the profile is in use"};
-    return {Health::Good, {}};  // a file system without such locks: SQLite's lock alone decides
+    if (shared || err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) return {Health::Good, {}};
+    return fault(err);
   }
   runLockFd_ = fd;
   runLockPath_ = lockPath;
@@ -306,13 +388,22 @@ PrefStore::Verdict PrefStore::lock() {
   // winner waits out that moment. On a loaded machine the loser can take well over 200 ms to close, so the
   // winner waits up to a second (a runner started against a held profile is refused after that second).
   sqlite3_busy_timeout(db_, 1000);
-  const char* take = readOnly_ ? "SELECT count(*) FROM sqlite_master" : "BEGIN EXCLUSIVE; COMMIT";
+  const char* take = readOnly_ ? "SELECT count(*) FROM sqlite_master" : "BEGIN EXCLUSIVE";
   rc = sqlite3_exec(db_, take, nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(db_, 0);
+  if (rc == SQLITE_OK && !readOnly_) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  // A fresh file on a full disk cannot start its journal; the lock beside the store holds it for this run,
+  // and SQLite's is taken with the first write that finds room.
+  if (rc != SQLITE_OK && !readOnly_ && isSpace(rc)) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    rc = SQLITE_OK;
+  }
   if (rc == SQLITE_OK) return {Health::Good, {}};
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (busy(rc)) return {Health::Held, sqlite3_errmsg(db_)};
-  return {isDamage(rc) ? Health::Damaged : Health::Unusable, sqlite3_errmsg(db_)};
+  // The first error is the one to report: the ROLLBACK that tidies up after it has its own words.
+  std::string why = sqlite3_errmsg(db_);
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (busy(rc)) return {Health::Held, why};
+  return {verdictOf(rc), why};
 }
 
 PrefStore::Verdict PrefStore::examine() {
@@ -328,15 +419,50 @@ PrefStore::Verdict PrefStore::examine() {
       rc = SQLITE_OK;
     }
   }
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) v = {isDamage(rc) ? Health::Damaged : Health::Unusable, sqlite3_errmsg(db_)};
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) v = {verdictOf(rc), sqlite3_errmsg(db_)};
   sqlite3_finalize(s);
   return v;
+}
+
+// SQLite refuses to write a file that the system lets us write (checked at open, which also sees read-only
+// mounts and immutable files): something in the file itself (a flipped byte of its header) says so.
+PrefStore::Health PrefStore::verdictOf(int rc) const {
+  if (isDamage(rc)) return Health::Damaged;
+  // A schema format number no SQLite knows is a damaged header too (the file's own format is 4).
+  if (rc == SQLITE_ERROR && db_ && std::strcmp(sqlite3_errmsg(db_), "unsupported file format") == 0) return Health::Damaged;
+  if (rc == SQLITE_READONLY && !readOnly_) return Health::Unwritable;
+  return Health::Unusable;
+}
+
+// A test write, rolled back: a file can pass the integrity check and still refuse every write (a flipped
+// byte of its header marks it read-only, or breaks its list of free pages). Found at open, it is replaced.
+PrefStore::Verdict PrefStore::probe() {
+  if (!upsert_) return {Health::Good, {}};
+  // A plain rollback writes nothing (a savepoint's release would commit, and on a full disk could fail).
+  int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  std::string why;
+  if (rc == SQLITE_OK) {
+    // Larger than a page, so the write takes pages from the file's free list or its end.
+    const Kept v{kText, 0, std::string(3 * 4096, 'p'), false};
+    if (!step("\x01probe", v)) {
+      rc = sqlite3_extended_errcode(db_);
+      why = sqlite3_errmsg(db_);
+    }
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    why = sqlite3_errmsg(db_);
+  }
+  if (rc == SQLITE_OK) return {Health::Good, {}};
+  Health h = verdictOf(rc);
+  // A full disk or a passing error says nothing against the file.
+  if (h != Health::Damaged && h != Health::Unwritable) return {Health::Good, {}};
+  return {Health::Unwritable, "a test write failed: " + why};
 }
 
 PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
   auto exec = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); };
   auto failed = [&](int rc, const char* what) {
-    return Verdict{isDamage(rc) ? Health::Damaged : Health::Unusable, fmt::format("{}: {}", what, sqlite3_errmsg(db_))};
+    return Verdict{verdictOf(rc), fmt::format("{}: {}", what, sqlite3_errmsg(db_))};
   };
   // A database at our path whose table we cannot read is of no use to the game: treated as damage.
   auto foreign = [&] { return Verdict{Health::Damaged, fmt::format("unexpected layout: {}", sqlite3_errmsg(db_))}; };
@@ -376,6 +502,9 @@ PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
       rc = SQLITE_OK;
     }
     sqlite3_finalize(s);
+    // A fresh file on a full disk cannot take its table yet: the run's values are kept in memory, and the
+    // file is made at a later frame once there is room.
+    if (!haveTable && rc != SQLITE_OK && isSpace(rc)) return schemaWaits(sqlite3_errmsg(db_));
     // A disk too full to switch the journal still leaves a usable store: the saved values read.
     if (rc != SQLITE_OK && (isDamage(rc) || !haveTable)) return failed(rc, "journal mode");
     // A commit in WAL mode with NORMAL sync writes the log without waiting for the disk; a killed process
@@ -386,22 +515,40 @@ PrefStore::Verdict PrefStore::prepare(bool file, Access access) {
     if (!walMode_) engine_.log().warning(fmt::format("prefs: {} is not in WAL mode; writes will be slower", path_));
   }
   if (readWrite && !haveTable) {
-    if ((rc = exec(kSchema)) != SQLITE_OK) return failed(rc, "creating the table");
+    if ((rc = exec(kSchema)) != SQLITE_OK) {
+      if (file && isSpace(rc)) return schemaWaits(sqlite3_errmsg(db_));
+      return failed(rc, "creating the table");
+    }
   }
   if (!read_ && !statements()) return foreign();
+  schemaPending_ = false;
   // Our own hook replaces SQLite's automatic checkpoint, which would run inside a write, mid-frame.
   sqlite3_wal_hook(db_, &PrefStore::onWalCommit, this);
+  if (file && readWrite) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      frameBytes_ = sqlite3_column_int64(q, 0) + 24;  // a log frame: the page and its header
+    sqlite3_finalize(q);
+    sizeLog();
+  }
+  return {Health::Good, {}};
+}
+
+PrefStore::Verdict PrefStore::schemaWaits(const char* why) {
+  schemaPending_ = true;
+  spaceLost(why);
   return {Health::Good, {}};
 }
 
 void PrefStore::closeDb() {
-  if (db_ && upsert_) {
+  if (db_ && (upsert_ || schemaPending_)) {
     commitFrame();
-    if (!kept_.empty()) retryKept();
+    if (!kept_.empty()) recover();
     if (!kept_.empty())
       engine_.log().error(fmt::format("prefs: {} changes could not be saved in {}", kept_.size(), path_));
   }
   kept_.clear();
+  frameTraceCount_ = 0;
   inTransaction_ = false;
   sqlite3_finalize(read_);
   sqlite3_finalize(upsert_);
@@ -409,10 +556,17 @@ void PrefStore::closeDb() {
   // close_v2: statements still held by the outbox keep the connection until they are finalised.
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
-  if (!shmToRemove_.empty()) {
-    std::error_code ec;
-    fs::remove(shmToRemove_, ec);
-    shmToRemove_.clear();
+  std::error_code ec;
+  // A fresh profile that never got room for its table leaves no empty file behind.
+  if (schemaPending_ && createdFile_ && path_ != kMemory && fs::file_size(path_, ec) == 0 && !ec) {
+    fs::remove(path_, ec);
+    fs::remove(path_ + "-wal", ec);
+    fs::remove(path_ + "-shm", ec);
+  }
+  schemaPending_ = false;
+  if (!copyDir_.empty()) {
+    fs::remove_all(copyDir_, ec);
+    copyDir_.clear();
   }
   walMode_ = false;
   walPages_ = 0;
@@ -442,27 +596,79 @@ int PrefStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
 
 void PrefStore::checkpoint() { checkpointNow(SQLITE_CHECKPOINT_PASSIVE); }
 
-void PrefStore::checkpointNow(int mode) {
+bool PrefStore::checkpointNow(int mode) {
   commitFrame();
-  if (!db_ || !walMode_) return;
+  if (!db_ || !walMode_) return true;
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, nullptr, nullptr);
-  if (rc != SQLITE_OK) engine_.log().warning(fmt::format("prefs: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_)));
+  if (rc != SQLITE_OK) {
+    // Short of room, the log stays as it is and the checkpoint is tried again with the kept changes.
+    if (isSpace(rc)) spaceLost(sqlite3_errmsg(db_));
+    else engine_.log().warning(fmt::format("prefs: checkpoint of {} failed: {}", path_, sqlite3_errmsg(db_)));
+    return false;
+  }
   walPages_ = 0;
+  sizeLog();
+  return true;
+}
+
+// The bytes free on the profile's volume, or -1 when it cannot be told.
+int64_t PrefStore::roomLeft() const {
+  sqlite3_int64 room = -1;
+  if (db_ && sqlite3_file_control(db_, "main", kFileControlRoom, &room) == SQLITE_OK && room >= 0) return room;
+  std::string folder = fs::path(path_).parent_path().string();
+  struct statvfs st {};
+  if (statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return -1;
+  return int64_t(st.f_bavail) * int64_t(st.f_frsize);
+}
+
+// A checkpoint copies the log's pages into the file, which may have to grow for them; a log let grow into
+// all the room left would leave the checkpoint none, and the disk would stay full for good. So the log is
+// checkpointed before it holds a quarter of the room it could use (what is free and what it holds), and cut
+// back to that size afterwards. On a roomy disk this is the fixed bound of a runaway writer.
+void PrefStore::sizeLog() {
+  if (!db_ || !walMode_) return;
+  int64_t room = roomLeft();
+  int budget = kWalPagesLimit;
+  if (room >= 0) {
+    std::error_code ec;
+    auto log = fs::file_size(path_ + "-wal", ec);
+    int64_t usable = room + (ec ? 0 : int64_t(log));
+    budget = int(std::clamp<int64_t>(usable / 4 / frameBytes_, kMinLogPages, kWalPagesLimit));
+  }
+  if (budget == logBudget_ && logLimitSet_) return;
+  logBudget_ = budget;
+  logLimitSet_ = true;
+  int64_t limit = std::min<int64_t>(int64_t(budget) * frameBytes_, 1 << 20);
+  sqlite3_exec(db_, fmt::format("PRAGMA journal_size_limit={}", limit).c_str(), nullptr, nullptr, nullptr);
 }
 
 void PrefStore::sceneLoaded() {
-  if (walPages_ >= kReloadPages) checkpoint();
+  if (walPages_ >= std::min(kReloadPages, logBudget_)) checkpoint();
 }
 
 void PrefStore::afterFrame(float) {
   commitFrame();
   committedFrame_ = engine_.time().frame;
   // Writes that failed for want of space are tried again about twice a second.
-  if (!kept_.empty() && upsert_ && --retryIn_ <= 0) {
+  if (!kept_.empty() && (upsert_ || schemaPending_) && --retryIn_ <= 0) {
     retryIn_ = 30;
-    retryKept();
+    recover();
   }
-  if (walPages_ >= kWalPagesLimit || (walPages_ > 0 && committedFrame_ - lastWriteFrame_ >= kQuietFrames)) checkpoint();
+  // While room is short the checkpoint waits for the retries above.
+  if (!fullWarned_ && (walPages_ >= logBudget_ || (walPages_ > 0 && committedFrame_ - lastWriteFrame_ >= kQuietFrames)))
+    checkpoint();
+}
+
+// After a shortage: the table of a fresh file is made, the log is checkpointed so its room can be used
+// again (once the checkpoint succeeds the next commit starts the log over from its beginning), and the kept
+// changes are saved.
+void PrefStore::recover() {
+  if (schemaPending_) {
+    Verdict v = prepare(true, Access::ReadWrite);
+    if (v.health != Health::Good || schemaPending_) return;
+  }
+  if (!checkpointNow(SQLITE_CHECKPOINT_PASSIVE)) return;
+  retryKept();
 }
 
 void PrefStore::quitting() { checkpointNow(SQLITE_CHECKPOINT_TRUNCATE); }
@@ -588,8 +794,9 @@ void PrefStore::spaceLost(const char* why) {
 
 bool PrefStore::write(std::string_view key, int kind, int64_t number, std::string_view text) {
   if (!upsert_) {
-    // Read-only: kept for this run so the game sees its own changes; the warning was given at open.
-    if (keepReadOnlyWrites_ && db_) {
+    // Read-only, or a fresh file still waiting for room: kept for this run so the game sees its own
+    // changes; the warning was given at open.
+    if ((keepReadOnlyWrites_ || schemaPending_) && db_) {
       keep(key, kind, number, text, true);
       return false;
     }
@@ -599,16 +806,20 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
   }
   // The writes of a frame go in one transaction, committed at its end: one log frame per page, not one
   // per write. Writes outside a frame (start-up, tools) commit at once.
-  // While space is short they commit one by one, so that only a stored write is traced.
+  // While space is short they commit one by one.
   bool coalesce = walMode_ && engine_.time().frame != committedFrame_ && !fullWarned_;
   if (coalesce && !inTransaction_) {
     inTransaction_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
   Kept v{kind, number, std::string(text), false};
   if (step(key, v)) {
-    if (inTransaction_) keep(key, kind, number, text, false);  // until the commit holds it
-    else if (auto it = kept_.find(key); it != kept_.end()) dropKept(it);
-    traceWrite(key, v);
+    if (inTransaction_) {
+      keep(key, kind, number, text, false);  // until the commit holds it
+      traceLater(key, v);
+    } else {
+      if (auto it = kept_.find(key); it != kept_.end()) dropKept(it);
+      traceWrite(key, v);
+    }
     return true;
   }
   int rc = sqlite3_extended_errcode(db_);
@@ -616,6 +827,7 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
   if (inTransaction_ && sqlite3_get_autocommit(db_)) {
     // SQLite rolled the frame's transaction back: its earlier writes are kept, to be retried.
     inTransaction_ = false;
+    transactionLost();
   }
   if (isSpace(rc)) {
     keep(key, kind, number, text, true);
@@ -624,6 +836,14 @@ bool PrefStore::write(std::string_view key, int kind, int64_t number, std::strin
   }
   engine_.log().error(fmt::format("prefs: cannot store \"{}\" in {}: {}", key, path_, why));
   return false;
+}
+
+// The frame's transaction did not reach the file: its writes become kept changes like any failed write,
+// saved (and traced) by a later retry; the trace lines waiting for its commit are dropped.
+void PrefStore::transactionLost() {
+  for (auto& [key, v] : kept_) v.failed = true;
+  frameTraceCount_ = 0;
+  retryIn_ = 30;
 }
 
 void PrefStore::commitFrame() {
@@ -635,25 +855,28 @@ void PrefStore::commitFrame() {
       if (it->second.failed) ++it;
       else dropKept(it);
     }
+    // Traced now that they are stored, in the order they were written.
+    for (size_t i = 0; i < frameTraceCount_; ++i) traceWrite(frameTrace_[i].key, frameTrace_[i].value);
+    frameTraceCount_ = 0;
     return;
   }
   std::string why = sqlite3_errmsg(db_);
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  // The frame's writes stay kept and are retried like any failed write (they were traced when taken: the
-  // one frame in which a shortage shows; from then on writes commit one by one until it is over).
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  // From now on writes commit one by one until the shortage is over.
+  transactionLost();
   spaceLost(why.c_str());
-  retryIn_ = 30;
 }
 
 void PrefStore::retryKept() {
   if (kept_.empty() || !upsert_ || inTransaction_) return;
-  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
-  bool ok = true;
-  for (auto& [key, v] : kept_)
-    if (!(ok = step(key, v))) break;
-  if (ok) ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  if (!ok) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  for (auto it = kept_.begin(); rc == SQLITE_OK && it != kept_.end(); ++it)
+    if (!step(it->first, it->second)) rc = sqlite3_extended_errcode(db_);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (isSpace(rc)) spaceLost(why.c_str());
     return;
   }
   for (auto& [key, v] : kept_)
@@ -671,7 +894,18 @@ void PrefStore::traceWrite(std::string_view key, const Kept& v) {
   else engine_.trace().emit("pref", Trace::Fields{{"key", key}, {"value", v.text}});
 }
 
-// Only a write that was stored is traced (write() does it): the trace is what the profile holds.
+// A trace line that waits for the frame's commit: a run killed before it reports nothing the file lacks.
+void PrefStore::traceLater(std::string_view key, const Kept& v) {
+  if (!engine_.trace().on()) return;
+  if (frameTraceCount_ == frameTrace_.size()) frameTrace_.emplace_back();
+  TraceLine& line = frameTrace_[frameTraceCount_++];
+  line.key.assign(key);
+  line.value.kind = v.kind;
+  line.value.number = v.number;
+  line.value.text.assign(v.text);
+}
+
+// Only a write that was stored is traced: the trace is what the profile holds.
 bool PrefStore::setInt(std::string_view key, int32_t value) { return write(key, kInt, value, {}); }
 
 bool PrefStore::setFloat(std::string_view key, float value) { return write(key, kFloat, std::bit_cast<uint32_t>(value), {}); }

@@ -22,10 +22,12 @@ class PrefStore : public EngineModule {
   static constexpr const char* kMemory = ":memory:";
 
   // The engine's store: in memory (EngineConfig::memoryStore), in EngineConfig::profileDir, else in the
-  // user's data folder. A damaged file is moved aside and a fresh store begins; a file that cannot be
-  // opened (held by another running instance, no folder) leaves the values in memory for this run. The
-  // file is held exclusively from the moment it opens. A read-only file or folder is opened read-only:
-  // the saved values read, writes are kept in memory for this run.
+  // user's data folder. A damaged file is moved aside and a fresh store begins (a file that reads but cannot
+  // be written gives its values to the fresh one); a file that cannot be opened (held by another running
+  // instance, no folder) leaves the values in memory for this run. The file is held exclusively from the
+  // moment it opens. A read-only file or folder is opened read-only: the saved values read (a log left by a
+  // crash is read from a copy in the temporary folder), writes are kept in memory for this run. A fresh
+  // profile on a full disk keeps its values in memory and is made once there is room.
   explicit PrefStore(Engine& engine);
   // A store at a given file, or kMemory (tools and tests).
   PrefStore(Engine& engine, const std::string& path, Access access = Access::ReadWrite);
@@ -39,7 +41,8 @@ class PrefStore : public EngineModule {
 
   // Each write replaces the key's value and type. A write that cannot be stored returns false; it is kept
   // in memory, so reads see it, and a write that failed for want of space is retried at later frames.
-  // One warning per condition (read-only, disk full), not one per write.
+  // One warning per condition (read-only, disk full), not one per write. A write inside a frame is traced
+  // when the frame's commit holds it; outside a frame, when it is stored.
   bool setInt(std::string_view key, int32_t value);
   bool setFloat(std::string_view key, float value);
   bool setText(std::string_view key, std::string_view value);
@@ -51,6 +54,9 @@ class PrefStore : public EngineModule {
   bool inMemory() const { return path_ == kMemory; }
   // The file another running instance holds; the values are then in memory. Empty when not held.
   const std::string& heldFile() const { return heldFile_; }
+  // Why the lock file beside a writable profile could not be taken (naming it); the values are then in
+  // memory and the runner stops. Empty when the lock was taken or was not needed.
+  const std::string& lockFault() const { return lockFault_; }
   bool readOnly() const { return readOnly_; }
   // Writes kept in memory that are not in the file yet (failed, or in this frame's open transaction).
   size_t unsaved() const { return kept_.size(); }
@@ -61,13 +67,18 @@ class PrefStore : public EngineModule {
   // Empty when no folder can be found.
   static std::string defaultPath(const EngineConfig& config);
 
+  // A file layer that knows the room left on its volume (a test's small disk) answers this file control
+  // with the free bytes as an sqlite3_int64; otherwise the store asks the system.
+  static constexpr int kFileControlRoom = 0x52554e;
+
   void sceneLoaded() override;
   void afterFrame(float dt) override;
   void quitting() override;
 
  private:
   enum Kind : int { kInt = 1, kFloat = 2, kText = 3 };
-  enum class Health { Good, Damaged, Unusable, Held };
+  // Unwritable: the file reads, but SQLite refuses to write it where the folder and file allow it.
+  enum class Health { Good, Damaged, Unwritable, Unusable, Held, LockFault };
   struct Verdict {
     Health health;
     std::string why;
@@ -78,8 +89,15 @@ class PrefStore : public EngineModule {
   void openMemory();
   Verdict examine();
   Verdict prepare(bool file, Access access);
+  Verdict probe();
+  Health verdictOf(int rc) const;
+  Verdict schemaWaits(const char* why);
+  std::string copyForReading(const std::string& path);
   void closeDb();
-  void checkpointNow(int mode);
+  bool checkpointNow(int mode);
+  int64_t roomLeft() const;
+  void sizeLog();
+  void recover();
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
   std::string moveAside(const std::string& path);
   Verdict lock();
@@ -100,6 +118,8 @@ class PrefStore : public EngineModule {
   void retryKept();
   void spaceLost(const char* why);
   void traceWrite(std::string_view key, const Kept& v);
+  void traceLater(std::string_view key, const Kept& v);
+  void transactionLost();
   void badRow(std::string_view key) const;
 
   Engine& engine_;
@@ -110,19 +130,35 @@ class PrefStore : public EngineModule {
   sqlite3_stmt* upsert_ = nullptr;
   bool walMode_ = false;
   int walPages_ = 0;
+  // Frames the log may hold before it is checkpointed: a quarter of the room on the volume, so that the
+  // log can never take the room the checkpoint needs to grow the file.
+  int logBudget_ = 4096;
+  int64_t frameBytes_ = 4096 + 24;
+  bool logLimitSet_ = false;
   int64_t lastWriteFrame_ = 0;  // the frame of the last commit
   bool readOnly_ = false;
   bool keepReadOnlyWrites_ = false;  // found read-only at open: the run's writes stay in memory
   std::string heldFile_;
+  std::string lockFault_;
+  bool schemaPending_ = false;  // a fresh file that could not be made for want of space: made at a retry
+  bool createdFile_ = false;    // this run made the file (an empty one is removed if it stays empty)
+  std::string copyDir_;         // the temporary folder holding a copy of a read-only profile and its log
   int runLockFd_ = -1;  // the advisory lock beside the store, held while this run owns it
   std::string runLockPath_;
-  std::string shmToRemove_;  // an index file a read-only run made, removed when it closes
   bool inTransaction_ = false;
   int64_t committedFrame_ = 0;  // the frame whose end last committed; writes in a later frame coalesce
   std::map<std::string, Kept, std::less<>> kept_;
   // Nodes of kept_ whose writes were committed, reused by the next frame's writes instead of made anew.
   std::vector<std::map<std::string, Kept, std::less<>>::node_type> spareKept_;
   void dropKept(std::map<std::string, Kept, std::less<>>::iterator& it);
+  // Trace lines of the frame's open transaction, in write order, emitted at its commit. The entries keep
+  // their strings' room from frame to frame.
+  struct TraceLine {
+    std::string key;
+    Kept value;
+  };
+  std::vector<TraceLine> frameTrace_;
+  size_t frameTraceCount_ = 0;
   bool fullWarned_ = false;
   int retryIn_ = 0;
   mutable bool readErrorLogged_ = false;

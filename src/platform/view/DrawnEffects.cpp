@@ -202,6 +202,25 @@ void SkyColors::onActivate() {
   }
 }
 
+namespace {
+// 0 at `zero`, 1 at `one`, smooth between (either order).
+float ramp(float v, float zero, float one) {
+  if (zero == one) return v >= one ? 1.f : 0.f;
+  const float u = clamp01((v - zero) / (one - zero));
+  return u * u * (3.f - 2.f * u);
+}
+}  // namespace
+
+void LabelFade::describe(TypeBuilder<LabelFade>& t) {
+  t.setting("fullWithin", &LabelFade::fullWithin).setting("goneBeyond", &LabelFade::goneBeyond);
+}
+
+float LabelFade::alphaAt(float depth) const { return ramp(depth, goneBeyond, fullWithin); }
+
+void PassFade::describe(TypeBuilder<PassFade>& t) { t.setting("fadeFrom", &PassFade::fadeFrom).setting("goneAt", &PassFade::goneAt); }
+
+float PassFade::alphaAt(float depth) const { return ramp(depth, goneAt, fadeFrom); }
+
 void BurstQueue::push(const BurstRequest& r) {
   if (pending_.size() >= kMax) pending_.erase(pending_.begin());  // the oldest are past seeing anyway
   pending_.push_back(r);

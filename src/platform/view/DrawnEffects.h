@@ -127,6 +127,29 @@ class Flourish : public Component {
   float squashStart_ = -1.f;
 };
 
+// On the main camera: world labels read full up to `fullWithin` metres ahead and fade out by `goneBeyond`,
+// so only the next rows of signs are read and the far ones do not stack into a jumble.
+class LabelFade : public Component {
+ public:
+  float fullWithin = 26.f;
+  float goneBeyond = 42.f;
+
+  static void describe(TypeBuilder<LabelFade>& t);
+  // The share of a label's alpha drawn at this depth along the view (metres ahead of the camera).
+  float alphaAt(float depth) const;
+};
+
+// Fades its object and everything under it out as drawn once it comes nearer the camera than `fadeFrom`
+// metres (gone at `goneAt`): a gate the character has passed leaves the view instead of sweeping over it.
+class PassFade : public Component {
+ public:
+  float fadeFrom = 10.8f;  // about the character's own depth behind the follow camera
+  float goneAt = 9.2f;
+
+  static void describe(TypeBuilder<PassFade>& t);
+  float alphaAt(float depth) const;
+};
+
 struct BurstRequest {
   Vec3 position{0.f};
   Color color{1.f};

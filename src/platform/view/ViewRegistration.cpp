@@ -22,6 +22,8 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<SkyColors>("SkyColors");
   r.add<CameraShake>("CameraShake");
   r.add<Flourish>("Flourish");
+  r.add<LabelFade>("LabelFade");
+  r.add<PassFade>("PassFade");
 }
 
 }  // namespace eng

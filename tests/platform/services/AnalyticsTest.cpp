@@ -23,6 +23,14 @@ EngineConfig config() {
   return c;
 }
 
+int64_t queryInt(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  int64_t n = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+  sqlite3_finalize(s);
+  return n;
+}
+
 std::vector<std::string> summary(const std::vector<AnalyticsEvent>& events) {
   std::vector<std::string> out;
   for (const auto& e : events)
@@ -121,15 +129,27 @@ TEST(Analytics, TraceLineAndAFailedAppendThatLetsTheGameGoOn) {
   EXPECT_EQ(engine.trace().text(),
             "{\"frame\":0,\"time\":0.0,\"event\":\"analytics\",\"status\":\"Start\",\"texts\":[\"0\",\"0\",\"10\"]}\n");
 
-  // A full disk: the append fails with one error line, the event still shows in the trace.
+  // A full disk: the appends fail with one warning for the condition and count as dropped; the events still
+  // show in the trace.
   sqlite3* db = engine.prefs().connection();
   sqlite3_exec(db, "PRAGMA max_page_count=1", nullptr, nullptr, nullptr);
   std::string big(64 * 1024, 'x');
   a.progression(ProgressionStatus::Fail, "0", "0", big);
-  EXPECT_EQ(engine.log().count(LogLevel::Error), 1u);
-  EXPECT_TRUE(engine.log().contains("Fail event", LogLevel::Error));
+  a.progression(ProgressionStatus::Start, "1", "1", big);
+  EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+  EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(engine.log().contains("count as dropped", LogLevel::Warning));
   EXPECT_EQ(a.pending().size(), 1u);
+  EXPECT_EQ(a.dropped(), 2);
   EXPECT_NE(engine.trace().text().find("\"status\":\"Fail\""), std::string::npos);
+
+  // Room again: the next event is kept and the count of the dropped ones is saved with it.
+  sqlite3_exec(db, "PRAGMA max_page_count=100000", nullptr, nullptr, nullptr);
+  a.progression(ProgressionStatus::Complete, "1", "1", "95");
+  EXPECT_EQ(a.pending().size(), 2u);
+  EXPECT_EQ(a.dropped(), 2);
+  EXPECT_EQ(queryInt(db, "SELECT count FROM analytics_dropped"), 2);
+  EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
 }
 
 // A player offline for a long time: the outbox keeps the newest events and counts the dropped ones, and

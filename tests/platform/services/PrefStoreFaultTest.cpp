@@ -20,6 +20,7 @@
 #include "TempDir.h"
 #include "platform/core/Rng.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/PrefStore.h"
 
 using namespace eng;
@@ -312,4 +313,162 @@ TEST(PrefStoreFaults, AFramesWritesShareOneCommit) {
   auto coalesced = logGrowth(true);
   auto oneByOne = logGrowth(false);
   EXPECT_LE(coalesced * 20, oneByOne) << coalesced << " bytes against " << oneByOne;
+}
+
+// A crash left its log, and the folder is read-only now: the saved progress shows as the crashed run left
+// it (the log included), with one warning, and nothing is made in the folder; the copy that was read goes
+// away with the run.
+TEST(PrefStoreFaults, ReadOnlyFolderWithACrashsLogShowsTheLastProgress) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  std::string folder = dir.file("profile");
+  std::string file = dir.file("profile/profile.db");
+  {
+    Engine engine(config);
+    engine.prefs().setInt("currentLevel", 2);
+    engine.quit();
+  }
+  int crashed = inChild([&] {
+    Engine engine(config);
+    engine.prefs().setInt("currentLevel", 5);
+    engine.prefs().setText("Music", "Off");
+    engine.runFrame(0.02);
+    std::fflush(nullptr);
+    _exit(0);  // as a crash: no checkpoint, the log stays
+  });
+  ASSERT_EQ(crashed, 0);
+  ASSERT_GT(fs::file_size(file + "-wal"), 0u);
+  std::string tmp = dir.file("tmp");
+  fs::create_directories(tmp);
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::permissions(tmp, fs::perms(0777));
+  chmod(folder.c_str(), 0555);
+  auto listing = [&] {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(folder)) names += e.path().filename().string() + " ";
+    return names;
+  };
+  std::string before = listing();
+  int status = inChild([&] {
+    becomeOrdinaryUser();
+    setenv("TMPDIR", tmp.c_str(), 1);
+    {
+      Engine engine(config);
+      PrefStore& s = engine.prefs();
+      EXPECT_TRUE(s.readOnly());
+      EXPECT_EQ(s.getInt("currentLevel"), 5);
+      EXPECT_EQ(s.getText("Music", "On"), "Off");
+      engine.analytics().initialize();
+      engine.analytics().progression(ProgressionStatus::Start, "5", "5", "10");
+      for (int i = 0; i < 3; ++i) {
+        s.setInt("currentLevel", 6 + i);
+        engine.analytics().progression(ProgressionStatus::Fail, "5", "5", "10");
+        engine.runFrame(0.02);
+      }
+      EXPECT_EQ(s.getInt("currentLevel"), 8);
+      EXPECT_EQ(engine.analytics().dropped(), 4);
+      // One warning for the condition, whatever the number of writes and events.
+      EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
+      EXPECT_TRUE(engine.log().contains("the saved progress shows", LogLevel::Warning));
+      EXPECT_EQ(engine.log().count(LogLevel::Error), 0u) << engine.log().lines().back().text;
+      EXPECT_FALSE(fs::is_empty(tmp));
+      engine.quit();
+    }
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the copy is removed";
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(listing(), before);
+  chmod(folder.c_str(), 0755);
+  Engine engine(config);
+  EXPECT_EQ(engine.prefs().getInt("currentLevel"), 5);
+  EXPECT_EQ(engine.log().lines().size(), 0u);
+}
+
+// The lock file beside a writable profile cannot be taken (a folder in its place, another user's file): the
+// store stops short of the profile and says which file; a read-only profile plays read-only without it.
+TEST(PrefStoreFaults, ALockFileThatCannotBeTakenIsNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& lock)> block;
+    bool readOnlyProfile;
+    const char* why;  // empty: the profile plays
+  };
+  const Case cases[] = {
+      {"a folder in its place", [](const std::string& l) { fs::create_directories(l + "/x"); }, false, "it is a folder"},
+      {"another user's file",
+       [](const std::string& l) {
+         std::ofstream(l) << "";
+         chmod(l.c_str(), 0600);
+       },
+       false, "Permission denied"},
+      {"another user's file beside a read-only profile",
+       [](const std::string& l) {
+         std::ofstream(l) << "";
+         chmod(l.c_str(), 0600);
+       },
+       true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    EngineConfig config = fileConfig(dir);
+    std::string folder = dir.file("profile");
+    std::string file = dir.file("profile/profile.db");
+    {
+      Engine engine(config);
+      engine.prefs().setInt("currentLevel", 4);
+      engine.quit();
+    }
+    std::string lock = file + ".lock";
+    fs::remove(lock);
+    c.block(lock);
+    fs::permissions(dir.path(), fs::perms(0755));
+    chmod(file.c_str(), 0666);
+    chmod(folder.c_str(), c.readOnlyProfile ? 0555 : 0777);
+    int status = inChild([&] {
+      becomeOrdinaryUser();
+      Engine engine(config);
+      PrefStore& s = engine.prefs();
+      if (*c.why) {
+        EXPECT_TRUE(s.inMemory());
+        EXPECT_NE(s.lockFault().find(lock), std::string::npos) << s.lockFault();
+        EXPECT_NE(s.lockFault().find(c.why), std::string::npos) << s.lockFault();
+        EXPECT_EQ(engine.log().count(LogLevel::Error), 1u);
+        EXPECT_TRUE(engine.log().contains(lock, LogLevel::Error));
+      } else {
+        EXPECT_TRUE(s.readOnly());
+        EXPECT_EQ(s.lockFault(), "");
+        EXPECT_EQ(s.getInt("currentLevel"), 4);
+        EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+      }
+    });
+    EXPECT_EQ(status, 0);
+    chmod(folder.c_str(), 0755);
+  }
+}
+
+// A read-only folder holding a file that is not a database: the run's values live in memory, which is no
+// read-only store (its writes and events are taken).
+TEST(PrefStoreFaults, AnUnreadableFileInAReadOnlyFolderLeavesAWritableMemoryStore) {
+  TempDir dir;
+  EngineConfig config = fileConfig(dir);
+  std::string folder = dir.file("profile");
+  fs::create_directories(folder);
+  std::ofstream(folder + "/profile.db", std::ios::binary) << std::string(8192, 'x');
+  fs::permissions(dir.path(), fs::perms(0755));
+  chmod(folder.c_str(), 0555);
+  int status = inChild([&] {
+    becomeOrdinaryUser();
+    Engine engine(config);
+    PrefStore& s = engine.prefs();
+    EXPECT_TRUE(s.inMemory());
+    EXPECT_FALSE(s.readOnly());
+    EXPECT_TRUE(s.setInt("currentLevel", 3));
+    engine.analytics().initialize();
+    engine.analytics().progression(ProgressionStatus::Start, "3", "3", "10");
+    EXPECT_EQ(engine.analytics().pending().size(), 1u);
+    EXPECT_EQ(engine.analytics().dropped(), 0);
+  });
+  EXPECT_EQ(status, 0);
+  chmod(folder.c_str(), 0755);
 }

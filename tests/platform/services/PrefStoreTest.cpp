@@ -18,6 +18,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/scene/Scene.h"
 
+#include <sys/stat.h>
+
 using namespace eng;
 using eng::test::ScopedEnv;
 using eng::test::TempDir;
@@ -422,4 +424,122 @@ TEST(PrefStore, CheckpointsAtQuitQuietMomentsAndLargeLogsOnly) {
   engine.quit();
   EXPECT_EQ(size(file + "-wal"), 0u);
   EXPECT_EQ(s.getInt("after"), 1);
+}
+
+namespace {
+// Writes from inside the frame, and looks at the trace before the store's end-of-frame commit.
+struct FrameWriter : EngineModule {
+  explicit FrameWriter(Engine&) {}
+  int order() const override { return -100; }
+  void afterFrame(float) override {
+    if (write) write();
+  }
+  std::function<void()> write;
+};
+}  // namespace
+
+// A write inside a frame is traced at the frame's commit, in write order: a run killed before the commit
+// has reported nothing its profile does not hold.
+TEST(PrefStore, AFramesWritesAreTracedAtItsCommit) {
+  TempDir dir;
+  Engine engine(fileConfig(dir));
+  engine.trace().captureInMemory(true);
+  PrefStore& s = engine.prefs();
+  std::string seenBeforeCommit = "unset";
+  engine.module<FrameWriter>().write = [&] {
+    s.setInt("currentLevel", 3);
+    s.setFloat("totalGems", 12.5f);
+    s.setInt("currentLevel", 4);
+    seenBeforeCommit = engine.trace().text();
+  };
+  engine.runFrame(0.02);
+  EXPECT_EQ(seenBeforeCommit, "");
+  EXPECT_EQ(engine.trace().text(),
+            "{\"frame\":1,\"time\":0.02,\"event\":\"pref\",\"key\":\"currentLevel\",\"value\":3}\n"
+            "{\"frame\":1,\"time\":0.02,\"event\":\"pref\",\"key\":\"totalGems\",\"value\":12.5}\n"
+            "{\"frame\":1,\"time\":0.02,\"event\":\"pref\",\"key\":\"currentLevel\",\"value\":4}\n");
+  EXPECT_EQ(s.unsaved(), 0u);
+}
+
+// One flipped byte of the header, anywhere: the profile opens, its saved values read or it is moved aside,
+// and the run's writes are saved. A byte that leaves the file readable but not writable (the write version)
+// has its file moved aside and its values copied into a fresh one.
+TEST(PrefStore, AFlippedHeaderByteNeverLeavesTheProfileUnsaveable) {
+  std::vector<char> saved;
+  {
+    TempDir dir;
+    Engine engine(fileConfig(dir));
+    engine.prefs().setInt("currentLevel", 7);
+    engine.prefs().setText("Music", "Off");
+    engine.quit();
+    saved = readBytes(dir.file("profile/profile.db"));
+  }
+  Rng rng(23);
+  int copied = 0;
+  for (int round = 0; round < 120; ++round) {
+    size_t at = size_t(rng.range(0, 100));
+    auto flip = char(rng.range(1, 256));
+    if (round < 3) at = 18, flip = char(0x10 << round);  // the write version: reads, cannot be written
+    if (round == 3) at = 47, flip = 0x27;                 // a schema format no SQLite knows
+    SCOPED_TRACE(fmt::format("byte {} xor {:#x}", at, uint8_t(flip)));
+    TempDir dir;
+    EngineConfig config = fileConfig(dir);
+    config.clock = "2026-12-23T10:15:00+01:00";
+    std::string file = dir.file("profile/profile.db");
+    std::vector<char> bytes = saved;
+    bytes[at] = char(bytes[at] ^ flip);
+    std::filesystem::create_directories(dir.file("profile"));
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    {
+      Engine engine(config);
+      PrefStore& s = engine.prefs();
+      ASSERT_FALSE(s.inMemory()) << engine.log().lines()[0].text;
+      int32_t level = s.getInt("currentLevel");
+      EXPECT_TRUE(level == 7 || level == 0) << level;
+      EXPECT_EQ(engine.log().count(LogLevel::Error), 0u) << engine.log().lines()[0].text;
+      if (engine.log().contains("copied its 2 values", LogLevel::Warning)) {
+        ++copied;
+        EXPECT_EQ(level, 7);
+        EXPECT_EQ(s.getText("Music", "On"), "Off");
+        EXPECT_TRUE(std::filesystem::exists(file + ".corrupt-20261223T101500"));
+      }
+      EXPECT_TRUE(s.setInt("currentLevel", level + 1));
+      engine.quit();
+    }
+    Engine engine(config);
+    EXPECT_EQ(engine.prefs().getInt("currentLevel") % 7, 1) << "the run's write was saved";
+  }
+  EXPECT_GE(copied, 3);
+}
+
+// After a failure the store reports what failed, not the words of the ROLLBACK that tidied up after it; a
+// device or a link to one in the file's place is named as such, and nothing is made beside it.
+TEST(PrefStore, MessagesNameTheFirstError) {
+  {
+    TempDir dir;
+    EngineConfig config = fileConfig(dir);
+    std::filesystem::create_directories(dir.file("profile"));
+    std::ofstream(dir.file("profile/profile.db"), std::ios::binary) << std::string(8192, 'x');
+    Engine engine(config);
+    engine.prefs();
+    ASSERT_EQ(engine.log().lines().size(), 1u);
+    const std::string& line = engine.log().lines()[0].text;
+    EXPECT_NE(line.find("file is not a database"), std::string::npos) << line;
+    EXPECT_EQ(line.find("rollback"), std::string::npos) << line;
+  }
+  {
+    TempDir dir;
+    EngineConfig config = fileConfig(dir);
+    std::filesystem::create_directories(dir.file("profile"));
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("pipe"), dir.file("profile/profile.db"));
+    Engine engine(config);
+    EXPECT_TRUE(engine.prefs().inMemory());
+    ASSERT_EQ(engine.log().count(LogLevel::Error), 1u);
+    const std::string& line = engine.log().lines()[0].text;
+    EXPECT_NE(line.find("not a regular file"), std::string::npos) << line;
+    EXPECT_EQ(line.find("rollback"), std::string::npos) << line;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pipe-journal")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pipe-wal")));
+  }
 }

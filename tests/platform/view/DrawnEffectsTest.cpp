@@ -105,7 +105,7 @@ TEST(DrawnEffects, CameraShakeFadesOutAndIsStillOtherwise) {
   EXPECT_EQ(shake.offset(t0 - 0.1f), Vec3(0.f));
 }
 
-TEST(Motion, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
+TEST(DrawnEffects, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
   Engine e = makeEngine();
   SceneObject& cam = e.scene().create("Camera");
   auto& shake = cam.add<CameraShake>();
@@ -129,6 +129,21 @@ TEST(Motion, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts) {
   EXPECT_GT(apply(f.pose(t0 + 0.001f), {1, 0, 0}).x, 1.05f) << "and widens against it";
   EXPECT_EQ(f.pose(t0 + std::max(f.squashDuration, f.hopDuration)), Mat4(1.f));
   EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
+}
+
+TEST(DrawnEffects, LabelsFadeWithDistanceAndPassedThingsFadeAsTheyNearTheCamera) {
+  LabelFade labels;
+  EXPECT_EQ(labels.alphaAt(5.f), 1.f);
+  EXPECT_EQ(labels.alphaAt(labels.fullWithin), 1.f);
+  const float mid = labels.alphaAt((labels.fullWithin + labels.goneBeyond) / 2);
+  EXPECT_GT(mid, 0.f);
+  EXPECT_LT(mid, 1.f);
+  EXPECT_EQ(labels.alphaAt(labels.goneBeyond + 1.f), 0.f);
+  PassFade pass;
+  EXPECT_EQ(pass.alphaAt(20.f), 1.f) << "ahead: full";
+  EXPECT_EQ(pass.alphaAt(pass.goneAt - 0.1f), 0.f) << "passed: gone";
+  EXPECT_LT(pass.alphaAt(pass.fadeFrom - 0.5f), 1.f);
+  EXPECT_EQ(pass.alphaAt(-3.f), 0.f) << "behind the camera";
 }
 
 namespace {

@@ -417,6 +417,7 @@ void Renderer::prepare(const SceneFrame& scene) {
     }
     Rect box{t.width > 0.f ? -t.width * 0.5f : 0.f, 0.f, t.width, 0.f};
     textLayout_.layout(atlas_, std::span<const LayoutRun>(&run, 1), box, style, glyphs_, false);
+    if (drawnWorldTexts) noteWorldText(scene, t);
     auto first = uint32_t(sprites_.size());
     auto emit = [&](const Color* over, float edge) {
       for (const GlyphQuad& g : glyphs_) {
@@ -443,6 +444,25 @@ void Renderer::prepare(const SceneFrame& scene) {
   particles_.build(Vec3(v[0][0], v[1][0], v[2][0]), Vec3(v[0][1], v[1][1], v[2][1]), atlas_, sprites_);
 }
 
+void Renderer::noteWorldText(const SceneFrame& scene, const WorldTextItem& t) {
+  if (glyphs_.empty()) return;
+  Vec2 lo{1e30f}, hi{-1e30f};
+  for (const GlyphQuad& g : glyphs_) {
+    lo = glm::min(lo, glm::min(g.p0, g.p1));
+    hi = glm::max(hi, glm::max(g.p0, g.p1));
+  }
+  const Mat4 m = scene.camera.projection * scene.camera.view * t.model;
+  Vec2 slo{1e30f}, shi{-1e30f};
+  for (int k = 0; k < 4; ++k) {
+    const Vec4 clip = m * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, 0.f, 1.f);
+    if (!(clip.w > 1e-4f)) return;  // behind the eye: not on the screen
+    const Vec2 px = (Vec2(clip) / clip.w * 0.5f + 0.5f) * layoutSize_;
+    slo = glm::min(slo, px);
+    shi = glm::max(shi, px);
+  }
+  drawnWorldTexts->push_back({std::string(t.text), Rect{slo.x, slo.y, shi.x - slo.x, shi.y - slo.y}, t.color.a});
+}
+
 void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats) {
   const MeshCache::Mesh& mesh = meshes_.get(key);
   glBindVertexArray(mesh.vao);
@@ -464,6 +484,8 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
 FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
   FrameStats stats;
   for (const BurstSettings& b : scene.bursts) particles_.burst(b);
+  layoutSize_ = Vec2(float(target.width), float(target.height));
+  if (drawnWorldTexts) drawnWorldTexts->clear();
   prepare(scene);
 
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libopenal-dev libbullet-dev libsqlite3-dev
+  libopenal-dev libbullet-dev libsqlite3-dev zlib1g-dev
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtweeny-dev
   vorbis-tools  # oggenc: the sounds target encodes the music

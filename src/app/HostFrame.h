@@ -2,6 +2,7 @@
 // and the autopilot's, the engine's frame on the run's time step, then the picture. A run plays the same on
 // each host because this is the one place that drives the engine.
 #pragma once
+#include "platform/input/Input.h"
 
 namespace eng {
 class Engine;
@@ -19,17 +20,20 @@ struct HostRun {
   Session& session;
   Autopilot* pilot = nullptr;  // plays by itself when set
   double fixedStep = 0;        // seconds a frame; 0: real time on the host's clock
+  bool pacedReplay = false;    // a replay waits for its recorded time (a window); else at full speed
   // Where the last frame's time went, in seconds on the host's clock.
   double engineSeconds = 0, drawSeconds = 0;
 
-  double lastStart = 0;
+  double lastStart = 0, firstStart = 0;
   bool started = false;
+  eng::Input ignored;  // the host's own input during a replay
 };
 
 // The layout space for the host's drawable (and the host's safe area where it knows one).
 void fitLayout(eng::Engine& engine, eng::Host& host);
 
-// One frame. Returns false when the run is over: its bound or its script's end was reached, or the game
+// One frame: the session's recording (if any) takes its input and step, and its replay (if any) gives them
+// instead of the host and the autopilot. Returns false when the run is over: its bound or its script's end was reached, or the game
 // asked to end on a host that can end (then the caller runs the quit step).
 bool hostFrame(HostRun& run);
 

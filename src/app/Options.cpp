@@ -40,6 +40,9 @@ Options:
   --ui-report FILE    with --screenshot: write where each UI label landed, as JSON
   --pref KEY=VALUE    write a value into the profile before the scene loads (repeatable), e.g.
                       --pref totalGems=112.5 --pref currentLevel=3
+  --record FILE       write a replay of the run (its frame steps and input) when it ends
+  --replay FILE       play a replay back, on a temporary profile: in a window at its recorded pace,
+                      or with --headless at full speed (with --trace, --screenshot)
   --help              show this text
 )";
 }
@@ -227,6 +230,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!v) return false;
       if (!std::strchr(v, '=')) return refuse("KEY=VALUE", v);
       o.prefs.push_back(v);
+    } else if (a == "--record") {
+      const char* v = value("a file");
+      if (!v) return false;
+      if (!*v) return error = "--record needs a file, not an empty text", false;
+      o.record = v;
+    } else if (a == "--replay") {
+      const char* v = value("a file");
+      if (!v) return false;
+      if (!*v) return error = "--replay needs a file, not an empty text", false;
+      o.replay = v;
     } else if (a == "--verify-levels") {
       o.verifyLevels = true;
     } else if (a == "--validate") {
@@ -247,6 +260,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
   const bool demo = o.headless && o.script.empty() && !o.frames && !o.seconds && o.screenshot.empty();
   if (o.levels && o.autopilot.empty() && !demo)
     return error = "--levels needs --autopilot win or lose (or the headless demo: no --script, --frames, --seconds)", false;
+  // A replay plays the recorded run as it was: what would change it is refused, not ignored.
+  if (!o.replay.empty()) {
+    const std::pair<bool, const char*> changes[] = {
+        {!o.script.empty(), "--script"}, {!o.autopilot.empty(), "--autopilot"}, {!o.profile.empty(), "--profile"},
+        {!o.prefs.empty(), "--pref"},    {o.seed.has_value(), "--seed"},      {o.clock.has_value(), "--clock"},
+        {o.safeArea.has_value(), "--safe-area"}, {!o.record.empty(), "--record"}, {o.levels.has_value(), "--levels"},
+        {o.scene != Options().scene, "--scene"}};
+    for (const auto& [given, name] : changes)
+      if (given) return error = std::string("--replay plays the run as it was recorded; it takes no ") + name, false;
+  }
   return true;
 }
 

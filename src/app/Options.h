@@ -32,6 +32,8 @@ struct Options {
   std::string screenshot;
   std::string uiReport;  // with a screenshot: the drawn labels' boxes and colours
   std::vector<std::string> prefs;  // KEY=VALUE, written into the profile before the scene loads
+  std::string record;  // write a replay of the run to this file when it ends
+  std::string replay;  // play this replay back (on a temporary profile)
 };
 
 // Returns false with a message for a bad command line.

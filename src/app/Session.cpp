@@ -18,7 +18,9 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/TypeRegistry.h"
+#include "platform/services/CivilTime.h"
 #include "platform/services/LocalClock.h"
+#include "platform/services/TimeZone.h"
 #include "platform/services/PrefStore.h"
 
 #ifndef GAME_ASSET_DIR
@@ -33,6 +35,15 @@ std::string defaultAssetDir() {
 }
 
 namespace {
+// Now, to the second, as --clock takes it: local time with the system zone's offset at this moment.
+std::string clockNow() {
+  auto zone = eng::makeSystemZone();
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const eng::Ticks utc = eng::kUnixEpochTicks + eng::Ticks(since.count()) * eng::kTicksPerSecond;
+  const int32_t offset = zone->utcOffsetAt(utc);
+  return eng::formatIsoTime(eng::fromTicks(utc + offset * eng::kTicksPerSecond), offset);
+}
+
 eng::HeadlessHost headlessHost(const Options& options) {
   return options.screen ? eng::HeadlessHost(options.screen->first, options.screen->second) : eng::HeadlessHost();
 }
@@ -79,11 +90,23 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
 }
 }  // namespace
 
-std::unique_ptr<Session> Session::open(const Options& options, std::string& error, int* status) {
+std::unique_ptr<Session> Session::open(const Options& given, std::string& error, int* status, const Replay* replay) {
   if (status) *status = 2;
   eng::registerEngineTypes();
   game::registerTypes();
   auto s = std::unique_ptr<Session>(new Session());
+  Options options = given;
+  if (replay) {
+    options.seed = replay->seed;
+    options.clock = replay->clock;
+    options.screen = std::make_pair(replay->layoutWidth, replay->layoutHeight);
+    options.safeArea = replay->safeArea;
+    options.scene = replay->scene;
+    options.prefs = replay->prefs;
+  } else if (!options.record.empty() && !options.clock) {
+    // A recorded run reads an injected clock that starts now, so its playback reads the same times.
+    options.clock = clockNow();
+  }
   s->options_ = options;
   eng::EngineConfig cfg;
   cfg.seed = options.seed ? *options.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -120,16 +143,17 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   eng::SceneLoader::install(cfg.assetDir);
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
+  // A replay's starting profile goes in before the trace opens: the recorded run found it there.
+  if (replay) writeProfile(e.prefs(), replay->profile);
   if (!options.trace.empty() && !e.trace().open(options.trace, &error)) return nullptr;
   if (!options.physicsHash.empty() && !s->levelEnds_.open(e, options.physicsHash, error)) return nullptr;
-  s->logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
-    if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
-  });
+  s->traceLog();
   int refused = 2;
   if (!openDevices(e, options, error, refused)) {
     if (status) *status = refused;
     return nullptr;
   }
+  if (!options.record.empty()) s->startProfile_ = readProfile(e.prefs());
   // The first load decides whether there is a game to run: a file that builds no objects at all (not JSON,
   // a level file, a template) is refused in one line, not run as an empty world under a screen of errors.
   // Until then the log's lines are held back, so a refused run says one thing.
@@ -156,7 +180,28 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   for (auto& [level, text] : lines)
     if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
   e.log().setEcho(true, eng::LogLevel::Warning);
+  if (!options.record.empty()) s->recorder_ = std::make_unique<Recorder>(*s, std::move(s->startProfile_));
+  if (replay) {
+    s->replayData_ = *replay;
+    s->player_.emplace(*s->replayData_);
+  }
   return s;
+}
+
+
+void Session::traceLog() {
+  eng::Engine& e = *engine_;
+  logSink_ = e.log().addSink([&e](eng::LogLevel level, const std::string& text) {
+    if (e.trace().on()) e.trace().emit("log", eng::Trace::Fields{{"level", eng::logLevelName(level)}, {"text", text}});
+  });
+}
+
+void Session::openHostDevices(eng::Host& host) {
+  // What a host has (a sound card, a rumble pad) is not part of the run: its lines stay out of the trace,
+  // so a run traces the same on every host.
+  engine_->log().removeSink(logSink_);
+  host.openDevices(*engine_);
+  traceLog();
 }
 
 Session::~Session() {
@@ -177,6 +222,7 @@ bool Session::apply(const ScriptCommand& c) {
     case K::Key: e.input().key(c.path); break;
     case K::Quit: return false;
     case K::Inspect: {
+      if (recorder_) recorder_->command(c);
       const eng::SceneObject* o = nullptr;
       if (c.path == "*" && !c.type.empty()) {
         const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
@@ -192,6 +238,7 @@ bool Session::apply(const ScriptCommand& c) {
       break;
     }
     case K::Click: {
+      if (recorder_) recorder_->command(c);
       eng::SceneObject* o = e.scene().find(c.path);
       // A tap on nothing would let the run go on as if it had clicked: a misspelt path stops it.
       if (!o || o->destroyed()) {
@@ -202,6 +249,7 @@ bool Session::apply(const ScriptCommand& c) {
       break;
     }
     case K::Call: {
+      if (recorder_) recorder_->command(c);
       const eng::ComponentType* type = eng::TypeRegistry::global().find(c.type);
       eng::Component* comp = nullptr;
       if (c.path == "*") {
@@ -318,7 +366,8 @@ int Session::runHeadless(const Script* script) {
   eng::HeadlessHost host = headlessHost(options_);
   HostRun run(host, *this);
   run.fixedStep = 1.0 / options_.fps;
-  startRun(script, false);
+  // A replay ends with its frames, not at a default bound.
+  startRun(script, player_.has_value());
   while (hostFrame(run)) {
   }
   e.quit();
@@ -327,6 +376,14 @@ int Session::runHeadless(const Script* script) {
 
 int Session::finish(int status) {
   std::string error = scriptError_, traceError;
+  // The recording is written whatever else went wrong: it is how a failed run is shown to someone.
+  if (recorder_) {
+    Replay& r = recorder_->replay();
+    if (engine_->trace().on()) r.traceHash = engine_->trace().hash();
+    std::string saveError;
+    if (!saveReplay(options_.record, r, saveError) && error.empty()) error = saveError;
+    recorder_.reset();
+  }
   if (error.empty() && !engine_->trace().flush(&traceError)) error = traceError;
   if (error.empty()) return status;
   std::fprintf(stderr, "runner: %s\n", error.c_str());

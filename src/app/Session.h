@@ -2,12 +2,18 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/LevelEndHashes.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Script.h"
 #include "platform/engine/Engine.h"
+
+namespace eng {
+class Host;
+}
 
 namespace app {
 
@@ -15,11 +21,15 @@ class Session {
  public:
   // Returns null with a message when the run cannot start, and sets `status` to the exit status: 2 for bad
   // option values or an unwritable trace, 1 when another runner holds the profile or its lock file cannot be
-  // taken.
-  static std::unique_ptr<Session> open(const Options& options, std::string& error, int* status = nullptr);
+  // taken. With a replay, the run is the recorded one: its seed, clock, layout, scene and starting profile
+  // (written into the profile, which should be a fresh one, before anything of the game runs).
+  static std::unique_ptr<Session> open(const Options& options, std::string& error, int* status = nullptr,
+                                       const Replay* replay = nullptr);
   ~Session();
 
   eng::Engine& engine() { return *engine_; }
+  // Puts the host's sound and rumble into the engine.
+  void openHostDevices(eng::Host& host);
   const Options& options() const { return options_; }
 
   // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.
@@ -37,15 +47,25 @@ class Session {
   void startRun(const Script* script, bool boundless);
   bool nextFrame();
   void frameDone();
-  // The end of a run: `status` as it stands, or 2 with one line on stderr when the run did not do what was
-  // asked (the trace could not be written, a script command found nothing to act on).
+  // The end of a run: writes its recording, if any; returns `status` as it stands, or 2 with one line on
+  // stderr when the run did not do what was asked (the trace or the recording could not be written, a
+  // script command found nothing to act on).
   int finish(int status);
   long long framesRun() const { return run_.frames; }
 
+  // The run's recording (--record), and the replay it plays (null: none).
+  Recorder* recorder() { return recorder_.get(); }
+  ReplayPlayer* replay() { return player_ ? &*player_ : nullptr; }
+
  private:
+  void traceLog();
   Options options_;
   std::unique_ptr<eng::Engine> engine_;
   int logSink_ = 0;
+  std::vector<ProfileValue> startProfile_;
+  std::unique_ptr<Recorder> recorder_;
+  std::optional<Replay> replayData_;
+  std::optional<ReplayPlayer> player_;
   LevelEndHashes levelEnds_;  // --physics-hash
   struct Run {
     const Script* script = nullptr;

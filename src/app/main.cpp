@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <utility>
 
+#include <stdlib.h>
+
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Script.h"
 #include "app/Session.h"
 #include "app/Validate.h"
@@ -14,6 +17,77 @@
 #ifdef HAVE_ENGINE_WINDOW
 #include "app/desktop/DesktopRun.h"
 #endif
+
+namespace {
+
+// A folder of its own in the system's temporary folder, gone with this object.
+struct TempProfile {
+  std::filesystem::path path;
+  TempProfile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "runner-replay-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TempProfile() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+// Plays a replay back: refused when this build's content is not the one it was recorded on (it would play
+// another game); always on a temporary profile, never the player's.
+int replay(app::Options options) {
+  std::string error;
+  app::Replay r;
+  if (!app::loadReplay(options.replay, r, error)) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return 2;
+  }
+  const std::string assets = options.assets.empty() ? app::defaultAssetDir() : options.assets;
+  const std::string have = app::contentHash(assets);
+  if (have != r.content) {
+    std::fprintf(stderr,
+                 "runner: %s was recorded on content %s, and this build's content is %s: it would play another game, so it "
+                 "is not played (record it again)\n",
+                 options.replay.c_str(), r.content.c_str(), have.c_str());
+    return 2;
+  }
+  TempProfile profile;
+  if (profile.path.empty()) {
+    std::fprintf(stderr, "runner: cannot make a temporary profile folder for the replay\n");
+    return 1;
+  }
+  options.profile = profile.path.string();
+#ifdef HAVE_ENGINE_WINDOW
+  if (!options.screenshot.empty()) return app::renderScreenshot(options, nullptr, &r);
+  if (!options.headless && app::displayNamed()) {
+    int status = 0;
+    std::string reason;
+    if (app::playInWindow(options, nullptr, status, reason, &r)) return status;
+    std::fprintf(stderr, "runner: %s; playing the replay headless\n", reason.c_str());
+  }
+#else
+  if (!options.screenshot.empty()) {
+    std::fprintf(stderr, "runner: this build has no renderer, so no --screenshot\n");
+    return 2;
+  }
+#endif
+  int status = 2;
+  auto session = app::Session::open(options, error, &status, &r);
+  if (!session) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return status;
+  }
+  status = session->runHeadless(nullptr);
+  // A replay that wrote a trace is checked against the recorded run's: a difference means it did not
+  // play the same game.
+  if (status == 0 && r.traceHash && session->engine().trace().on() && session->engine().trace().hash() != *r.traceHash) {
+    std::fprintf(stderr, "runner: the replay's trace differs from the recorded run's\n");
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   app::Options options;
@@ -39,6 +113,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const app::Script* scriptPtr = haveScript ? &script : nullptr;
+  if (!options.replay.empty()) return replay(options);
 #ifdef HAVE_ENGINE_WINDOW
   if (!options.screenshot.empty()) return app::renderScreenshot(options, scriptPtr);
   if (!options.headless && !app::displayNamed()) {

@@ -156,8 +156,11 @@ TEST(SoundFiles, EveryEffectIsAt44100HzAndStartsAndEndsAtRest) {
       // A loop: the seam is no bigger a step than the sound takes anyway.
       EXPECT_LT(std::abs(int(s.front()) - int(s.back())), 3000) << name;
     } else {
-      EXPECT_LT(std::abs(int(s.front())), 200) << name << ": fades in";
-      EXPECT_LT(std::abs(int(s.back())), 200) << name << ": fades out";
+      // Silent at both ends but for the codec's own faint noise (Vorbis leaves a little where the synthesised
+      // sound had none): under -34 dB of full scale, far too small a step to click.
+      const int rest = clip->compressed() ? 650 : 200;
+      EXPECT_LT(std::abs(int(s.front())), rest) << name << ": fades in";
+      EXPECT_LT(std::abs(int(s.back())), rest) << name << ": fades out";
     }
   }
 }

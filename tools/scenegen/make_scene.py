@@ -199,10 +199,28 @@ def outfit_details(i):
         [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
         [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
         [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
-        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04))],
-        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1))],
+        [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04)),
+         head_part("Tam", "Cylinder", "Cape", (0, 2.09, -0.02), (0.66, 0.05, 0.66)),
+         head_part("TamButton", "Sphere", "Belt", (0, 2.15, -0.02), (0.1, 0.08, 0.1))],
+        [part("Coat", "RoundedBox", "Coat", (0, -0.3, 0), (1.1, 1.1, 1.1)),
+         # A famous shock of white hair.
+         head_part("HairTop", "Sphere", "Coat", (0, 2.02, -0.1), (0.58, 0.36, 0.52)),
+         head_part("HairL", "Sphere", "Coat", (-0.34, 1.86, -0.08), (0.3, 0.34, 0.4)),
+         head_part("HairR", "Sphere", "Coat", (0.34, 1.86, -0.08), (0.3, 0.34, 0.4)),
+         head_part("HairBack", "Sphere", "Coat", (0, 1.8, -0.3), (0.52, 0.4, 0.3))],
     ]
     return details[i]
+
+
+DRESS_AT, DRESS_SIZE = (0, 1.06, 0), (0.6, 0.52, 0.42)
+
+
+def head_part(name, shape, material, at, size):
+    """A part worn on the head but kept with the outfit (so it comes and goes with it), placed in the
+    character's own units and turned into the dress's."""
+    pos = tuple((a - d) / s for a, d, s in zip(at, DRESS_AT, DRESS_SIZE))
+    scale = tuple(v / s for v, s in zip(size, DRESS_SIZE))
+    return obj(name, mesh(shape, "Materials/" + material), pos=pos, scale=scale)
 
 
 MATERIALS.update({"EyeWhite": "#ffffffff", "Pupil": "#1b1f3bff", "Mouth": "#8a1f2bff", "Tongue": "#ff7a8aff", "Cheek": "#ff9a8aff",
@@ -345,7 +363,7 @@ def model_effects():
 
 
 def player():
-    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=(0, 1.06, 0), scale=(0.6, 0.52, 0.42),
+    outfits = [obj("Dress%d" % i, mesh("RoundedBox", "Materials/Outfit%d" % i), pos=DRESS_AT, scale=DRESS_SIZE,
                    active=(i == 0), children=outfit_details(i)) for i in range(9)]
     model = obj("Model", *model_effects(), children=[
         # Mesh sizes: capsules are 1 across and 2 tall, spheres 1 across, boxes 1 on a side. Chunky: a big head,
@@ -359,6 +377,9 @@ def player():
             obj("Crown", mesh("Cylinder", "Materials/Outfit4"), pos=(0, -1.5, 0), scale=(0.66, 1.8, 0.66)),
             obj("Tassel", mesh("Box", "Materials/Gold"), pos=(0.42, -2.5, 0.2), scale=(0.04, 5.0, 0.04))]),
         shark_form(),
+        # Thrown up as the character climbs out of the water (the shark volume at the end shows it).
+        obj("Splash", comp("ParticleBurst", color="#e8f7ffff", count=36, speed=4.0, lifetime=0.7, size=0.28, gravity=9.0, offset=[0, 0.3, 0]),
+            comp("ActivationBinding", delay=0.5, calls=[call("PlayerRoot/Player/Model/Splash", activate=False)]), active=False),
     ])
     return obj("PlayerRoot",
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
@@ -600,7 +621,7 @@ def complete_screen():
         obj("RewardStart", box(0.5, 0.4, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
-            comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=[
+            comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
@@ -704,7 +725,7 @@ def welcome_back():
                    obj("RewardStart", box(0.5, 0.32, 10, 10)),
                    obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=0.0, StartingPosition=base + "/RewardStart",
                                                     TargetPosition=base + "/GemsIcon/Target"),
-                       comp("SoundSource", clip="Pick.wav", playOnCreation=False), active=False, children=flight_gems),
+                       comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=flight_gems),
                ])
 
 
@@ -760,7 +781,7 @@ def music_start():
 
 
 def managers(levels):
-    sounds = [{"name": n, "clip": [n + ".wav"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
+    sounds = [{"name": n, "clip": [n + ".ogg"], "volume": 0.5 if n == "Water" else 1.0, "pitch": 1.0, "loop": n == "Water"} for n in SOUNDS]
     sounds.append(MUSIC)
     return [
         obj("GameManager",
@@ -1148,9 +1169,9 @@ MATERIALS.update({
     "UmbrellaA": "#ff5a6eff", "UmbrellaB": "#3ec6ffff", "TowerA": "#8fa6d6ff", "TowerB": "#b39ad8ff", "TowerC": "#6f8fc0ff",
     "Lit": "#ffe08aff", "Hedge": "#2f8f5fff", "Sakura": "#ffb3d1ff", "SakuraDeep": "#ff8ab8ff", "Pagoda": "#e0453aff",
     "PagodaRoof": "#3a3550ff", "Lantern": "#ffcf5aff", "Bush": "#3fae4aff", "LeafPile": "#ee8a2cff",
-    "ChasmRock": "#9a7458ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
+    "ChasmRock": "#9a7458ff", "Planks": "#b07848ff", "PoolTile": "#5fd0e0ff", "Sea": "#2aa7d8d0",
 })
-PATTERNS = {"ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
+PATTERNS = {"Planks": "Planks", "ChasmRock": "Rock", "Mesa": "Rock", "MesaTop": "Sand", "Boulder": "Rock", "Snow": "Snow", "Water": "Water",
             "Sea": "Water", "Checker": "Checker"}
 def dim(colour, f):
     """A colour scaled towards black: the worlds give road and ground as they should look in the sun, and a top
@@ -1307,9 +1328,9 @@ def world_prop(kind, name, x, z, rng, side):
     if kind == "palm":
         h = rng.uniform(0.9, 1.3)
         lean = 12 * side
-        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 72, 0), children=[
-            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.2, 1.0), rot=(18, 0, 0), scale=(0.55, 0.12, 1.9))],
-            scale=(0.4, 0.4, 0.4)) for k in range(5)]
+        fronds = [obj("Frond%d" % k, mesh("Sphere", m("PalmLeaf")), pos=(0, 0, 0), rot=(0, k * 60 + 15, 0), children=[
+            obj("Leaf", mesh("Sphere", m("PalmLeaf")), pos=(0, -0.25, 1.1), rot=(22, 0, 0), scale=(0.8, 0.16, 2.3))],
+            scale=(0.6, 0.6, 0.6)) for k in range(6)]
         return obj(name, pos=(x, 0, z), scale=(h, h, h), children=[
             obj("Trunk", mesh("Cylinder", m("PalmTrunk")), pos=(0.25 * side, 1.6, 0), rot=(0, 0, -lean), scale=(0.28, 1.6, 0.28)),
             obj("Crown", pos=(0.6 * side, 3.2, 0), children=fronds + [
@@ -1390,6 +1411,13 @@ def far_scenery(world, rng):
             elif kind == "mesas":
                 s = rng.uniform(8, 14)
                 kids.append(obj(name, mesh("Box", mat), pos=(x, s * 0.5, z), scale=(s * 1.4, s, s * 1.8)))
+            elif kind == "sea":
+                # Small islands out on the sea.
+                s = rng.uniform(5, 9)
+                kids.append(obj(name, mesh("Sphere", "Materials/Ground_" + world), pos=(side * rng.uniform(44, 56), -s * 0.3, z),
+                                scale=(s * 1.6, s * 0.7, s), children=[
+                                    obj("Tree", mesh("Sphere", "Materials/PalmLeaf"), pos=(0, 0.5, 0), scale=(0.25, 0.35, 0.3))]))
+                z += rng.uniform(20, 30)
             elif kind == "skyline":
                 h = rng.uniform(16, 34)
                 kids.append(obj(name, mesh("Box", mat), pos=(x, h / 2, z), scale=(rng.uniform(6, 10), h, rng.uniform(6, 9))))
@@ -1631,7 +1659,7 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         # The chasm lies level however the deck is tilted: a pit under the road's gap.
         obj("Chasm", rot=(0, 0, -tilt), children=chasm(length + 1.0)),
         obj("Deck", comp("BoxCollider", size=[deck, 0.5, length + 0.6], center=[0, -0.25, 0])),
-        obj("Planks", mesh("Box", "Materials/Wood"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
+        obj("Planks", mesh("Box", "Materials/Planks"), pos=(0, 0.0, 0), scale=(deck, 0.14, length + 0.6)),
         obj("RopeL", mesh("Box", "Materials/Wood"), pos=(-deck / 2 - 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         obj("RopeR", mesh("Box", "Materials/Wood"), pos=(deck / 2 + 0.05, 0.9, 0), scale=(0.05, 0.05, length)),
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
@@ -1700,7 +1728,7 @@ def water_section(name, z, length, swimmers):
         # The character turns into the shark for the water and back (the shark volumes show and hide the forms).
         trigger("SharkIn", (0, 0, 0.5), (8, 3, 0.6), shark + [call(model + "Human", activate=False), call(model + "Outfits", activate=False),
                                                               call(model + "SharkForm", activate=True)]),
-        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False),
+        trigger("SharkOut", (0, 0, length - 0.5), (8, 3, 0.6), shark + [call(model + "SharkForm", activate=False), call(model + "Splash", activate=True),
                                                                           call(model + "Human", activate=True),
                                                                           call(model + "Outfits", activate=True)]),
     ] + swimmers)

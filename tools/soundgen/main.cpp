@@ -1,4 +1,4 @@
-// Synthesises the game's short sound effects as 16-bit mono WAV files. Every noise source is seeded, so
+// Synthesises the game's sounds as 16-bit mono WAV files (the sounds target then encodes them to Ogg Vorbis). Every noise source is seeded, so
 // running it again writes the same bytes.
 //   soundgen <output folder> [name...]      (no names: all of them)
 #include <algorithm>
@@ -426,7 +426,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> wanted(argv + 2, argv + argc);
   std::vector<Effect> list = effects();
   list.insert(list.begin(), Effect{"Water", 44100, 2.0, true, 0.6, nullptr});
-  // Written as WAV beside the effects; the sounds target encodes it to Ogg Vorbis (Music.ogg) and drops the WAV.
   // Its peak puts it about 6 dB under the effects (RMS), played at full volume.
   list.push_back(Effect{"Music", 44100, 64.0, true, 0.42, nullptr});
   int made = 0;

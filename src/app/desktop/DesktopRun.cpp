@@ -55,7 +55,7 @@ static eng::RendererConfig rendererConfig(const Options& options) {
 
 bool displayNamed() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
 
-bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason) {
+bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason, const Replay* replay) {
   eng::WindowConfig wc;
   if (options.screen) {
     wc.width = options.screen->first;
@@ -84,7 +84,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   Options run = options;
   run.screen = layoutSize(host.drawableWidth(), host.drawableHeight());
   status = 2;
-  auto session = Session::open(run, error, &status);
+  auto session = Session::open(run, error, &status, replay);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     // A player who started the game from a menu sees no terminal: the window says it too.
@@ -92,11 +92,13 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
     return true;
   }
   eng::Engine& e = session->engine();
-  fitLayout(e, host);
-  host.openDevices(e);
+  // A replay keeps its recorded layout, shown stretched over the window.
+  if (!replay) fitLayout(e, host);
+  session->openHostDevices(host);
   HostRun frames(host, *session);
   // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
   if (script) frames.fixedStep = 1.0 / run.fps;
+  frames.pacedReplay = true;
   session->startRun(script, true);
   while (hostFrame(frames)) {
   }
@@ -158,7 +160,7 @@ static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Im
   return true;
 }
 
-int renderScreenshot(const Options& options, const Script* script) {
+int renderScreenshot(const Options& options, const Script* script, const Replay* replay) {
   // Screenshots need no display: the offscreen driver gives a real GL ES context without one.
   if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && !envSet("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   std::string error;
@@ -178,9 +180,10 @@ int renderScreenshot(const Options& options, const Script* script) {
     return 1;
   }
   // The picture has the real screen's pixels; the game inside lays out in the reference space.
-  const int w = options.screen ? options.screen->first : 720, h = options.screen ? options.screen->second : 1560;
+  const int w = options.screen ? options.screen->first : replay ? replay->layoutWidth : 720;
+  const int h = options.screen ? options.screen->second : replay ? replay->layoutHeight : 1560;
   int status = 2;
-  auto session = Session::open(inLayoutSpace(options, w, h), error, &status);
+  auto session = Session::open(inLayoutSpace(options, w, h), error, &status, replay);
   if (!session) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return status;

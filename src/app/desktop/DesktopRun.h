@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Script.h"
 
 namespace app {
@@ -16,10 +17,12 @@ bool displayNamed();
 // game ran: the caller then runs headless. "No display" is found by starting the video driver, not by
 // reading the environment; SDL's stand-in drivers without a screen count as none unless asked for.
 // Otherwise `status` is the exit status.
-bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason);
+// With a replay, plays it back at its recorded pace in its recorded layout (stretched over the window).
+bool playInWindow(const Options& options, const Script* script, int& status, std::string& reason, const Replay* replay = nullptr);
 
 // Runs the game as a headless run does (fixed frames, the script), then draws the last frame offscreen at
 // the screen size and writes it as a PNG. Returns the exit status.
-int renderScreenshot(const Options& options, const Script* script);
+// With a replay, the shot is of its last frame, by default at its layout's size.
+int renderScreenshot(const Options& options, const Script* script, const Replay* replay = nullptr);
 
 }  // namespace app

@@ -147,7 +147,7 @@ void start() {
   }
   g->atScene = webSinceNavigation();
   eng::Engine& e = g->session->engine();
-  g->host->openDevices(e);
+  g->session->openHostDevices(*g->host);
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
     g->pilot.emplace(e, run.autopilot == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, stdout);

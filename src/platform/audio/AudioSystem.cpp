@@ -64,9 +64,17 @@ ClipPtr AudioSystem::clip(const std::string& path) {
 }
 
 void AudioSystem::preload(const std::string& path) {
-  if (path.empty() || clips_.count(path)) return;
-  DiagLog quiet;
-  if (ClipPtr c = Clip::loadWav(resolvePath(path), quiet)) clips_.emplace(path, std::move(c));
+  if (path.empty()) return;
+  if (!clips_.count(path)) {
+    DiagLog quiet;
+    if (ClipPtr c = Clip::loadWav(resolvePath(path), quiet)) clips_.emplace(path, std::move(c));
+  }
+  // With a device that plays, a compressed effect is decoded now, while the scene loads, rather than at its
+  // first play; long clips (music) wait for their play, and without a device nothing is ever decoded.
+  auto it = clips_.find(path);
+  if (it != clips_.end() && it->second && it->second->compressed() && it->second->length() < kEagerDecodeSeconds &&
+      !dynamic_cast<NullAudioDevice*>(device_.get()))
+    it->second->samples();
 }
 
 void AudioSystem::notePlay(std::string_view name) {

@@ -38,6 +38,7 @@ class AudioSystem : public EngineModule {
   // Loads and caches a clip ahead of its first play, so that play reads no file and takes no memory. A file
   // that is missing or bad is left alone, silently: its first play tells it, as it would have.
   void preload(const std::string& path);
+  static constexpr float kEagerDecodeSeconds = 10.f;
   std::string resolvePath(const std::string& path) const;
   void clearClips() { clips_.clear(); }
 

@@ -45,6 +45,9 @@ class Host {
   virtual double now() const = 0;
   // After a frame that began at `frameStart` (now()): waits as the host needs to keep its pace.
   virtual void pace(double /*frameStart*/) {}
+  // Waits until that moment of the host's clock (a replay at its recorded pace); a host that cannot wait
+  // (a browser's page, headless at full speed) goes on at once.
+  virtual void waitUntil(double /*moment*/) {}
 };
 
 }  // namespace eng

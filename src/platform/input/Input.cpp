@@ -13,6 +13,7 @@ void Input::beginFrame() {
 }
 
 void Input::pointerDown(Vec2 pos) {
+  if (observer_) observer_({InputEvent::Kind::Down, pos, {}});
   pointer_.position = pos;
   if (!pointer_.held) {
     pointer_.pressed = true;
@@ -22,9 +23,13 @@ void Input::pointerDown(Vec2 pos) {
   pointer_.held = true;
 }
 
-void Input::pointerMove(Vec2 pos) { pointer_.position = pos; }
+void Input::pointerMove(Vec2 pos) {
+  if (observer_) observer_({InputEvent::Kind::Move, pos, {}});
+  pointer_.position = pos;
+}
 
 void Input::pointerUp() {
+  if (observer_) observer_({InputEvent::Kind::Up, {}, {}});
   if (pointer_.held) {
     pointer_.released = true;
     latchedRelease_ = true;
@@ -43,6 +48,9 @@ void Input::endStep() {
   latchedRelease_ = false;
 }
 
-void Input::key(std::string name) { keys_.push_back(std::move(name)); }
+void Input::key(std::string name) {
+  if (observer_) observer_({InputEvent::Kind::Key, {}, name});
+  keys_.push_back(std::move(name));
+}
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 // last step": a press or release is latched until a step has seen it, so a frame without a step loses no
 // touch, and a press and its release between two steps are both seen by the next step.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,14 @@ struct PointerState {
   // Where the press of this frame (in a step: the latest press since the last step) went down. The finger
   // may have moved on before a step saw the press; a drag starts here so that motion still counts.
   Vec2 pressPosition{0.f};
+};
+
+// One event as it was fed (a recording of the run keeps them).
+struct InputEvent {
+  enum class Kind : uint8_t { Down, Move, Up, Key };
+  Kind kind;
+  Vec2 position{0.f};    // Down, Move
+  std::string_view key;  // Key
 };
 
 class Input {
@@ -40,6 +49,8 @@ class Input {
   void pointerUp();
   void key(std::string name);
   void requestQuit() { quit_ = true; }
+  // Sees every pointer and key event fed from now on (null: none).
+  void observe(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
 
   // ---- driven by the engine around each fixed step ----
   void beginStep();  // the step reads what was latched since the last one
@@ -53,6 +64,7 @@ class Input {
   bool inStep_ = false;
   std::vector<std::string> keys_;
   bool quit_ = false;
+  std::function<void(const InputEvent&)> observer_;
 };
 
 }  // namespace eng

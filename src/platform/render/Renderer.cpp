@@ -71,7 +71,7 @@ float shapeAlpha(float d, vec2 edge) {
 )";
 
 // Surfaces worked out from the world position (SurfacePattern): 1 road, 2 rock, 3 water, 4 grass, 5 sand,
-// 6 snow, 7 checker. The road's marks sit where the course's lanes are (x = +-1.35, dashes every 5 units).
+// 6 snow, 7 checker, 8 planks. The road's marks sit where the course's lanes are (x = +-1.35, dashes every 5 units).
 const char* kSurfaceGlsl = R"(
 uniform float uTime;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
@@ -136,6 +136,14 @@ vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
     vec2 q = abs(n.y) > 0.5 ? w.xz : (abs(n.z) > 0.5 ? w.xy : w.zy);
     float k = mod(floor(q.x * 2.0) + floor(q.y * 2.0), 2.0);
     return vec4(mix(base.rgb, vec3(0.1, 0.11, 0.2), k), base.a);
+  }
+  if (kind == 8) {
+    // Boards across the way, 0.45 apart, each its own shade, with grain along it and dark seams.
+    float board = floor(w.z / 0.45);
+    float seam = smoothstep(0.04, 0.0, abs(fract(w.z / 0.45) - 0.5) - 0.46);
+    float shade = 0.88 + 0.2 * hash(vec2(board, 7.0));
+    float grain = noise(vec2(w.x * 1.5, w.z * 14.0)) * 0.12;
+    return vec4(base.rgb * (shade + grain) * (1.0 - 0.45 * seam), base.a);
   }
   return base;
 }

@@ -71,16 +71,14 @@ const char* progressionStatusName(ProgressionStatus s) {
   return "Start";
 }
 
-Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()) {
+Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().connection()), path_(engine.prefs().path()) {
   if (!db_) {
     engine.log().error("analytics: the store is not open; events are not kept");
     return;
   }
+  // A read-only profile keeps no event this run; they count as dropped. The store's warning at open names
+  // the condition: one line for it, not a second one here.
   readOnly_ = engine.prefs().readOnly();
-  if (readOnly_) {
-    engine.log().warning(fmt::format("analytics: {} is read-only; events are not kept this run and count as dropped",
-                                     engine.prefs().path()));
-  }
   if (setUp()) return;
   int rc = sqlite3_extended_errcode(db_);
   if (!readOnly_ && isShortOfRoom(rc)) {
@@ -152,7 +150,7 @@ void Analytics::lost(int64_t events, const char* why) {
   if (failing_) return;
   failing_ = true;
   engine_.log().warning(fmt::format("analytics: cannot keep events in {} ({}); they count as dropped until there is room",
-                                    engine_.prefs().path(), why));
+                                    path_, why));
 }
 
 void Analytics::initialize() { initialized_ = true; }

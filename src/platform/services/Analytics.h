@@ -68,6 +68,7 @@ class Analytics : public EngineModule {
 
   Engine& engine_;
   sqlite3* db_ = nullptr;
+  std::string path_;  // the store's file, named in warnings (also from the hooks, while the store closes)
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;

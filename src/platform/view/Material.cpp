@@ -11,7 +11,7 @@ void Material::describe(TypeBuilder<Material>& t) {
 }
 
 const std::vector<std::string>& enumNames(SurfacePattern*) {
-  static const std::vector<std::string> n{"None", "Road", "Rock", "Water", "Grass", "Sand", "Snow", "Checker"};
+  static const std::vector<std::string> n{"None", "Road", "Rock", "Water", "Grass", "Sand", "Snow", "Checker", "Planks"};
   return n;
 }
 

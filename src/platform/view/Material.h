@@ -16,8 +16,8 @@ namespace eng {
 
 // A surface drawn over the material's colour, worked out per pixel from the world position (no image files):
 // the road's lane marks and edges, layered rock, moving water with foam at its banks, lawn, sand, snow, and a
-// checker for finish lines and banners.
-enum class SurfacePattern : uint8_t { None, Road, Rock, Water, Grass, Sand, Snow, Checker };
+// checker for finish lines and banners, wooden planks.
+enum class SurfacePattern : uint8_t { None, Road, Rock, Water, Grass, Sand, Snow, Checker, Planks };
 const std::vector<std::string>& enumNames(SurfacePattern*);
 
 struct MaterialProps {

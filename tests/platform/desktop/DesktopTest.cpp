@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -250,6 +252,40 @@ TEST(Runner, AWindowRunHonoursFramesSecondsAndScript) {
     EXPECT_EQ(last.rfind("{\"frame\":" + std::to_string(c.lastFrame) + ",", 0), 0u) << last;
     EXPECT_NE(last.find("\"event\":\"quit\""), std::string::npos) << last;
   }
+  std::filesystem::remove_all(dir);
+}
+
+// A run recorded in the window replays headless and in the window to the same trace: the host's devices
+// stay out of it, and the window's replay keeps the recorded pace.
+TEST(Runner, AWindowRecordingReplaysHeadlessAndInTheWindowToTheSameTrace) {
+  auto dir = std::filesystem::temp_directory_path() / ("window_replay_test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "s.txt") << "wait 0.2\nclick Canvas/Menu/TapToPlay\npointer-down 360 300\nwait 0.3\npointer-move 420 300\n"
+                                  "wait 0.3\npointer-up\nwait 0.2\n";
+  const std::string window = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 " RUNNER_PATH;
+  const auto file = dir / "w.replay";
+  std::string out = run(window + " --seed 3 --profile " + (dir / "p").string() + " --script " + (dir / "s.txt").string() +
+                        " --trace " + (dir / "rec.jsonl").string() + " --record " + file.string());
+  ASSERT_NE(out.find("[exit 0]"), std::string::npos) << out;
+  out = run("env -u DISPLAY -u WAYLAND_DISPLAY " RUNNER_PATH " --headless --replay " + file.string() + " --trace " +
+            (dir / "headless.jsonl").string());
+  EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+  const auto start = std::chrono::steady_clock::now();
+  out = run(window + " --replay " + file.string() + " --trace " + (dir / "window.jsonl").string());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(out.find("[exit 0]"), std::string::npos) << out;
+  auto slurp = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string recorded = slurp(dir / "rec.jsonl");
+  EXPECT_NE(recorded.find("\"object\":\"Canvas/Menu/TapToPlay\""), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("sound: output"), std::string::npos) << recorded;
+  EXPECT_EQ(slurp(dir / "headless.jsonl"), recorded);
+  EXPECT_EQ(slurp(dir / "window.jsonl"), recorded);
+  EXPECT_GE(seconds, 0.9);  // 1 s of recorded play, not at full speed
   std::filesystem::remove_all(dir);
 }
 

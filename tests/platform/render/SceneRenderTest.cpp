@@ -172,3 +172,24 @@ TEST(SceneRender, ParticleBurstShowsThroughGlassThenDiesOut) {
   EXPECT_EQ(p.alive(), 0u);
   EXPECT_EQ(differingPixels(gl.draw(f), before), 0);
 }
+
+TEST(SceneRender, SurfacesAreWorkedOutFromTheWorldPositionAndWaterMoves) {
+  REQUIRE_GL();
+  auto frameWith = [](uint8_t pattern, float time) {
+    SceneFrame f = straightOn();
+    MeshItem m = boxAt({0, 0, 5}, {6, 6, 0.1f}, {0.3f, 0.6f, 0.9f, 1.f});
+    m.pattern = pattern;
+    f.meshes = {m};
+    f.time = time;
+    return f;
+  };
+  const Image plain = gl.draw(frameWith(0, 0.f));
+  EXPECT_EQ(differingPixels(gl.draw(frameWith(0, 1.3f)), plain), 0) << "a plain surface does not move";
+  // The road's marks are drawn on its top only: this face towards the camera stays plain.
+  EXPECT_EQ(differingPixels(gl.draw(frameWith(uint8_t(SurfacePattern::Road), 0.f)), plain), 0);
+  const Image checker = gl.draw(frameWith(uint8_t(SurfacePattern::Checker), 0.f));
+  EXPECT_GT(differingPixels(checker, plain), kWidth * kHeight / 10) << "dark squares over the colour";
+  const Image water = gl.draw(frameWith(uint8_t(SurfacePattern::Water), 0.f));
+  EXPECT_GT(differingPixels(water, plain), 100);
+  EXPECT_GT(differingPixels(gl.draw(frameWith(uint8_t(SurfacePattern::Water), 1.3f)), water), 100) << "water moves with time";
+}

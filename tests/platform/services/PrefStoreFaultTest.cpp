@@ -367,8 +367,8 @@ TEST(PrefStoreFaults, ReadOnlyFolderWithACrashsLogShowsTheLastProgress) {
       }
       EXPECT_EQ(s.getInt("currentLevel"), 8);
       EXPECT_EQ(engine.analytics().dropped(), 4);
-      // One warning from the store and one from the outbox, whatever the number of writes and events.
-      EXPECT_EQ(engine.log().count(LogLevel::Warning), 2u);
+      // One warning for the condition, whatever the number of writes and events.
+      EXPECT_EQ(engine.log().count(LogLevel::Warning), 1u);
       EXPECT_TRUE(engine.log().contains("the saved progress shows", LogLevel::Warning));
       EXPECT_EQ(engine.log().count(LogLevel::Error), 0u) << engine.log().lines().back().text;
       EXPECT_FALSE(fs::is_empty(tmp));

@@ -33,8 +33,11 @@ double DesktopHost::now() const {
 }
 
 void DesktopHost::pace(double frameStart) {
-  if (window_->vsync()) return;
-  const double wait = frameStart + 1.0 / 60.0 - now();
+  if (!window_->vsync()) waitUntil(frameStart + 1.0 / 60.0);
+}
+
+void DesktopHost::waitUntil(double moment) {
+  const double wait = moment - now();
   if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 

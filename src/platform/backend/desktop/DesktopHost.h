@@ -24,6 +24,7 @@ class DesktopHost : public Host {
   double now() const override;
   // Without vsync, about 60 frames a second rather than spinning.
   void pace(double frameStart) override;
+  void waitUntil(double moment) override;
 
  private:
   std::unique_ptr<DesktopWindow> window_;

@@ -270,3 +270,16 @@ TEST_F(ScreensTest, LeavingOnTheLevelFailedScreenOrMidRunStoresNothingMore) {
   EXPECT_EQ(gm().currentLevel(), 2);
   EXPECT_FLOAT_EQ(gm().totalGems(), 0.f);
 }
+TEST_F(ScreensTest, SettingsSayOnOrOffInWordsAndCloseFromTheirOwnControl) {
+  frames(1);
+  EXPECT_EQ(text("Canvas/Menu/Settings/Sound/State"), "On");
+  gm().set_sound(false);
+  ui().Initilize();  // the toggles read the stored settings
+  frames(1);
+  EXPECT_EQ(text("Canvas/Menu/Settings/Sound/State"), "Off");
+  EXPECT_EQ(text("Canvas/Menu/Settings/Music/State"), "On");
+  ASSERT_TRUE(engine->ui().click(at("Canvas/Menu/SettingsButton")));
+  EXPECT_TRUE(ui().SettingShow);
+  ASSERT_TRUE(engine->ui().click(at("Canvas/Menu/Settings/Close")));
+  EXPECT_FALSE(ui().SettingShow);
+}

@@ -225,3 +225,19 @@ void SafeArea::ApplySafeArea(Vec4 r) {
   UiRect& rect = Panel.req("UiRect of the safe-area panel");
   rect.setAnchors({r.x / screen.x, r.y / screen.y}, {(r.x + r.z) / screen.x, (r.y + r.w) / screen.y});
 }
+
+// ---- OnOffLabel ----
+
+void OnOffLabel::describe(TypeBuilder<OnOffLabel>& t) {
+  t.setting("toggle", &OnOffLabel::toggle).setting("on", &OnOffLabel::on).setting("off", &OnOffLabel::off);
+}
+
+void OnOffLabel::refresh() {
+  Toggle* t = toggle.get();
+  UiText* label = object().get<UiText>();
+  if (!t || !label) return;
+  const int state = t->isOn() ? 1 : 0;
+  if (state == shown_) return;
+  shown_ = state;
+  label->setText(state ? on : off);
+}

@@ -104,3 +104,20 @@ class SafeArea : public eng::Component {
 
 // Whole numbers as the screens show them: the gem total cut toward zero.
 std::string gemsText(float total);
+
+// Says a toggle's state in words ("On" / "Off") in the label on its object, so a setting reads without
+// knowing what the check box means.
+class OnOffLabel : public eng::Component {
+ public:
+  eng::Ref<eng::Toggle> toggle;
+  std::string on = "On";
+  std::string off = "Off";
+
+  static void describe(eng::TypeBuilder<OnOffLabel>& t);
+  void onActivate() override { refresh(); }
+  void onFrame(float) override { refresh(); }
+
+ private:
+  void refresh();
+  int shown_ = -1;
+};

@@ -222,3 +222,17 @@ TEST_F(ScreensTest, SafeAreaEqualToTheLastOneLeavesThePanelAlone) {
   EXPECT_EQ(rect.anchorMin(), Vec2(0.f));
   EXPECT_EQ(rect.anchorMax(), Vec2(1.f));
 }
+
+TEST_F(ScreensTest, SettingsSayOnOrOffInWordsAndCloseFromTheirOwnControl) {
+  frames(1);
+  EXPECT_EQ(text("Canvas/Menu/Settings/Sound/State"), "On");
+  gm().set_sound(false);
+  ui().Initilize();  // the toggles read the stored settings
+  frames(1);
+  EXPECT_EQ(text("Canvas/Menu/Settings/Sound/State"), "Off");
+  EXPECT_EQ(text("Canvas/Menu/Settings/Music/State"), "On");
+  ASSERT_TRUE(engine->ui().click(at("Canvas/Menu/SettingsButton")));
+  EXPECT_TRUE(ui().SettingShow);
+  ASSERT_TRUE(engine->ui().click(at("Canvas/Menu/Settings/Close")));
+  EXPECT_FALSE(ui().SettingShow);
+}

@@ -107,6 +107,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   // Wrapped so moving surfaces keep their precision in a long session.
   frame.time = float(std::fmod(engine.time().gameTime, 3600.0));
   if (drawnTexts) drawnTexts->clear();
+  if (drawnImages) drawnImages->clear();
   frame.fog = ViewSystem::of(engine).fog;
   Camera* cam = Camera::main(engine);
   // Without a camera there is no world to see; the overlay still draws.
@@ -226,6 +227,8 @@ void SceneReader::drawUi(SceneObject& o) {
 
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
+    if (auto* im = dynamic_cast<UiImage*>(c.get()); im && drawnImages && im->color.a > 0.f)
+      drawnImages->push_back({o.path(), im->sprite, rect, im->color});
     if (auto* f = dynamic_cast<FillImage*>(c.get())) {
       Color col = tint(f->color);
       switch (f->method) {

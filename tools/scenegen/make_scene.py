@@ -1175,7 +1175,7 @@ WORLDS = {
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
     "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+               "ground": ("#a9b84eff", "Grass"), "road": "#c4bcb4ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
                "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],

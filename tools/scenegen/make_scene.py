@@ -1925,17 +1925,20 @@ def mixed_levels():
 
 
 def hand_written_levels(generated):
-    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
-    (object name, file), in the order of the number in the file name."""
+    """Every level file in assets/levels that this script did not write (authors' levels, from element files),
+    as (object name, file): levelN.json in the order of N, then any other name in alphabetical order. Every
+    file is listed, whatever its name, so none is silently left out of the game (`--verify-levels` fails on
+    a level file the scene does not list)."""
     import re
     found = []
     for f in os.listdir(os.path.join(ROOT, "levels")):
-        m = re.fullmatch(r"level(\d+)\.json", f)
         rel = "levels/" + f
-        if not m or rel in generated:
+        if not f.endswith(".json") or rel in generated:
             continue
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        key = (0, int(m.group(1)), "") if m else (1, 0, f)
         with open(os.path.join(ROOT, rel)) as fh:
-            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+            found.append((key, json.load(fh).get("name", f[:-5]), rel))
     return [(name, rel) for _, name, rel in sorted(found)]
 
 
@@ -2030,4 +2033,9 @@ def main():
 
 
 if __name__ == "__main__":
+    # --assets DIR writes into another copy of the assets (the tests run it on one of their own).
+    if len(sys.argv) == 3 and sys.argv[1] == "--assets":
+        ROOT = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: tools/scenegen/make_scene.py [--assets DIR]")
     sys.exit(main())

@@ -67,10 +67,9 @@ class Renderer {
     float model[16];
     float normal[9];
     float color[4];
-    float pattern;
   };
   struct Opaque {
-    uint64_t key;  // mesh key, mirrored flag
+    uint64_t key;  // mesh key, surface pattern, mirrored flag
     uint32_t index;
   };
   struct Blended {
@@ -83,6 +82,7 @@ class Renderer {
     uint32_t key;       // mesh key (meshes)
     bool mirrored;
     uint32_t first, count;  // instances (meshes) or sprite vertices (texts)
+    uint8_t pattern = 0;    // the run's surface (meshes)
   };
 
   FontAtlas atlas_;
@@ -91,12 +91,13 @@ class Renderer {
   MeshCache meshes_;
   TextLayout textLayout_;
   Vec2 layoutSize_{0.f};  // the target's layout pixels, for drawnWorldTexts
-  GlProgram meshProgram_, spriteProgram_, uiProgram_;
+  GlProgram meshProgram_, surfaceProgram_, spriteProgram_, uiProgram_;
   unsigned atlasTexture_ = 0;
   unsigned instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0, uiVao_ = 0, uiBuffer_ = 0;
-  struct {
-    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode, time;
-  } meshU_{};
+  struct MeshUniforms {
+    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode, time, pattern;
+  };
+  MeshUniforms meshU_{}, surfaceU_{};
   struct {
     int viewProjection, eye, fogColor, fog, fogMode, atlas, distance;
   } spriteU_{};

@@ -114,7 +114,7 @@ vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
     vec3 c = base.rgb * (0.9 + 0.14 * wave);
     float ripple = smoothstep(0.9, 1.0, sin(length(vec2(fract(w.x * 0.18) - 0.5, fract(w.z * 0.12 + t * 0.05) - 0.5)) * 40.0 - t * 3.0));
     c = mix(c, vec3(0.85, 0.96, 1.0), ripple * 0.25);
-    float glint = pow(noise(w.xz * 5.0 + vec2(t * 1.3, -t)), 10.0) * 3.0;
+    float glint = smoothstep(0.72, 0.95, noise(w.xz * vec2(2.2, 3.4) + vec2(t * 1.3, -t)) * noise(w.xz * 1.3 - vec2(t * 0.4, t * 0.9)) * 1.6) * 0.55;
     float bank = smoothstep(3.55, 4.15, abs(w.x)) + 0.5 * smoothstep(0.82, 1.0, sin(w.z * 0.7 - t * 1.2) * noise(w.xz * 1.5 + t * 0.3));
     float foam = clamp(bank * (0.55 + 0.6 * noise(w.xz * 4.0 + vec2(t * 0.7, t * 0.4))), 0.0, 1.0);
     c = mix(c + glint, vec3(1.0), foam);

@@ -835,10 +835,15 @@ def managers(levels):
     ]
 
 
+def camera_follow():
+    """The follow camera; a fall off the course is watched from above the road, turning to keep the character."""
+    return comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0, MinY=4.5, lookAt="PlayerRoot/Player")
+
+
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
+               camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
                comp("LabelFade"),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +20,11 @@ using namespace eng;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kFrame = 1.f / 60.f;
-constexpr float kSeconds = 1000.f;            // long enough that no tween ends inside a run
-constexpr int32_t kFrameMicros = 16667;       // libtweeny counts whole units: microseconds here
-constexpr uint32_t kMicros = 1000u * 1000000u;
+// libtweeny keeps a duration in 16 bits (during(1e9) became 51,712 and its tweens ended after 4 frames): it
+// counts frames here, 65,535 of them, and ours last as long, so both run all through a benchmark.
+constexpr uint16_t kFrames = 65535;
+constexpr int32_t kTheirFrame = 1;
+constexpr float kSeconds = float(kFrames) / 60.f;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -31,10 +35,25 @@ void report(benchmark::State& state, int n, double ours, double theirs) {
   state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
 }
 
-// One frame of ours, then one of theirs, each iteration, after a first frame that settles ours; reports both.
+// Both sides must still be running at the end and show the same values: else they did not do the same work.
+bool sameWork(benchmark::State& state, float ours, float theirs, float progress) {
+  if (progress >= 1.f) {
+    state.SkipWithError("libtweeny's tweens ended inside the run");
+    return false;
+  }
+  if (std::fabs(ours - theirs) > 1e-3f * std::max(1.f, std::fabs(theirs))) {
+    state.SkipWithError("the two sides' values disagree at the end");
+    return false;
+  }
+  return true;
+}
+
+// One frame of ours, then one of theirs, each iteration, after a first frame of each that settles ours;
+// reports both.
 template <class OurFrame, class TheirFrame>
 void sideBySide(benchmark::State& state, int n, OurFrame ourFrame, TheirFrame theirFrame) {
   ourFrame();
+  theirFrame();
   double ours = 0, other = 0;
   for (auto _ : state) {
     const auto a = Clock::now();
@@ -60,11 +79,11 @@ struct TheirPositions {
     tweens.reserve(n);
     for (int i = 0; i < n; ++i) objects.push_back(&engine.scene().create("T"));
     for (int i = 0; i < n; ++i)
-      tweens.push_back(tweeny::from(0.f, 0.f, 0.f).to(float(i), 1.f, 2.f).during(kMicros).via(tweeny::easing::quadraticOut));
+      tweens.push_back(tweeny::from(0.f, 0.f, 0.f).to(float(i), 1.f, 2.f).during(kFrames).via(tweeny::easing::quadraticOut));
   }
   void frame() {
     for (size_t i = 0; i < tweens.size(); ++i) {
-      const auto& v = tweens[i].step(kFrameMicros);
+      const auto& v = tweens[i].step(kTheirFrame);
       objects[i]->placement().setLocalPosition(Vec3(v[0], v[1], v[2]));
     }
   }
@@ -77,12 +96,13 @@ void floatsSideBySide(benchmark::State& state, int n, TweenSystem& tw, std::vect
   std::vector<float> theirValues(n, 0.f);
   std::vector<tweeny::tween<float>> theirs;
   theirs.reserve(n);
-  for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kMicros).via(tweeny::easing::quadraticOut));
+  for (int i = 0; i < n; ++i) theirs.push_back(tweeny::from(0.f).to(float(i)).during(kFrames).via(tweeny::easing::quadraticOut));
   sideBySide(state, n, tw, [&] {
-    for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kFrameMicros);
+    for (int i = 0; i < n; ++i) theirValues[i] = theirs[i].step(kTheirFrame);
   });
   benchmark::DoNotOptimize(ourValues.data());
   benchmark::DoNotOptimize(theirValues.data());
+  sameWork(state, ourValues[n - 1], theirValues[n - 1], theirs[n - 1].progress());
 }
 
 // Value tweens: a float each, ours bound to the float, theirs stepped and its value stored.
@@ -122,6 +142,8 @@ void BM_PositionSideBySide(benchmark::State& state) {
   sideBySide(state, n, tw, [&] { theirs.frame(); });
   benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());
   benchmark::DoNotOptimize(theirs.objects.back()->placement().localPosition());
+  sameWork(state, ourObjects.back()->placement().localPosition().x, theirs.objects.back()->placement().localPosition().x,
+           theirs.tweens.back().progress());
 }
 BENCHMARK(BM_PositionSideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -143,6 +165,7 @@ void BM_PositionStoreOnlySideBySide(benchmark::State& state) {
   };
   sideBySide(state, n, store, [&] { theirs.frame(); });
   benchmark::DoNotOptimize(ourObjects.back()->placement().localPosition());
+  if (theirs.tweens.back().progress() >= 1.f) state.SkipWithError("libtweeny's tweens ended inside the run");
 }
 BENCHMARK(BM_PositionStoreOnlySideBySide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

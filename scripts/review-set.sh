@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the review set: every screen a player meets, at five screen sizes, into one folder.
 #   scripts/review-set.sh [OUT]        (default review/; RUNNER=path overrides build/ci/runner)
-# Writes OUT/<screen>-<size>.png and, beside each, the labels' boxes (.json) that scripts/review_check.py
-# reads: every picture drawn, no label outside the screen or the safe area, every label readable.
+# Writes OUT/<screen>-<size>.png and, beside each, the labels' and images' boxes (.json) that
+# scripts/review_check.py reads; and frame sequences of the autopilot's run (a gate pass, a stage change) as
+# OUT/<sequence>-<size>-<nn>.png, one a tenth of a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT=${1:-review}
@@ -12,9 +13,11 @@ mkdir -p "$OUT"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 
 # size and safe area (x,y,w,h from the bottom-left): a plain phone, two with a notch and a home bar, a tablet,
-# and a phone on its side with the notch at one end.
+# a phone on its side with the notch at one end, and a short 16:9 screen both ways up.
 SIZES=(
   "720x1560 0,0,720,1560"
+  "1280x720 0,0,1280,720"
+  "720x1280 0,0,720,1280"
   "1080x2400 0,0,1080,2320"
   "1170x2532 0,102,1170,2289"
   "1536x2048 0,0,1536,2048"
@@ -29,10 +32,17 @@ SCREENS=(
   "bridge --pref currentLevel=4"
   "water --pref currentLevel=5"
   "shop --pref totalGems=340"
+  "settings"
   "chests --pref chestPercentage=90"
   "welcome --pref HealthPlayer=3 --pref OfflineTimer=-8584035940854775808 --clock 2026-12-23T12:00:00+00:00"
   "complete"
   "failed"
+)
+
+# Frame sequences of the autopilot's first level (seed 3): name, first frame's time, frames, at 720 x 1560.
+SEQUENCES=(
+  "gatepass 1.8 7"
+  "stagechange 6.9 8"
 )
 
 jobs_file=$(mktemp)
@@ -45,7 +55,26 @@ for size in "${SIZES[@]}"; do
   done
 done
 
+for seq in "${SEQUENCES[@]}"; do
+  read -r name start count <<<"$seq"
+  for ((i = 0; i < count; i++)); do
+    printf 'frame %s-720x1560-%02d %s\n' "$name" "$i" "$(awk -v s="$start" -v i="$i" 'BEGIN { printf "%.2f", s + i / 10 }')" >>"$jobs_file"
+  done
+done
+
 render() {
+  if [ "$1" = frame ]; then  # a frame of the autopilot's run: its base name and the run's time
+    local base="$OUT/$2" profile
+    profile=$(mktemp -d)
+    if ! "$RUNNER" --seed 3 --profile "$profile" --screen 720x1560 --autopilot win --seconds "$3" \
+        --screenshot "$base.png" --ui-report "$base.json" >"$base.log" 2>&1; then
+      echo "review-set: frame $2 failed (see $base.log)" >&2
+      rm -rf "$profile"
+      return 1
+    fi
+    rm -rf "$profile" "$base.log"
+    return 0
+  fi
   local name=$1 wh=$2 safe=$3
   shift 3
   local base="$OUT/$name-$wh" profile

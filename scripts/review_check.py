@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks a review set (scripts/review-set.sh): each picture is drawn (not one flat colour), every UI label
-on screen lies wholly inside the screen and the safe area, and every label reads at 4.5 : 1 or more against
-what is behind its letters (its outline where it has one, else the picture around it).
+on screen lies wholly inside the screen and the safe area, every label reads at 4.5 : 1 or more against
+what is behind its letters (its outline where it has one, else the picture around it), no label overlaps
+another as drawn (UI and world labels alike), every label and image lies inside the panel it sits on, and
+no run-only UI (the quiz panel, praise, faces, the score meter) shows on an end screen.
 
     scripts/review_check.py FOLDER        exit 0 when every report passes; one line per problem otherwise
 """
@@ -13,6 +15,15 @@ import sys
 MIN_SPREAD = 8.0    # grey-level standard deviation: a blank or one-colour frame is far below it
 MIN_CONTRAST = 4.5
 SLACK = 1.0         # layout pixels: rounding of glyph boxes
+OVERLAP = 3.0       # layout pixels two labels' ink may share each way before they are said to overlap
+PANEL_SLACK = 2.0   # layout pixels a label or image may stand past its panel's edge (rounded corners, rounding)
+SEEN = 0.5          # alpha from which a label or image counts as seen (fading ones are passing)
+COVER = 0.85       # alpha of a UI image that hides the world's labels under it
+PANEL_SPRITES = ("rounded", "")
+FLYING = ("Canvas/HUD/Pops",)  # amounts on their way from the character to the meter: they cross everything
+END_SCREENS = ("Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/Chests")
+RUN_ONLY = ("Canvas/HUD/QuestionPanel", "Canvas/HUD/Praise", "Canvas/HUD/Emoji", "Canvas/HUD/StageName", "Canvas/HUD/Pops",
+            "Canvas/HUD/Meter", "Canvas/HUD/Progress", "Canvas/HUD/StageLabel", "Canvas/HUD/WinLabel")
 
 
 def luminance(rgb):
@@ -27,6 +38,77 @@ def contrast(a, b):
 
 def over(colour, alpha, behind):
     return [colour[i] * alpha + behind[i] * (1 - alpha) for i in range(3)]
+
+
+def under(path, prefix):
+    return path == prefix or path.startswith(prefix + "/")
+
+
+def overlap(a, b):
+    """How far two boxes (x, y, w, h) share each way, or None when they do not meet."""
+    dx = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
+    dy = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+    return (dx, dy) if dx > 0 and dy > 0 else None
+
+
+def on_screen(box, sw, sh):
+    x, y, w, h = box
+    return not (x + w <= 0 or y + h <= 0 or x >= sw or y >= sh)
+
+
+def layout_problems(name, report):
+    """Overlapping labels, things outside their panels, run-only UI on an end screen."""
+    problems = []
+    sw, sh = report["layout"]
+    covers = [im["rect"] for im in report.get("images", []) if im["color"][3] >= COVER]
+
+    def hidden(box):  # a world label whose middle lies under an opaque panel or dimmer is not seen
+        cx, cy = box[0] + box[2] / 2, box[1] + box[3] / 2
+        return any(r[0] <= cx <= r[0] + r[2] and r[1] <= cy <= r[1] + r[3] for r in covers)
+
+    labels = [("ui", t["path"], t["text"], t["ink"]) for t in report["texts"]
+              if t["color"][3] >= SEEN and t["text"].strip() and on_screen(t["ink"], sw, sh)
+              and not any(under(t["path"], f) for f in FLYING)]
+    labels += [("world", "world", t["text"], t["ink"]) for t in report.get("worldTexts", [])
+               if t["alpha"] >= SEEN and t["text"].strip() and on_screen(t["ink"], sw, sh) and not hidden(t["ink"])]
+    for i, a in enumerate(labels):
+        for b in labels[i + 1:]:
+            if a[0] == "ui" and b[0] == "ui" and (under(a[1], b[1]) or under(b[1], a[1])):
+                continue
+            o = overlap(a[3], b[3])
+            if o and o[0] > OVERLAP and o[1] > OVERLAP:
+                problems.append("%s: %s %r overlaps %s %r" % (name, a[1], a[2][:30], b[1], b[2][:30]))
+    images = [im for im in report.get("images", []) if im["color"][3] >= SEEN and on_screen(im["rect"], sw, sh)]
+    panels = [im for im in images if im["sprite"] in PANEL_SPRITES and not (im["rect"][2] >= sw * 0.95 and im["rect"][3] >= sh * 0.95)]
+    things = [(t["path"], t["text"][:30], t["ink"]) for t in report["texts"]
+              if t["color"][3] >= SEEN and t["text"].strip() and on_screen(t["ink"], sw, sh)]
+    things += [(im["path"], im["sprite"] or "image", im["rect"]) for im in images]
+    def parent(path):
+        return path.rsplit("/", 1)[0] if "/" in path else ""
+
+    def holds(panel, path):
+        """A panel holds what is under it in the tree, and a screen's card holds everything else of that screen."""
+        if panel["path"] == path:
+            return False
+        if under(path, panel["path"]):
+            return True
+        return panel["path"].endswith("/Card") and under(path, parent(panel["path"])) and not under(panel["path"], path)
+
+    for path, what, (x, y, w, h) in things:
+        holders = [p for p in panels if holds(p, path)]
+        if not holders:
+            continue
+        p = max(holders, key=lambda p: len(p["path"]) if under(path, p["path"]) else len(parent(p["path"])))
+        px, py, pw, ph = p["rect"]
+        if x < px - PANEL_SLACK or y < py - PANEL_SLACK or x + w > px + pw + PANEL_SLACK or y + h > py + ph + PANEL_SLACK:
+            problems.append("%s: %s %r lies outside its panel %s (%.0f,%.0f %.0fx%.0f; panel %.0f,%.0f %.0fx%.0f)" %
+                            (name, path, what, p["path"], x, y, w, h, px, py, pw, ph))
+    seen = [path for path, _, _ in things]
+    if any(under(path, e) for path in seen for e in END_SCREENS):
+        for path in sorted(set(seen)):
+            if any(under(path, r) for r in RUN_ONLY):
+                problems.append("%s: run-only %s shows on an end screen" % (name, path))
+    return problems
 
 
 def check(path):
@@ -57,7 +139,7 @@ def check(path):
         ratio = contrast(over(colour, colour[3], ground), ground)
         if ratio < MIN_CONTRAST:
             problems.append("%s has contrast %.2f : 1" % (label, ratio))
-    return problems
+    return problems + layout_problems(name, report)
 
 
 def main():

@@ -55,6 +55,8 @@ void registerTypes() {
   r.add<OfflineReward>("OfflineReward");
   r.add<RunScoreLabel>("RunScoreLabel");
   r.add<ScoreMeter>("ScoreMeter");
+  r.add<GemBalance>("GemBalance");
+  r.add<OnOffLabel>("OnOffLabel");
   r.add<GameEvents>("GameEvents");
   r.add<StampActivation>("StampActivation");
   r.add<GameComplete>("GameComplete");

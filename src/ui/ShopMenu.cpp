@@ -7,6 +7,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
+#include "ui/UiManager.h"
 
 using namespace eng;
 
@@ -103,4 +104,14 @@ void ShopMenu::powereffectOff() {
 
 void ShopMenu::healtheffectOff() {
   if (SceneObject* e = offlineEffect.get()) e->setActive(false);
+}
+
+void GemBalance::refresh() {
+  GameManager* gm = GameManager::Instance.get();
+  UiText* label = object().get<UiText>();
+  if (!gm || !label) return;
+  const float total = gm->totalGems();
+  if (total == shown_ && label->hasText()) return;
+  shown_ = total;
+  label->setText(gemsText(total));
 }

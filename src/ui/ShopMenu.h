@@ -43,3 +43,16 @@ class ShopMenu : public eng::Component {
   // True when bought: takes the gems, writes txtGems and returns the new level through `level`.
   bool buy(int32_t& level, const char* effectOff, eng::SceneObject* effect);
 };
+
+// The shop's balance: the stored gem total (whole gems) in the label on its object, read when the shop
+// opens and kept up while it is open.
+class GemBalance : public eng::Component {
+ public:
+  static void describe(eng::TypeBuilder<GemBalance>&) {}
+  void onActivate() override { refresh(); }
+  void onFrame(float) override { refresh(); }
+
+ private:
+  void refresh();
+  float shown_ = -1.f;
+};

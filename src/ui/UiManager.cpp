@@ -159,6 +159,9 @@ Routine UiManager::GameComplete(float delay) {
   levelComplete.ImageChest->setFill(static_cast<float>(P) / 100.f);
   levelComplete.textPercentageChest->setText(std::to_string(clamp(P, 0, 100)) + "%");
   levelComplete.textGems->setText(std::to_string(reward));
+  levelWon_ = true;
+  wonLevel_ = L;
+  levelReward_ = reward;
   Ref<UiManager> self(this);
   auto& tw = engine().tweens();
   tw.sequence()
@@ -182,6 +185,17 @@ Routine UiManager::GameComplete(float delay) {
           g.set_chestPercentage(0);
         }
       });
+}
+
+void UiManager::onQuit() {
+  GameManager* gm = GameManager::Instance.get();
+  if (!levelWon_ || !gm || gm->currentLevel() != wonLevel_) return;  // no win on screen, or Next has stored it
+  const GemsCollectionControll* flight = levelComplete.gemsCollectionControll.get();
+  double owed = levelReward_;
+  if (flight) owed = flight->paid() ? 0.0 : owed - flight->credited();
+  if (owed > 0.0) creditGems(owed);
+  gm->set_currentLevel(addSat(wonLevel_, 1));
+  engine().log().info("level complete: left on the level-complete screen; the reward is paid and the next level stored");
 }
 
 Routine UiManager::GameOver(float delay) {
@@ -224,4 +238,20 @@ void SafeArea::ApplySafeArea(Vec4 r) {
   Vec2 screen = engine().ui().screenSize();
   UiRect& rect = Panel.req("UiRect of the safe-area panel");
   rect.setAnchors({r.x / screen.x, r.y / screen.y}, {(r.x + r.z) / screen.x, (r.y + r.w) / screen.y});
+}
+
+// ---- OnOffLabel ----
+
+void OnOffLabel::describe(TypeBuilder<OnOffLabel>& t) {
+  t.setting("toggle", &OnOffLabel::toggle).setting("on", &OnOffLabel::on).setting("off", &OnOffLabel::off);
+}
+
+void OnOffLabel::refresh() {
+  Toggle* t = toggle.get();
+  UiText* label = object().get<UiText>();
+  if (!t || !label) return;
+  const int state = t->isOn() ? 1 : 0;
+  if (state == shown_) return;
+  shown_ = state;
+  label->setText(state ? on : off);
 }

@@ -84,9 +84,15 @@ class UiManager : public eng::Component {
   eng::Routine GameComplete(float delay);
   eng::Routine GameOver(float delay);
   void SettingHideShow();
+  // Leaving the game (quit, a page that goes away) while the level-complete screen is up keeps the win: the
+  // part of the level reward not yet landed is paid and the next level stored, as Next would have.
+  void onQuit() override;
 
  private:
   void showGems();
+  bool levelWon_ = false;
+  int32_t wonLevel_ = 0;
+  int32_t levelReward_ = 0;
 };
 
 class SafeArea : public eng::Component {
@@ -104,3 +110,20 @@ class SafeArea : public eng::Component {
 
 // Whole numbers as the screens show them: the gem total cut toward zero.
 std::string gemsText(float total);
+
+// Says a toggle's state in words ("On" / "Off") in the label on its object, so a setting reads without
+// knowing what the check box means.
+class OnOffLabel : public eng::Component {
+ public:
+  eng::Ref<eng::Toggle> toggle;
+  std::string on = "On";
+  std::string off = "Off";
+
+  static void describe(eng::TypeBuilder<OnOffLabel>& t);
+  void onActivate() override { refresh(); }
+  void onFrame(float) override { refresh(); }
+
+ private:
+  void refresh();
+  int shown_ = -1;
+};

@@ -122,3 +122,17 @@ TEST_F(ShopMenuTest, TheShopClosesBackToTheMenu) {
   EXPECT_FALSE(at("Canvas/Shop").activeSelf());
   EXPECT_TRUE(at("Canvas/Menu").activeSelf());
 }
+
+TEST_F(ShopMenuTest, TheBalanceIsReadAsTheShopOpensAndFollowsAPurchase) {
+  open(340.7f);
+  EXPECT_EQ(text("Canvas/Shop/Balance"), "340");  // whole gems, as every screen shows them
+  EXPECT_EQ(text("Canvas/Shop/Gems"), "");        // the purchase's own text is still the scene's
+  ASSERT_TRUE(click("Canvas/Shop/Power"));
+  frames(1);
+  EXPECT_EQ(text("Canvas/Shop/Balance"), "240");
+  // Gems earned while the shop is closed show the next time it opens.
+  ASSERT_TRUE(click("Canvas/Shop/Close"));
+  gm().set_totalGems(500.f);
+  ASSERT_TRUE(click("Canvas/Menu/ShopButton"));
+  EXPECT_EQ(text("Canvas/Shop/Balance"), "500");
+}

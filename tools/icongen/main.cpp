@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
   icons.push_back({"triangle", polygon({{32, 8}, {58, 54}, {6, 54}})});
   icons.push_back({"square", box({32, 32}, {23, 23}, 2.f)});
   icons.push_back({"circle", circle({32, 32}, 25.f)});
+  // The shop's upgrades: a lightning bolt for power, a clock for the reward that grows while away.
+  icons.push_back({"bolt", polygon({{38, 4}, {14, 36}, {30, 36}, {24, 60}, {50, 26}, {34, 26}})});
+  icons.push_back({"clock", unite({cut(circle({32, 32}, 26.f), circle({32, 32}, 20.f)), segment({32, 32}, {32, 17}, 3.2f),
+                                   segment({32, 32}, {43, 38}, 3.2f), circle({32, 32}, 4.f)})});
   for (auto& [name, f] : icons)
     if (!write(dir, name, f)) return 1;
   return 0;

@@ -137,7 +137,25 @@ def text(name, layout, value, size=40, color="#ffffffff", kind="UiText", active=
                *comps, active=active)
 
 
+def one_gem_look(o):
+    """Every gem image in the UI is the same icon: the cyan gem with its white facets over it."""
+    if isinstance(o, list):
+        for x in o:
+            one_gem_look(x)
+        return
+    if not isinstance(o, dict):
+        return
+    kids = o.get("children", [])
+    gem = any(c.get("type") == "UiImage" and c.get("sprite") == "gem" for c in o.get("components", []) if isinstance(c, dict))
+    if gem and not any(k.get("name") == "Facets" for k in kids if isinstance(k, dict)):
+        o.setdefault("children", []).append(obj("Facets", full(), comp("UiImage", color="#ffffffa0", sprite="gem-facets")))
+    for v in o.values():
+        if isinstance(v, (list, dict)):
+            one_gem_look(v)
+
+
 def write(rel, data):
+    one_gem_look(data)
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -243,6 +261,7 @@ def limbs():
             pose("Pushing", rotation=(-10, 0, 0), swing=(24, 0, 0), per_second=2.2, phase=phase),
             pose("Dance", rotation=(-8, 0, 6 * side), swing=(28, 0, 0), per_second=1.1, phase=phase),
             pose("Happy", rotation=(0, 0, 6 * side)),
+            pose("Sleep", rotation=(-84, 0, 10 * side)),
             pose("", rotation=(0, 0, 2 * side))]), pos=(x, 0.66, 0), children=[
             obj("Mesh", mesh("Capsule", "Materials/Outfit7"), pos=(0, -0.24, 0), scale=(0.21, 0.24, 0.21)),
             obj("Shoe", mesh("RoundedBox", "Materials/Shoe"), pos=(0, -0.55, 0.06), scale=(0.25, 0.15, 0.38)),
@@ -256,7 +275,7 @@ def limbs():
             pose("Dance", rotation=(0, 0, 140 * side), swing=(0, 0, 26), per_second=1.1, phase=phase),
             pose("Pushing", rotation=(-82, 0, 6 * side), swing=(8, 0, 0), per_second=2.2, phase=phase),
             pose("Sad", rotation=(10, 0, 4 * side)),
-            pose("Sleep", rotation=(-30, 0, 40 * side)),
+            pose("Sleep", rotation=(-12, 0, 22 * side), swing=(0, 0, 2), per_second=0.4),
             pose("", rotation=(0, 0, 10 * side), swing=(0, 0, 3), per_second=0.5)]), pos=(x, 1.28, 0), children=[
             obj("Mesh", mesh("Capsule", "Materials/Skin"), pos=(0, -0.2, 0), scale=(0.15, 0.2, 0.15)),
             obj("Hand", mesh("Sphere", "Materials/Skin"), pos=(0, -0.43, 0), scale=(0.18, 0.18, 0.18))])
@@ -419,11 +438,6 @@ def ui():
                     active=False) for i in range(10)]
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]
-    settings_toggle = lambda name, y, label, setter: obj(
-        name, box(0.5, y, 420, 90), comp("UiImage", color="#ffffff26", sprite="rounded"), comp("Toggle", isOn=True, graphic="Canvas/Menu/Settings/%s/Check" % name),
-        comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]),
-        children=[obj("Label", rect((0.06, 0), (0.7, 1)), comp("UiText", text=label, fontSize=TYPE["body"], align="Left", **lettering(bold=True))),
-                  *toggle_box(), *setting_icon(label)])
     # Shown at start by the welcome-back panel (at once when there is no reward).
     menu = obj("Menu", full(), comp("SafeArea"), active=False, children=[
         text("Title", box(0.5, 0.84, 680, 130), "Career Run", TYPE["display"], REWARD),
@@ -434,13 +448,7 @@ def ui():
         button("SettingsButton", box(0.88, 0.94, 110, 110), "", [call("Canvas", "UiManager", "SettingHideShow")], "#ffffffc0", icon="cog"),
         button("ShopButton", box(0.16, 0.94, 200, 110), "Shop", [call("Canvas/Menu", activate=False), call("Canvas/Shop", activate=True)],
                "#ffffffc0"),
-        obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-240, 50), (240, 410)), comp("UiImage", color=PANEL, sprite="rounded"),
-            comp("SceneTweenSet", tweens=[
-                {"id": "settingDown", "kind": "localMove", "to": [0, -680, 0], "relative": True, "duration": 0.35, "autoPlay": False},
-                {"id": "settingUp", "kind": "localMove", "to": [0, 680, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
-            children=[settings_toggle("Music", 0.8, "Music", "set_music"),
-                      settings_toggle("Sound", 0.5, "Sound", "set_sound"),
-                      settings_toggle("Vibration", 0.2, "Vibration", "set_vibration")]),
+        settings_dialog(),
     ])
     complete, failed, certificate = complete_screen(), failed_screen(), certificate_button()
     return obj("Canvas", full(),
@@ -461,6 +469,8 @@ def ui():
                children=[menu, chest_screen(), hud(gem_pool), complete, failed, certificate, *economy_screens()])
 
 
+# What of the HUD belongs to the run alone: the chest screen, which shows the HUD's level and gems, hides these.
+RUN_ONLY_HUD = ("Progress", "Meter", "StageLabel", "WinLabel", "QuestionPanel", "Praise", "StageName", "Pops", "EmojiHappy", "EmojiAngry")
 STAGE_TICKS = [25, 45, 65, 85]  # CareerProgress's default stageScores: where the meter's stage marks stand
 WIN_SCORE = 91
 
@@ -483,7 +493,7 @@ def score_meter():
                 obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
                 obj("Green", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color=GOOD, method="Horizontal", fill=0.1)),
                 *ticks,
-                obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 64), comp("UiImage", color=REWARD, sprite="rounded")),
+                obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 52), comp("UiImage", color=REWARD, sprite="rounded")),
                 text("Score", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True),
             ]),
         text("StageLabel", centred(-150, 0.846, 300, 44), "Student", TYPE["caption"], align="Left"),
@@ -498,7 +508,7 @@ def question_panel():
         return obj(name, rect((0.05, 0.1), (0.95, 0.9)), active=False, children=[
             obj("Icon", box(0.14, 0.5, 96, 96), comp("UiImage", color=colour, sprite=icon)),
             text("Label", rect((0.26, 0), (1, 1)), words, TYPE["heading"], colour, align="Left")])
-    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color=PANEL, sprite="rounded"), active=False, children=[
+    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color="#1b1f3bf0", sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         result("RedMark", BAD, "cross", "Wrong  \u22125"),
@@ -521,17 +531,42 @@ def hud(gem_pool):
             children=[obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD, sprite="rounded"))]),
         *score_meter(),
         question_panel(),
-        text("Praise", box(0.5, 0.64, 600, 90), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/Praise", show=1.2)),
-        text("StageName", box(0.5, 0.56, 660, 110), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
+        # Praise and the new stage's name show below the character, on the road just run, where no sign is left.
+        text("Praise", box(0.5, 0.12, 600, 90), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/Praise", show=1.2)),
+        text("StageName", box(0.5, 0.205, 660, 100), "", TYPE["title"], REWARD, active=False, comps=pop_and_fade("Canvas/HUD/StageName")),
         emoji("EmojiHappy", ["#ffd24aff", "#4cd964ff"]), emoji("EmojiAngry", ["#ff3b30ff", "#ff9500ff"]),
         obj("GemsPool", full(), children=gem_pool),
     ])
 
 
-def setting_icon(label):
-    """The glyph in front of a settings row: a note for music, a speaker for sound."""
-    icon = {"Music": "music", "Sound": "sound"}.get(label)
-    return [obj("Icon", box(0.62, 0.5, 56, 56), comp("UiImage", color=WHITE, sprite=icon))] if icon else []
+SETTINGS_DROP = 1180  # layout pixels the settings dialog drops from above the screen to its place
+
+
+def settings_dialog():
+    """The settings as a dialog: an opaque card that drops in from above the screen, a title, a close control
+    and a row per setting with its icon, its name, On or Off in words and the check box."""
+    base = "Canvas/Menu/Settings"
+
+    def row(name, y, setter, icon):
+        path = "%s/%s" % (base, name)
+        kids = [obj("Icon", box(0.1, 0.5, 56, 56), comp("UiImage", color=WHITE, sprite=icon))] if icon else []
+        kids += [text("Label", rect((0.2, 0), (0.62, 1)), name, TYPE["body"], bold=True, align="Left"),
+                 text("State", box(0.7, 0.5, 100, 56), "On", TYPE["caption"], bold=True, comps=[comp("OnOffLabel", toggle=path)]),
+                 *toggle_box()]
+        return obj(name, box(0.5, y, 460, 96), comp("UiImage", color="#ffffff26", sprite="rounded"),
+                   comp("Toggle", isOn=True, graphic=path + "/Check"),
+                   comp("ControlBinding", calls=[call("GameManager", "GameManager", setter, "$value")]), children=kids)
+
+    close = [call("Canvas", "UiManager", "SettingHideShow")]
+    return obj("Settings", rect((0.5, 1.0), (0.5, 1.0), (-270, 60), (270, 680)), comp("UiImage", color="#2a3162ff", sprite="rounded"),
+               comp("SceneTweenSet", tweens=[
+                   {"id": "settingDown", "kind": "localMove", "to": [0, -SETTINGS_DROP, 0], "relative": True, "duration": 0.35, "autoPlay": False},
+                   {"id": "settingUp", "kind": "localMove", "to": [0, SETTINGS_DROP, 0], "relative": True, "duration": 0.35, "autoPlay": False}]),
+               children=[text("Title", box(0.45, 0.87, 360, 90), "Settings", TYPE["heading"], REWARD),
+                         button("Close", box(0.88, 0.87, 84, 84), "", close, INK, icon="cross"),
+                         row("Music", 0.64, "set_music", "music"),
+                         row("Sound", 0.43, "set_sound", "sound"),
+                         row("Vibration", 0.22, "set_vibration", None)])
 
 
 def toggle_box():
@@ -586,9 +621,9 @@ def chest_meter(panel, y, slider=False):
         comps.append(comp("Slider", minValue=0.0, maxValue=100.0, value=0.0, interactable=False, fillRect="Canvas/%s/Chest/Fill" % panel))
         fill = obj("Fill", rect((0, 0), (0, 1)), comp("UiImage", color=REWARD))
     return [
-        chest_icon("ChestIcon", box(0.2, y, 92, 92)),
-        text("ChestLabel", box(0.52, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
-        obj("Chest", box(0.52, y - 0.012, 320, 40), *comps, children=[fill]),
+        chest_icon("ChestIcon", centred(-216, y, 92, 92)),
+        text("ChestLabel", centred(14, y + 0.035, 320, 56), "Chest", TYPE["body"], bold=True),
+        obj("Chest", centred(14, y - 0.012, 320, 40), *comps, children=[fill]),
     ]
 
 
@@ -604,10 +639,10 @@ def complete_screen():
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
         text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", box(0.4, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
-        text("Reward", box(0.58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        obj("GemsIcon", centred(-72, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+        text("Reward", centred(58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
         *chest_meter("LevelComplete", 0.5)[:2],
-        obj("Chest", box(0.52, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+        obj("Chest", centred(14, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
             obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
             text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
         obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
@@ -633,7 +668,7 @@ def failed_screen():
         text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
         text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
         *chest_meter("LevelFailed", 0.57, slider=True),
-        text("Percent", box(0.84, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        text("Percent", centred(245, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
         button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
         # The character takes it sadly behind the panel.
         obj("SadPose", comp("ActivationBinding", calls=[call("PlayerRoot/Player", "Animator", "SetTrigger", "Sad")])),
@@ -678,19 +713,20 @@ def gem_icon(name, layout):
 def shop():
     base = "Canvas/Shop"
 
-    def card(name, y, title, op):
+    def card(name, y, title, op, icon):
         path = "%s/%s" % (base, name)
         return obj(name, box(0.5, y, 600, 200), comp("UiImage", color=REWARD, sprite="rounded"), comp("Button"),
                    comp("ControlBinding", calls=[call(base, "ShopMenu", op)]), children=[
-                       text("Title", box(0.3, 0.7, 340, 70), title, TYPE["body"], INK, bold=True),
-                       text("Level", box(0.3, 0.3, 320, 60), "LVL: 0", TYPE["caption"], INK, kind="RichText"),
-                       gem_icon("PriceIcon", box(0.68, 0.5, 56, 56)),
-                       text("Price", box(0.84, 0.5, 150, 64), "100", TYPE["body"], INK, kind="RichText", bold=True),
+                       obj("Icon", box(0.12, 0.5, 96, 96), comp("UiImage", color=INK, sprite=icon)),
+                       text("Title", box(0.46, 0.68, 300, 64), title, TYPE["body"], INK, bold=True, align="Left"),
+                       text("Level", box(0.46, 0.32, 300, 56), "LVL: 0", TYPE["caption"], INK, kind="RichText", align="Left"),
+                       gem_icon("PriceIcon", box(0.72, 0.5, 56, 56)),
+                       text("Price", box(0.87, 0.5, 130, 64), "100", TYPE["body"], INK, kind="RichText", bold=True),
                        text("Bought", box(0.5, 1.2, 240, 60), "+1", TYPE["heading"], GOOD, active=False),
                    ]), (path + "/Level", path + "/Price", path, path + "/Bought")
 
-    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower")
-    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward")
+    power, (p_level, p_price, p_img, p_fx) = card("Power", 0.58, "Power", "UpgradePower", "bolt")
+    offline, (o_level, o_price, o_img, o_fx) = card("Offline", 0.36, "Offline reward", "UpgradeOfflineReward", "clock")
     return obj("Shop", full(), comp("UiImage", color="#0b0d1ef0"),
                comp("ShopMenu", txtPowerPrice=p_price, txtPowerNmber=p_level, txtOfflinePrice=o_price, txtOfflineNumber=o_level,
                     txtGems=base + "/Gems", imgPower=p_img, imgOffline=o_img, disableColor="#7a7a7aff",
@@ -699,9 +735,12 @@ def shop():
                    card_panel(layout=box(0.5, 0.5, 680, 1240)),
                    text("Title", box(0.5, 0.84, 640, 110), "Shop", TYPE["title"], REWARD),
                    gem_icon("GemsIcon", centred(-72, 0.76, 64, 64)),
-                   text("Gems", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText"),
+                   # The balance, read from the profile as the shop opens and kept up with each purchase.
+                   text("Balance", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText", comps=[comp("GemBalance")]),
+                   # What a purchase writes (the total left); the balance above is what the player reads.
+                   text("Gems", centred(43, 0.76, 200, 70), "", TYPE["heading"], kind="RichText", active=False),
                    power, offline,
-                   button("Close", box(0.5, 0.14, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
+                   button("Close", box(0.5, 0.17, 360, 120), "Back", [call(base, activate=False), call("Canvas/Menu", activate=True)]),
                ])
 
 
@@ -752,10 +791,10 @@ def chest_screen():
                comp("BestPrizes", key=["%s/Keys/Slot%d/Key" % (base, i) for i in range(3)], bottomButton=base + "/Continue"),
                # The level-complete screen gives way; of the HUD, the level and the gem counter the prizes fly to.
                comp("ActivationBinding", calls=[call("Canvas/LevelComplete", activate=False), call("Canvas/HUD", activate=True)] +
-                    [call("Canvas/HUD/" + part, activate=False) for part in ("Progress", "Meter", "StageLabel", "WinLabel")]),
+                    [call("Canvas/HUD/" + part, activate=False) for part in RUN_ONLY_HUD]),
                active=False, children=[
                    card_panel(layout=box(0.5, 0.5, 660, 900)),
-                   text("Title", box(0.5, 0.8, 640, 110), "Open your chests!", TYPE["title"], REWARD),
+                   text("Title", box(0.5, 0.735, 640, 110), "Open your chests!", TYPE["title"], REWARD),
                    obj("Keys", box(0.5, 0.68, 420, 100), children=[key_slot(i) for i in range(3)]),
                    chest(0), chest(1), chest(2),
                    button("Continue", box(0.5, 0.25, 420, 130), "Continue", [call(base, "BestPrizes", "Continue")], active=False),
@@ -796,10 +835,15 @@ def managers(levels):
     ]
 
 
+def camera_follow():
+    """The follow camera; a fall off the course is watched from above the road, turning to keep the character."""
+    return comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0, MinY=4.5, lookAt="PlayerRoot/Player")
+
+
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
+               camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
                comp("LabelFade"),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
@@ -1137,7 +1181,7 @@ WORLDS = {
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
     "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+               "ground": ("#a9b84eff", "Grass"), "road": "#c4bcb4ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
                "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
@@ -1887,17 +1931,20 @@ def mixed_levels():
 
 
 def hand_written_levels(generated):
-    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
-    (object name, file), in the order of the number in the file name."""
+    """Every level file in assets/levels that this script did not write (authors' levels, from element files),
+    as (object name, file): levelN.json in the order of N, then any other name in alphabetical order. Every
+    file is listed, whatever its name, so none is silently left out of the game (`--verify-levels` fails on
+    a level file the scene does not list)."""
     import re
     found = []
     for f in os.listdir(os.path.join(ROOT, "levels")):
-        m = re.fullmatch(r"level(\d+)\.json", f)
         rel = "levels/" + f
-        if not m or rel in generated:
+        if not f.endswith(".json") or rel in generated:
             continue
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        key = (0, int(m.group(1)), "") if m else (1, 0, f)
         with open(os.path.join(ROOT, rel)) as fh:
-            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+            found.append((key, json.load(fh).get("name", f[:-5]), rel))
     return [(name, rel) for _, name, rel in sorted(found)]
 
 
@@ -1992,4 +2039,9 @@ def main():
 
 
 if __name__ == "__main__":
+    # --assets DIR writes into another copy of the assets (the tests run it on one of their own).
+    if len(sys.argv) == 3 and sys.argv[1] == "--assets":
+        ROOT = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: tools/scenegen/make_scene.py [--assets DIR]")
     sys.exit(main())

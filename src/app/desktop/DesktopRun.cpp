@@ -110,6 +110,7 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
 // The review check's input: the screen and safe area in layout pixels, how varied the picture is, and each
 // label's ink box with its colours and the colour just around it in the picture.
 static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Image& picture, const std::vector<eng::DrawnText>& texts,
+                          const std::vector<eng::DrawnImage>& images, const std::vector<eng::DrawnWorldText>& worldTexts,
                           std::string& error) {
   const float lw = float(e.ui().screenWidth()), lh = float(e.ui().screenHeight());
   const float sx = picture.width / lw, sy = picture.height / lh;
@@ -153,6 +154,13 @@ static bool writeUiReport(const std::string& path, eng::Engine& e, const eng::Im
     out["texts"].push_back({{"path", t.path}, {"text", t.text}, {"ink", {t.ink.x, t.ink.y, t.ink.w, t.ink.h}}, {"color", colour(t.color)},
                             {"outline", colour(t.outline)}, {"behind", behind}});
   }
+  // The images (panels, buttons, icons, fills) and the world's labels as drawn, for what lies in or over what.
+  out["images"] = nlohmann::json::array();
+  for (const eng::DrawnImage& im : images)
+    out["images"].push_back({{"path", im.path}, {"sprite", im.sprite}, {"rect", {im.rect.x, im.rect.y, im.rect.w, im.rect.h}}, {"color", colour(im.color)}});
+  out["worldTexts"] = nlohmann::json::array();
+  for (const eng::DrawnWorldText& t : worldTexts)
+    out["worldTexts"].push_back({{"text", t.text}, {"ink", {t.ink.x, t.ink.y, t.ink.w, t.ink.h}}, {"alpha", t.alpha}});
   std::ofstream f(path);
   f << out.dump(1) << "\n";
   f.close();  // a full disk shows only when the last of it goes out
@@ -200,7 +208,13 @@ int renderScreenshot(const Options& options, const Script* script, const Replay*
   eng::SceneReader reader;
   eng::SceneFrame frame;
   std::vector<eng::DrawnText> texts;
-  if (!options.uiReport.empty()) reader.drawnTexts = &texts;
+  std::vector<eng::DrawnImage> images;
+  std::vector<eng::DrawnWorldText> worldTexts;
+  if (!options.uiReport.empty()) {
+    reader.drawnTexts = &texts;
+    reader.drawnImages = &images;
+    renderer->drawnWorldTexts = &worldTexts;
+  }
   reader.read(e, frame, renderer->ui());
   eng::RenderTarget drawTo = target.target();
   drawTo.viewportWidth = w;
@@ -216,7 +230,7 @@ int renderScreenshot(const Options& options, const Script* script, const Replay*
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 2;
   }
-  if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, error)) {
+  if (!options.uiReport.empty() && !writeUiReport(options.uiReport, e, picture, texts, images, worldTexts, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 2;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/LoadCheck.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace eng {
@@ -46,27 +47,31 @@ class Collider : public Component {
   phys::ColliderState* state_ = nullptr;
 };
 
-class BoxCollider : public Collider {
+// A shape's sizes are 0 or more: a negative one is an error of the file, and the shape takes 0 instead.
+class BoxCollider : public Collider, public LoadCheck {
  public:
   Vec3 size{1.f};
   static void describe(TypeBuilder<BoxCollider>& t);
+  void checkLoaded(LoadContext& ctx) override;
 };
 
-class SphereCollider : public Collider {
+class SphereCollider : public Collider, public LoadCheck {
  public:
   float radius = 0.5f;
   static void describe(TypeBuilder<SphereCollider>& t);
+  void checkLoaded(LoadContext& ctx) override;
 };
 
 enum class CapsuleAxis : int32_t { X, Y, Z };
 const std::vector<std::string>& enumNames(CapsuleAxis*);
 
-class CapsuleCollider : public Collider {
+class CapsuleCollider : public Collider, public LoadCheck {
  public:
   float radius = 0.5f;
   float height = 2.f;  // end to end, caps included
   CapsuleAxis axis = CapsuleAxis::Y;
   static void describe(TypeBuilder<CapsuleCollider>& t);
+  void checkLoaded(LoadContext& ctx) override;
 };
 
 }  // namespace eng

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -81,6 +83,25 @@ void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
 void SphereCollider::describe(TypeBuilder<SphereCollider>& t) {
   describeBase(t);
   t.setting("radius", &SphereCollider::radius);
+}
+
+namespace {
+void notNegative(LoadContext& ctx, const char* what, float& v) {
+  if (!(v < 0.f)) return;
+  ctx.error(fmt::format("{} {}: expected 0 or more", what, v));
+  v = 0.f;
+}
+}  // namespace
+
+void BoxCollider::checkLoaded(LoadContext& ctx) {
+  notNegative(ctx, "size x", size.x);
+  notNegative(ctx, "size y", size.y);
+  notNegative(ctx, "size z", size.z);
+}
+void SphereCollider::checkLoaded(LoadContext& ctx) { notNegative(ctx, "radius", radius); }
+void CapsuleCollider::checkLoaded(LoadContext& ctx) {
+  notNegative(ctx, "radius", radius);
+  notNegative(ctx, "height", height);
 }
 
 const std::vector<std::string>& enumNames(CapsuleAxis*) {

@@ -74,6 +74,9 @@ bool isIdentity(const btTransform& t) {
 }
 
 // What a collider's Bullet shape is made of, after scale: rebuilt only when this changes.
+// How far below everything else a fallen body must be before it leaves the world.
+constexpr float kParkRoom = 1.f;
+
 struct ShapeKey {
   int kind = -1;  // 0 box, 1 sphere, 2 capsule along X/Y/Z (2, 3, 4)
   Vec3 dims{0.f};
@@ -138,6 +141,9 @@ struct BodyState {
   int sweepPoses = 0;
   float innerRadius = 0.f;
   bool warned = false;
+  // Fallen below everything that is not a dynamic body: out of the Bullet world, its object left where it
+  // was last placed, until game code moves it, pushes it or changes its speed.
+  bool parked = false;
 };
 
 struct JointState {
@@ -197,7 +203,22 @@ struct PhysicsWorld::Impl {
     }
   };
   std::unique_ptr<RoomySolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  // Bullet looks for predictive contacts of every moving body each step, for continuous collision; a body
+  // without a motion threshold makes none, and no body here has one: the pass is left out while that holds
+  // (and none are left from an earlier step), which changes no result.
+  struct World : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void createPredictiveContacts(btScalar timeStep) override {
+      if (m_predictiveManifolds.size() == 0) {
+        bool continuous = false;
+        for (int i = 0; i < m_nonStaticRigidBodies.size() && !continuous; ++i)
+          continuous = m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0);
+        if (!continuous || !getDispatchInfo().m_useContinuous) return;
+      }
+      btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+    }
+  };
+  std::unique_ptr<World> world;
   btEmptyShape emptyShape;
 
   std::vector<std::unique_ptr<BodyState>> bodies;
@@ -208,6 +229,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderState>> spareColliders;
   uint32_t nextSeq = 1;
   uint64_t bodiesVersion = 0;  // changes whenever a body joins or leaves
+  bool parking = true;
 
   std::vector<PairHit> hits;
   std::vector<uint64_t> prevPairs, curPairs;
@@ -282,7 +304,7 @@ struct PhysicsWorld::Impl {
     // kept from one scene to the next with the room those lists have grown to.
     if (!solver) solver = std::make_unique<RoomySolver>();
     else solver->reset();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(toBt(gravity));
     // Static colliders and triggers sleep in Bullet, so a step recomputes the bounds of bodies and their
     // triggers only; a static one's bounds are refreshed when it is placed or moved.
@@ -642,6 +664,15 @@ struct PhysicsWorld::Impl {
 
   void syncBody(BodyState& b) {
     RigidBody& rb = *b.rb;
+    if (b.parked) {
+      // Back into the world only when something other than its fall would move it.
+      const Placement& p = rb.object().placement();
+      const bool stays = p.position() == b.writtenPos && p.rotation() == b.writtenRot && rb.force_ == Vec3(0.f) &&
+                         b.nextChildren == b.children && !rb.isKinematic && massOf(b) == b.mass && rb.useGravity == b.gravity &&
+                         rb.constraints == b.constraints;
+      if (stays) return;
+      b.parked = false;
+    }
     if (b.nextChildren != b.children) b.dirty = true;
     if (rb.isKinematic != b.kinematic || (!b.kinematic && massOf(b) != b.mass)) b.dirty = true;
     if (b.dirty || !b.inWorld) rebuildBody(b);
@@ -975,6 +1006,48 @@ struct PhysicsWorld::Impl {
     writeBack();
     collectPairs();
     deliver();
+    parkFallen();
+  }
+
+  // A dynamic body falling below every static collider, trigger and kinematic body can meet none of them
+  // again, yet Bullet would step it for ever (a third of all body-steps were such bodies, some kilometres
+  // down). It leaves the world once both ends of its next sweep lie below all of that, so no trigger is
+  // missed; a body touching anything, held by a spring or pushed up stays.
+  void parkFallen() {
+    if (!parking) return;
+    if (gravity.y >= 0.f || gravity.x != 0.f || gravity.z != 0.f) return;
+    bool any = false;
+    for (auto& b : bodies) any |= b->inWorld && !b->kinematic;
+    if (!any) return;
+    btScalar floor = BT_LARGE_FLOAT;
+    const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      const btCollisionObject* o = objects[i];
+      // Dynamic bodies and the triggers they carry fall too: only what stays put or is moved by game code counts.
+      if (o->getUserIndex() == kTagBody && !static_cast<const BodyState*>(o->getUserPointer())->kinematic) continue;
+      if (o->getUserIndex() == kTagCollider) {
+        const BodyState* owner = static_cast<const ColliderState*>(o->getUserPointer())->owner;
+        if (owner && !owner->kinematic) continue;
+      }
+      if (const btBroadphaseProxy* proxy = o->getBroadphaseHandle()) floor = std::min(floor, proxy->m_aabbMin.y());
+    }
+    if (floor == BT_LARGE_FLOAT) return;
+    for (auto& b : bodies) {
+      if (!b->inWorld || b->kinematic || !b->gravity || b->children.empty() || b->constraints.freezePositionY) continue;
+      const btRigidBody& body = *b->body;
+      if (body.getLinearVelocity().y() > 0.f || b->rb->force_ != Vec3(0.f)) continue;
+      float reach = 0.f;
+      for (auto* c : b->children) reach = std::max(reach, c->local.getOrigin().length() + c->reach);
+      const btScalar top = std::max(body.getWorldTransform().getOrigin().y(), b->sweepTo.getOrigin().y()) + reach;
+      if (!(top < floor - kParkRoom)) continue;
+      bool held = false;
+      for (auto& j : joints) held |= j->a == b.get() || j->b == b.get();
+      for (const PairHit& h : hits) held |= h.a->owner == b.get() || h.b->owner == b.get();
+      if (held) continue;
+      detachBody(*b);
+      b->dirty = false;
+      b->parked = true;
+    }
   }
 
   void syncForQuery() {
@@ -1079,6 +1152,7 @@ void PhysicsWorld::setVelocityOf(RigidBody& rb, const Vec3& v, bool angular) {
   (angular ? rb.angularVelocity_ : rb.velocity_) = v;
   BodyState* b = rb.state_;
   if (!b || !b->built || b->kinematic) return;
+  b->parked = false;  // a new speed may carry it back up: the next step puts it back into the world
   if (angular) b->body->setAngularVelocity(toBt(v) * b->body->getAngularFactor());
   else b->body->setLinearVelocity(toBt(v) * b->body->getLinearFactor());
 }
@@ -1092,8 +1166,11 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.joints = impl_->joints.size();
   s.worldObjects = impl_->world->getNumCollisionObjects();
   s.worldConstraints = impl_->world->getNumConstraints();
+  for (auto& b : impl_->bodies) s.parked += b->parked;
   return s;
 }
+
+void PhysicsWorld::setParkFallen(bool on) { impl_->parking = on; }
 
 PhysicsWorld::Fingerprint PhysicsWorld::fingerprint() const {
   Fingerprint f;

@@ -63,8 +63,12 @@ class PhysicsWorld : public EngineModule {
     size_t joints = 0;
     int worldObjects = 0;      // Bullet collision objects
     int worldConstraints = 0;  // Bullet constraints
+    size_t parked = 0;         // bodies that fell below everything else and left the Bullet world
   };
   Stats stats() const;
+  // Whether bodies that fall below every static collider, trigger and kinematic body leave the world (they
+  // can touch nothing there but one another). On unless a test compares with them kept.
+  void setParkFallen(bool on);
 
   // A bit-exact fingerprint of the bodies in the world: each one's position, rotation, linear and angular
   // velocity, in the order the world steps them. Equal fingerprints mean the same physics state to the bit

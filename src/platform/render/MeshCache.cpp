@@ -38,8 +38,8 @@ const MeshCache::Mesh& MeshCache::get(uint32_t key) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint16_t)), data.indices.data(), GL_STATIC_DRAW);
-  // Per-instance attributes 2..10; the renderer points them into its instance buffer at each draw.
-  for (GLuint a = 2; a <= 10; ++a) {
+  // Per-instance attributes 2..9; the renderer points them into its instance buffer at each draw.
+  for (GLuint a = 2; a <= 9; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }

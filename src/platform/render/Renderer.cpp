@@ -25,15 +25,12 @@ layout(location = 6) in vec3 aNormal0;
 layout(location = 7) in vec3 aNormal1;
 layout(location = 8) in vec3 aNormal2;
 layout(location = 9) in vec4 aColor;
-layout(location = 10) in float aPattern;
 uniform mat4 uViewProjection;
 uniform vec3 uEye;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vWorld;
-flat out int vPattern;
 void main() {
-  vPattern = int(aPattern + 0.5);
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   vColor = aColor;
@@ -74,13 +71,19 @@ float shapeAlpha(float d, vec2 edge) {
 // 6 snow, 7 checker, 8 planks. The road's marks sit where the course's lanes are (x = +-1.35, dashes every 5 units).
 const char* kSurfaceGlsl = R"(
 uniform float uTime;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+uniform int uPattern;
+// A hash with no sine (cheap where shaders run in software): fractions of scaled, mixed coordinates.
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   vec2 u = f * f * (3.0 - 2.0 * f);
   return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
 }
-float fbm(vec2 p) { return 0.55 * noise(p) + 0.3 * noise(p * 2.1 + 3.7) + 0.15 * noise(p * 4.3 + 9.1); }
+float fbm(vec2 p) { return 0.62 * noise(p) + 0.38 * noise(p * 2.3 + 3.7); }
 // Colour and alpha of a patterned surface before lighting.
 vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
   bool top = n.y > 0.5;
@@ -111,7 +114,7 @@ vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
     vec3 c = base.rgb * (0.9 + 0.14 * wave);
     float ripple = smoothstep(0.9, 1.0, sin(length(vec2(fract(w.x * 0.18) - 0.5, fract(w.z * 0.12 + t * 0.05) - 0.5)) * 40.0 - t * 3.0));
     c = mix(c, vec3(0.85, 0.96, 1.0), ripple * 0.25);
-    float glint = pow(noise(w.xz * 5.0 + vec2(t * 1.3, -t)), 10.0) * 3.0;
+    float glint = smoothstep(0.72, 0.95, noise(w.xz * vec2(2.2, 3.4) + vec2(t * 1.3, -t)) * noise(w.xz * 1.3 - vec2(t * 0.4, t * 0.9)) * 1.6) * 0.55;
     float bank = smoothstep(3.55, 4.15, abs(w.x)) + 0.5 * smoothstep(0.82, 1.0, sin(w.z * 0.7 - t * 1.2) * noise(w.xz * 1.5 + t * 0.3));
     float foam = clamp(bank * (0.55 + 0.6 * noise(w.xz * 4.0 + vec2(t * 0.7, t * 0.4))), 0.0, 1.0);
     c = mix(c + glint, vec3(1.0), foam);
@@ -149,26 +152,33 @@ vec4 surface(vec4 base, vec3 w, vec3 n, int kind) {
 }
 )";
 
-const std::string kMeshFs = std::string(R"(#version 300 es
+const char* kMeshFsHead = R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
-flat in int vPattern;
 uniform vec3 uEye;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-)") + kFogGlsl + kSurfaceGlsl + R"(out vec4 outColor;
+)";
+
+const char* kMeshFsBody = R"(out vec4 outColor;
 void main() {
   vec3 n = normalize(vNormal);
-  vec4 base = vPattern == 0 ? vColor : surface(vColor, vWorld, n, vPattern);
+  vec4 base = SURFACE;
   float diffuse = max(dot(n, uLightDirection), 0.0);
   vec3 c = base.rgb * (uAmbient + uLightColor * diffuse);
   // Distance per fragment: interpolated from the vertices it would be wrong across a long face.
   outColor = vec4(mix(c, uFogColor, fogAmount(distance(vWorld, uEye))), base.a);
 }
 )";
+
+// Plain meshes and patterned ones are two programs: a software rasteriser pays for the surface code wherever
+// it is compiled in, so plain meshes never carry it.
+const std::string kMeshFs = std::string(kMeshFsHead) + "#define SURFACE vColor\n" + kFogGlsl + kMeshFsBody;
+const std::string kSurfaceMeshFs =
+    std::string(kMeshFsHead) + "#define SURFACE surface(vColor, vWorld, n, uPattern)\n" + kFogGlsl + kSurfaceGlsl + kMeshFsBody;
 
 const char* kSpriteVs = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
@@ -276,11 +286,16 @@ bool Renderer::init(const RendererConfig& config, std::string& error, DiagLog* l
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) return error = "no current GL context", false;
   if (!meshProgram_.build("mesh shader", kMeshVs, kMeshFs.c_str(), error)) return false;
+  if (!surfaceProgram_.build("surface shader", kMeshVs, kSurfaceMeshFs.c_str(), error)) return false;
   if (!spriteProgram_.build("sprite shader", kSpriteVs, kSpriteFs.c_str(), error)) return false;
   if (!uiProgram_.build("ui shader", kUiVs, kUiFs.c_str(), error)) return false;
-  auto& m = meshProgram_;
-  meshU_ = {m.uniform("uViewProjection"), m.uniform("uEye"), m.uniform("uLightDirection"), m.uniform("uLightColor"),
-            m.uniform("uAmbient"), m.uniform("uFogColor"), m.uniform("uFog"), m.uniform("uFogMode"), m.uniform("uTime")};
+  auto meshUniforms = [](const GlProgram& m) {
+    return MeshUniforms{m.uniform("uViewProjection"), m.uniform("uEye"), m.uniform("uLightDirection"), m.uniform("uLightColor"),
+                        m.uniform("uAmbient"), m.uniform("uFogColor"), m.uniform("uFog"), m.uniform("uFogMode"),
+                        m.uniform("uTime"), m.uniform("uPattern")};
+  };
+  meshU_ = meshUniforms(meshProgram_);
+  surfaceU_ = meshUniforms(surfaceProgram_);
   auto& s = spriteProgram_;
   spriteU_ = {s.uniform("uViewProjection"), s.uniform("uEye"), s.uniform("uFogColor"), s.uniform("uFog"), s.uniform("uFogMode"),
               s.uniform("uAtlas"), s.uniform("uDistance")};
@@ -352,7 +367,7 @@ void Renderer::prepare(const SceneFrame& scene) {
     float det = glm::determinant(glm::mat3(m.model));
     if (!(std::abs(det) > 1e-12f)) continue;  // flattened to nothing (or NaN): nothing to see
     if (m.transparent || m.color.a < 1.f) blended_.push_back({distance2(m.model, eye), false, i});
-    else opaque_.push_back({(uint64_t(MeshCache::key(m.shape, m.roundness)) << 1) | uint64_t(det < 0.f), i});
+    else opaque_.push_back({(uint64_t(MeshCache::key(m.shape, m.roundness)) << 9) | (uint64_t(m.pattern) << 1) | uint64_t(det < 0.f), i});
   }
   for (uint32_t i = 0; i < scene.texts.size(); ++i) {
     const WorldTextItem& t = scene.texts[i];
@@ -370,15 +385,18 @@ void Renderer::prepare(const SceneFrame& scene) {
     const float* ns = &n[0][0];
     std::copy(ns, ns + 9, in.normal);
     for (int k = 0; k < 4; ++k) in.color[k] = m.color[k];
-    in.pattern = float(m.pattern);
     instances_.push_back(in);
   };
+  // A run is one mesh, one winding and one surface: the surface is a uniform of its draw.
   auto addMesh = [&](const MeshItem& m, uint32_t key, bool mirrored, size_t firstRun) {
-    if (runs_.size() > firstRun && !runs_.back().text && runs_.back().key == key && runs_.back().mirrored == mirrored) ++runs_.back().count;
-    else runs_.push_back({false, key, mirrored, uint32_t(instances_.size()), 1});
+    if (runs_.size() > firstRun && !runs_.back().text && runs_.back().key == key && runs_.back().mirrored == mirrored &&
+        runs_.back().pattern == m.pattern)
+      ++runs_.back().count;
+    else
+      runs_.push_back({false, key, mirrored, uint32_t(instances_.size()), 1, m.pattern});
     addInstance(m);
   };
-  for (const Opaque& o : opaque_) addMesh(scene.meshes[o.index], uint32_t(o.key >> 1), (o.key & 1) != 0, 0);
+  for (const Opaque& o : opaque_) addMesh(scene.meshes[o.index], uint32_t(o.key >> 9), (o.key & 1) != 0, 0);
   opaqueRuns_ = runs_.size();
   for (const Blended& b : blended_) {
     if (!b.text) {
@@ -399,6 +417,7 @@ void Renderer::prepare(const SceneFrame& scene) {
     }
     Rect box{t.width > 0.f ? -t.width * 0.5f : 0.f, 0.f, t.width, 0.f};
     textLayout_.layout(atlas_, std::span<const LayoutRun>(&run, 1), box, style, glyphs_, false);
+    if (drawnWorldTexts) noteWorldText(scene, t);
     auto first = uint32_t(sprites_.size());
     auto emit = [&](const Color* over, float edge) {
       for (const GlyphQuad& g : glyphs_) {
@@ -418,11 +437,30 @@ void Renderer::prepare(const SceneFrame& scene) {
     auto count = uint32_t(sprites_.size()) - first;
     if (count == 0) continue;
     if (runs_.size() > opaqueRuns_ && runs_.back().text) runs_.back().count += count;
-    else runs_.push_back({true, 0, false, first, count});
+    else runs_.push_back({true, 0, false, first, count, 0});
   }
   particleFirst_ = sprites_.size();
   const Mat4& v = scene.camera.view;
   particles_.build(Vec3(v[0][0], v[1][0], v[2][0]), Vec3(v[0][1], v[1][1], v[2][1]), atlas_, sprites_);
+}
+
+void Renderer::noteWorldText(const SceneFrame& scene, const WorldTextItem& t) {
+  if (glyphs_.empty()) return;
+  Vec2 lo{1e30f}, hi{-1e30f};
+  for (const GlyphQuad& g : glyphs_) {
+    lo = glm::min(lo, glm::min(g.p0, g.p1));
+    hi = glm::max(hi, glm::max(g.p0, g.p1));
+  }
+  const Mat4 m = scene.camera.projection * scene.camera.view * t.model;
+  Vec2 slo{1e30f}, shi{-1e30f};
+  for (int k = 0; k < 4; ++k) {
+    const Vec4 clip = m * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, 0.f, 1.f);
+    if (!(clip.w > 1e-4f)) return;  // behind the eye: not on the screen
+    const Vec2 px = (Vec2(clip) / clip.w * 0.5f + 0.5f) * layoutSize_;
+    slo = glm::min(slo, px);
+    shi = glm::max(shi, px);
+  }
+  drawnWorldTexts->push_back({std::string(t.text), Rect{slo.x, slo.y, shi.x - slo.x, shi.y - slo.y}, t.color.a});
 }
 
 void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats) {
@@ -437,7 +475,6 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
   for (GLuint a = 0; a < 3; ++a)
     glVertexAttribPointer(6 + a, 3, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, normal) + a * 12));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, color)));
-  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, offset(base + offsetof(Instance, pattern)));
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(count));
   ++stats.drawCalls;
   stats.instances += int(count);
@@ -447,6 +484,8 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
 FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
   FrameStats stats;
   for (const BurstSettings& b : scene.bursts) particles_.burst(b);
+  layoutSize_ = Vec2(float(target.width), float(target.height));
+  if (drawnWorldTexts) drawnWorldTexts->clear();
   prepare(scene);
 
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -494,17 +533,19 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   const Mat4 viewProjection = scene.camera.projection * scene.camera.view;
   const FogSettings& fog = scene.fog;
   const int fogMode = fog.enabled ? 1 + int(fog.mode) : 0;
-  glUseProgram(meshProgram_.id());
-  glUniformMatrix4fv(meshU_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
-  glUniform3fv(meshU_.eye, 1, &scene.camera.position[0]);
   Vec3 toLight = -normalizeOrZero(scene.light.direction);
-  glUniform3fv(meshU_.lightDirection, 1, &toLight[0]);
-  glUniform3fv(meshU_.lightColor, 1, &scene.light.color[0]);
-  glUniform3fv(meshU_.ambient, 1, &scene.light.ambient[0]);
-  glUniform3fv(meshU_.fogColor, 1, &fog.color[0]);
-  glUniform3f(meshU_.fog, fog.start, fog.end, fog.density);
-  glUniform1i(meshU_.fogMode, fogMode);
-  glUniform1f(meshU_.time, scene.time);
+  for (auto [program, u] : {std::pair{&meshProgram_, &meshU_}, std::pair{&surfaceProgram_, &surfaceU_}}) {
+    glUseProgram(program->id());
+    glUniformMatrix4fv(u->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    glUniform3fv(u->eye, 1, &scene.camera.position[0]);
+    glUniform3fv(u->lightDirection, 1, &toLight[0]);
+    glUniform3fv(u->lightColor, 1, &scene.light.color[0]);
+    glUniform3fv(u->ambient, 1, &scene.light.ambient[0]);
+    glUniform3fv(u->fogColor, 1, &fog.color[0]);
+    glUniform3f(u->fog, fog.start, fog.end, fog.density);
+    glUniform1i(u->fogMode, fogMode);
+    glUniform1f(u->time, scene.time);
+  }
   glUseProgram(spriteProgram_.id());
   glUniformMatrix4fv(spriteU_.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
   glUniform3fv(spriteU_.eye, 1, &scene.camera.position[0]);
@@ -514,6 +555,7 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   glUniform1i(spriteU_.atlas, 0);
   glUniform1i(spriteU_.distance, atlas_.distanceField() ? 1 : 0);
 
+  int pattern = -1;
   unsigned current = 0;
   auto use = [&](const GlProgram& p) {
     if (current != p.id()) glUseProgram(current = p.id());
@@ -532,10 +574,11 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
       ++stats.drawCalls;
       stats.triangles += int(r.count / 3);
     } else {
-      use(meshProgram_);
+      use(r.pattern ? surfaceProgram_ : meshProgram_);
       glEnable(GL_CULL_FACE);
       // The view mirrors Z, so outward faces wind clockwise on screen; a mirrored model flips that back.
       glFrontFace(r.mirrored ? GL_CCW : GL_CW);
+      if (r.pattern && pattern != int(r.pattern)) glUniform1i(surfaceU_.pattern, pattern = int(r.pattern));
       drawMeshRun(r.first, r.count, r.key, stats);
     }
   }

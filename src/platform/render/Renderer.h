@@ -28,8 +28,19 @@ struct RendererConfig {
   std::string iconDir;
 };
 
+// A world label as drawn: the box of its letters on the screen, in the target's layout pixels (origin
+// bottom-left), with the alpha it was drawn at. For review checks of what overlaps what.
+struct DrawnWorldText {
+  std::string text;
+  Rect ink;
+  float alpha = 1.f;
+};
+
 class Renderer {
  public:
+  // When set, render() lists every world label it draws here (cleared at each render).
+  std::vector<DrawnWorldText>* drawnWorldTexts = nullptr;
+
   // Null with a message when the GL side cannot be set up. A font that cannot be read is not fatal:
   // it is logged (when a log is given) and text in it draws nothing.
   static std::unique_ptr<Renderer> create(const RendererConfig& config, std::string& error, DiagLog* log = nullptr);
@@ -49,16 +60,16 @@ class Renderer {
   Renderer();
   bool init(const RendererConfig& config, std::string& error, DiagLog* log);
   void prepare(const SceneFrame& scene);
+  void noteWorldText(const SceneFrame& scene, const WorldTextItem& t);
   void drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats);
 
   struct Instance {
     float model[16];
     float normal[9];
     float color[4];
-    float pattern;
   };
   struct Opaque {
-    uint64_t key;  // mesh key, mirrored flag
+    uint64_t key;  // mesh key, surface pattern, mirrored flag
     uint32_t index;
   };
   struct Blended {
@@ -71,6 +82,7 @@ class Renderer {
     uint32_t key;       // mesh key (meshes)
     bool mirrored;
     uint32_t first, count;  // instances (meshes) or sprite vertices (texts)
+    uint8_t pattern = 0;    // the run's surface (meshes)
   };
 
   FontAtlas atlas_;
@@ -78,12 +90,14 @@ class Renderer {
   ParticleSystem particles_;
   MeshCache meshes_;
   TextLayout textLayout_;
-  GlProgram meshProgram_, spriteProgram_, uiProgram_;
+  Vec2 layoutSize_{0.f};  // the target's layout pixels, for drawnWorldTexts
+  GlProgram meshProgram_, surfaceProgram_, spriteProgram_, uiProgram_;
   unsigned atlasTexture_ = 0;
   unsigned instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0, uiVao_ = 0, uiBuffer_ = 0;
-  struct {
-    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode, time;
-  } meshU_{};
+  struct MeshUniforms {
+    int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode, time, pattern;
+  };
+  MeshUniforms meshU_{}, surfaceU_{};
   struct {
     int viewProjection, eye, fogColor, fog, fogMode, atlas, distance;
   } spriteU_{};

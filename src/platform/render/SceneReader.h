@@ -25,8 +25,17 @@ struct DrawnText {
   Color color, outline;
 };
 
+// A UI image as drawn (a panel, a button, an icon, a fill), for checks of what lies inside what.
+struct DrawnImage {
+  std::string path, sprite;
+  Rect rect;  // screen pixels of the layout
+  Color color;
+};
+
 class SceneReader {
  public:
+  // When set, every UI image drawn by read() is listed here (cleared at each read).
+  std::vector<DrawnImage>* drawnImages = nullptr;
   // When set, every UI label drawn by read() is listed here (cleared at each read).
   std::vector<DrawnText>* drawnTexts = nullptr;
 

@@ -1,10 +1,12 @@
 #include "platform/scene/LoadCache.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
@@ -27,15 +29,26 @@ bool stampFile(const std::string& path, FileStamp& out, bool& racy) {
 }
 
 bool readBytes(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  out.resize(size_t(size));
-  in.seekg(0);
-  return size == 0 || bool(in.read(out.data(), size));
+  // A regular file only, opened without blocking and checked on the open file: a folder, a device such as
+  // /dev/zero or a pipe named where a file should be would otherwise be read wrongly, for ever or not at all.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= kMaxReadBytes;
+  if (ok) {
+    out.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    ok = got == out.size();
+  }
+  ::close(fd);
+  return ok;
 }
-
 
 std::map<std::string, ParsedFile>& parsedFiles() {
   static std::map<std::string, ParsedFile> files;

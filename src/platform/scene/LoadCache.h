@@ -43,6 +43,8 @@ struct FileStamp {
 
 // Stamps a file; false when it cannot be read.
 bool stampFile(const std::string& path, FileStamp& out, bool& racy);
+// Reads a regular file of at most kMaxReadBytes; false for anything else.
+inline constexpr uint64_t kMaxReadBytes = 64u << 20;
 bool readBytes(const std::string& path, std::string& out);
 
 // A file as it was read: enough to tell later whether its bytes are still the same.

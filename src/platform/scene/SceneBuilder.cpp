@@ -13,6 +13,94 @@ namespace eng {
 using json = nlohmann::json;
 using namespace load;
 
+namespace {
+// Walks the parser's events keeping only the path to the current value (and each open object's keys, as
+// hashes: two keys of one object that hash alike are equal for any file a person writes), so a too deep or
+// repeated value is named where it is. Stops at the first problem. Frames are reused as the walk goes up
+// and down: a large scene allocates next to nothing.
+class ShapeCheck final : public nlohmann::json_sax<json> {
+ public:
+  std::string where, what;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    Frame& f = frames_[depth_ - 1];
+    f.key = k;
+    const size_t h = std::hash<std::string>{}(k);
+    for (size_t seen : f.keys)
+      if (seen == h) {
+        where = pointer();
+        what = "a key given twice in one object (only one of them would hold)";
+        return false;
+      }
+    f.keys.push_back(h);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  struct Frame {
+    bool array = false;
+    size_t next = 0;  // an array's count of elements so far: the next one's index
+    std::string key;  // an object's current key
+    std::vector<size_t> keys;
+  };
+  std::vector<Frame> frames_;
+  size_t depth_ = 0;
+
+  // A value begins: in an array, it takes the next index.
+  void enter() {
+    if (depth_ > 0 && frames_[depth_ - 1].array) ++frames_[depth_ - 1].next;
+  }
+  bool value() {
+    enter();
+    return true;
+  }
+  bool open(bool array) {
+    enter();
+    if (depth_ >= size_t(kMaxJsonNesting)) {
+      where = pointer();
+      what = "values nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+      return false;
+    }
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    Frame& f = frames_[depth_++];
+    f.array = array;
+    f.next = 0;
+    f.keys.clear();
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  std::string pointer() const {
+    std::string p;
+    for (size_t i = 0; i < depth_; ++i)
+      p += "/" + (frames_[i].array ? std::to_string(frames_[i].next - 1) : escapePointer(frames_[i].key));
+    return p;
+  }
+};
+}  // namespace
+
+bool checkJsonShape(const std::string& text, std::string& where, std::string& what) {
+  ShapeCheck check;
+  json::sax_parse(text, &check);
+  where = check.where;
+  what = check.what;
+  return what.empty();
+}
+
 std::string describeJson(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";
@@ -104,6 +192,12 @@ const json* SceneBuilder::readFile(const std::string& name, const std::string& f
     err(fromFile.empty() ? name : fromFile, where, "cannot read file '" + name + "'");
     return nullptr;
   }
+  std::string shapeWhere, shapeWhat;
+  if (!checkJsonShape(text, shapeWhere, shapeWhat)) {
+    cached = {};
+    err(name, shapeWhere, shapeWhat);
+    return nullptr;
+  }
   // Parse errors and number overflows both end here with the parser's own account of where.
   auto doc = std::make_shared<json>();
   try {
@@ -142,7 +236,15 @@ bool SceneBuilder::readPlacement(SceneObject& o, const json& j, const std::strin
     po.rotated = true;
     po.eulerDeg = v;
   }
-  if (vec3("scale", v)) p.setLocalScale(v);
+  if (vec3("scale", v)) {
+    // A mirrored object would turn its faces inside out and its colliders into nonsense: 0 or more.
+    if (v.x < 0.f || v.y < 0.f || v.z < 0.f) {
+      err(file, where + "/scale", "expected a scale of 0 or more on each axis, got " + j["scale"].dump());
+      ok = false;
+    } else {
+      p.setLocalScale(v);
+    }
+  }
   return ok;
 }
 
@@ -459,6 +561,14 @@ bool SceneBuilder::compileTemplate(const ValueType& t, const json& v, CValue& ou
   size_t before = L.errors_.size();
   out.templ = L.loadTemplate(name);
   out.write = true;
+  // A template that cannot be had is this setting's error, told where it is named: a level or template
+  // checked on its own reports only its own file's errors.
+  if (!out.templ && L.errors_.size() > before) {
+    const LoadError first = L.errors_[before];
+    L.errors_.resize(before);
+    err(at.file, at.where, "cannot load template '" + name + "': " + (first.where.empty() ? "" : first.where + ": ") + first.message);
+    return false;
+  }
   // A copy asks the template cache again each time; a compiled one would hold on to what it got.
   if (spawning) prog.replayable = false;
   if (out.templ) {
@@ -512,11 +622,8 @@ bool SceneBuilder::compileEnum(const ValueType& t, const json& v, CValue& out, c
         out.write = true;
         return true;
       }
-  } else if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < int64_t(names->size())) {
-    out.enumValue = int(v.get<int64_t>());
-    out.write = true;
-    return true;
   }
+  // By name only: a number would name whatever value sits at that place in the list today.
   std::string all;
   for (auto& n : *names) all += (all.empty() ? "" : ", ") + n;
   return bad(at, v, "one of " + all);

@@ -21,6 +21,15 @@ std::string escapePointer(const std::string& key);
 // "#rrggbb" or "#rrggbbaa".
 bool hexColor(const std::string& s, Vec4& out);
 
+// Values may nest this deep in a scene, level or template file (the shipped ones nest 20 at most): deeper
+// nesting would only exhaust the stack of whatever walks the value later (copies, comparisons, building).
+inline constexpr int kMaxJsonNesting = 64;
+// What a JSON parser accepts without a word but a scene file must not hold: values nested deeper than
+// kMaxJsonNesting, or a key twice in one object (the parser keeps the last, silently). Checked on the text
+// before it is parsed for use; false with the JSON path and what is wrong. Text that is not JSON passes
+// here and is left to the parser's own message.
+bool checkJsonShape(const std::string& text, std::string& where, std::string& what);
+
 class SceneBuilder {
  public:
   using json = nlohmann::json;

@@ -136,6 +136,11 @@ std::shared_ptr<const ObjectTemplate> SceneLoader::loadTemplate(const std::strin
     errors_.push_back({file, "", "cannot read template file"});
     return nullptr;
   }
+  std::string where, what;
+  if (!checkJsonShape(text, where, what)) {
+    errors_.push_back({file, where, what});
+    return nullptr;
+  }
   json root;
   try {
     root = json::parse(text);

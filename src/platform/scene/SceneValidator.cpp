@@ -2,14 +2,13 @@
 // description) where it is used, after the scene whose objects its references name; and every template
 // the result names, each built once, staged, and never brought into play.
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineRegistration.h"
+#include "platform/scene/LoadCache.h"
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneBuilder.h"
@@ -34,14 +33,11 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
   // A level or template file holds one object description, not a scene: it is checked as a template is.
   bool single = false;
   {
-    std::ifstream in(loader.resolveAsset(file), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-      json j = json::parse(ss.str(), nullptr, false);
+    // Read as the loader reads (a regular file, of a bounded size); anything else is reported below.
+    std::string text;
+    if (load::readBytes(loader.resolveAsset(file), text)) {
+      json j = json::parse(text, nullptr, false);
       single = j.is_object() && !j.contains("objects");
-    } catch (const std::exception&) {
-      single = false;  // the scene path below reports what is wrong with it
     }
   }
   std::string own = file;  // a single object's errors are told apart from its context scene's

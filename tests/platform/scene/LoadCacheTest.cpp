@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineRegistration.h"
 #include "platform/scene/LoadCache.h"
@@ -62,6 +64,16 @@ TEST_F(LoadCacheTest, AFileDependencyTellsEveryKindOfChange) {
   EXPECT_FALSE(dep.unchanged());
   load::FileDep missing;
   EXPECT_FALSE(missing.read((dir / "none.json").string(), bytes));
+}
+
+TEST_F(LoadCacheTest, OnlyARegularFileIsRead) {
+  std::string bytes = "left alone";
+  EXPECT_TRUE(load::readBytes(write("a.json", "{}"), bytes));
+  EXPECT_EQ(bytes, "{}");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // would wait for a writer for ever
+  fs::create_directories(dir / "folder");
+  for (std::string p : {(dir / "pipe").string(), (dir / "folder").string(), std::string("/dev/zero"), (dir / "none").string()})
+    EXPECT_FALSE(load::readBytes(p, bytes)) << p;
 }
 
 TEST_F(LoadCacheTest, ACompiledBuildReplaysTheSameObjectsSettingsAndReferences) {

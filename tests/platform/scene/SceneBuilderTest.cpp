@@ -96,7 +96,7 @@ TEST_F(SceneBuilderTest, GoodValuesOfEachKindAreWrittenAsTheyRead) {
   Weather w = Weather::Sun;
   EXPECT_EQ(read(json("Rain"), &w), "");
   EXPECT_EQ(w, Weather::Rain);
-  EXPECT_EQ(read(json(0), &w), "");
+  EXPECT_EQ(read(json("Sun"), &w), "");
   EXPECT_EQ(w, Weather::Sun);
   std::vector<Pair> pairs;
   EXPECT_EQ(read(json::parse(R"([{"a": 3}, {"b": 1.5, "comment": "kept out"}])"), &pairs), "");
@@ -124,6 +124,7 @@ TEST_F(SceneBuilderTest, ABadValueNamesItsPathAndWhatWasExpected) {
       {read<Ref<BuilderProbe>>(json("Root")), "f.json: /w: object \"Root\" has no BuilderProbe"},
       {read<Weather>(json("Snow")), "f.json: /w: expected one of Sun, Rain, got the text \"Snow\""},
       {read<Weather>(json(2)), "f.json: /w: expected one of Sun, Rain, got the number 2"},
+      {read<Weather>(json(0)), "f.json: /w: expected one of Sun, Rain, got the number 0"},  // by name only, as "mesh": 0
       {read<std::vector<float>>(json(1)), "f.json: /w: expected a list, got the number 1"},
       {read<std::vector<float>>(json::array({1, "x"})), "f.json: /w/1: expected a number, got the text \"x\""},
       {read<Pair>(json::array()), "f.json: /w: expected an object of fields, got a list of 0"},

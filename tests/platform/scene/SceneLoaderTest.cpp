@@ -368,7 +368,7 @@ TEST_F(SceneLoaderTest, ACopyOfATemplateIsBuiltAgainAsTheFirstCopyWasAndChangedF
 TEST_F(SceneLoaderTest, ANarrowEnumIsStoredAtItsOwnWidthAndLeavesItsNeighboursAlone) {
   // Fields are read in name order: "after" and "last" are stored before "small", which a wide store would overwrite.
   write("scene.json", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "packed": [
-    {"after": true, "last": true, "small": "Two"}, {"after": true, "last": true, "small": 1}]}]}]})");
+    {"after": true, "last": true, "small": "Two"}, {"after": true, "last": true, "small": "One"}]}]}]})");
   Engine engine;
   ASSERT_TRUE(loadInto(engine, "scene.json"));
   auto& packed = engine.scene().find("P")->get<Holder>()->packed;
@@ -464,6 +464,29 @@ TEST_F(SceneLoaderTest, DeepNestingAndGarbageNeverCrash) {
   auto errors = errorsOf("scene.json");
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("nested deeper"), std::string::npos);
+  // A value 100,000 lists deep, in a setting and in a template: refused at the list that goes too deep, before
+  // anything walks it.
+  std::string lists(100000, '[');
+  lists += std::string(100000, ']');
+  write("templates/deep.json", R"({"name": "D", "components": [{"type": "Holder", "list": )" + lists + "}]}");
+  write("scene.json", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawnable": "templates/deep.json",
+      "list": )" + lists + "}]}]}");
+  errors = errorsOf("scene.json");
+  ASSERT_EQ(errors.size(), 1u) << errors.back();
+  EXPECT_EQ(errors[0].rfind("scene.json: /objects/0/components/0/list/0/0/0/", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("/0: values nested deeper than 64 levels"), std::string::npos) << errors[0];
+  write("scene.json", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawnable": "templates/deep.json"}]}]})");
+  errors = errorsOf("scene.json");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("cannot load template 'templates/deep.json': /components/0/list/0/"), std::string::npos) << errors[0];
+  // As deep as allowed still loads.
+  std::string most = R"({"objects": [{"name": "A", "components": [{"type": "Holder", "list": )";
+  const int listsAllowed = 64 - 5;  // the file, "objects", the object, "components", the component
+  most += std::string(listsAllowed - 1, '[') + "[1.5]" + std::string(listsAllowed - 1, ']') + "}]}]}";
+  write("scene.json", most);
+  errors = errorsOf("scene.json");
+  ASSERT_FALSE(errors.empty());  // a list of lists is not a list of numbers, but it is read, not refused
+  EXPECT_EQ(errors[0].find("nested deeper"), std::string::npos) << errors[0];
   for (const char* junk : {"", "\xff\xfe", "{\"objects\": 5}", "{\"objects\": [null, 3, \"x\"]}", "nul", "7e7777777777777777777",
                            "{\"objects\": [{\"name\": \"A\", \"position\": [1e999, 0, 0]}]}"}) {
     write("scene.json", junk);

@@ -241,11 +241,8 @@ bool Session::apply(const ScriptCommand& c) {
       if (recorder_) recorder_->command(c);
       eng::SceneObject* o = e.scene().find(c.path);
       // A tap on nothing would let the run go on as if it had clicked: a misspelt path stops it.
-      if (!o || o->destroyed()) {
-        scriptError_ = (run_.script ? run_.script->file : std::string("script")) + ":" + std::to_string(c.line) +
-                       ": no object at " + shownInput(c.path) + " to click";
-        return false;
-      } else if (!clickControl(e, *o)) e.log().warning("script line " + std::to_string(c.line) + ": nothing to click at '" + c.path + "'");
+      if (!o || o->destroyed()) return stopScript(c, "no object at " + shownInput(c.path) + " to click");
+      else if (!clickControl(e, *o)) e.log().warning("script line " + std::to_string(c.line) + ": nothing to click at '" + c.path + "'");
       break;
     }
     case K::Call: {
@@ -261,10 +258,8 @@ bool Session::apply(const ScriptCommand& c) {
       } else if (eng::SceneObject* o = e.scene().find(c.path)) {
         comp = o->get(*type);
       }
-      if (!comp) {
-        e.log().error("script line " + std::to_string(c.line) + ": no " + c.type + " at '" + c.path + "'");
-        break;
-      }
+      // Like a click, a call that finds nothing to call stops the run rather than let it pass for done.
+      if (!comp) return stopScript(c, "no live " + c.type + " at " + shownInput(c.path) + " to call");
       const eng::OperationDesc* op = type->findOperation(c.operation);
       eng::Arg arg;
       const std::string a = c.arg.value_or("");
@@ -277,10 +272,7 @@ bool Session::apply(const ScriptCommand& c) {
         case eng::ArgKind::Object:
         case eng::ArgKind::Component: {
           eng::SceneObject* o = e.scene().find(a.substr(1));
-          if (!o) {
-            e.log().error("script line " + std::to_string(c.line) + ": no object at '" + a.substr(1) + "'");
-            return true;
-          }
+          if (!o) return stopScript(c, "no object at " + shownInput(a.substr(1)) + " to pass to " + c.operation);
           if (op->arg == eng::ArgKind::Object) arg = eng::Arg::ofObject(o);
           else {
             const eng::ComponentType* want = op->componentType ? op->componentType() : nullptr;
@@ -372,6 +364,11 @@ int Session::runHeadless(const Script* script) {
   }
   e.quit();
   return finish(0);
+}
+
+bool Session::stopScript(const ScriptCommand& c, const std::string& why) {
+  scriptError_ = (run_.script ? run_.script->file : std::string("script")) + ":" + std::to_string(c.line) + ": " + why;
+  return false;
 }
 
 int Session::finish(int status) {

@@ -76,6 +76,9 @@ class Session {
     bool over = false;
   };
   Run run_;
+  // Ends the run at a command that cannot be carried out: `why`, with the script's file and line, is the
+  // run's one line. Returns false, as apply does for a run that stops.
+  bool stopScript(const ScriptCommand& c, const std::string& why);
   std::string scriptError_;  // a script command that could not be carried out; the run stopped there
 };
 

@@ -33,6 +33,8 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
   fs::create_directories(dir / "a-folder");
   std::ofstream(dir / "keys.txt") << "wait 0.1\nkey escpae\n";
   std::ofstream(dir / "clicks.txt") << "frames 1\nclick Canvas/Menu/NoSuchButton\nframes 1\n";
+  std::ofstream(dir / "calls.txt") << "frames 1\ncall Nowhere GameManager Next\nframes 1\n";
+  std::ofstream(dir / "args.txt") << "frames 1\ncall * BreakablePane Break @Materials/NoSuchMaterial\nframes 1\n";
   std::ofstream(dir / "words.txt") << "root:x:0:0:root:/root:/bin/bash\n";
   {
     std::ofstream big(dir / "big.txt");
@@ -62,6 +64,8 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
       {"--script '" + (dir / "big.txt").string() + "'", 2, "is larger than 4 MiB, too large for a script"},
       {"--script '" + (dir / "nothing.txt").string() + "'", 2, "cannot read the script: No such file"},
       {"--script '" + (dir / "clicks.txt").string() + "'", 2, "clicks.txt:2: no object at \"Canvas/Menu/NoSuchButton\" to click"},
+      {"--script '" + (dir / "calls.txt").string() + "'", 2, "calls.txt:2: no live GameManager at \"Nowhere\" to call"},
+      {"--script '" + (dir / "args.txt").string() + "'", 2, "args.txt:2: no object at \"Materials/NoSuchMaterial\" to pass to Break"},
       {"--scene scenes/nope.json", 2, "runner: cannot read the scene file"},
       {"--scene scenes", 2, "(it is a folder)"},
       {"--scene '" + (dir / "words.txt").string() + "'", 2, "is not a scene: " + (dir / "words.txt").string() + ": /: not valid JSON"},

@@ -1,6 +1,9 @@
 // Zones of the system's zone database by name, and the clock injected with one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/engine/Engine.h"
@@ -68,4 +71,54 @@ TEST(NamedZone, TheInjectedClockTakesAZoneNameSuffix) {
     Engine refused(other);
     EXPECT_EQ(refused.clock().source(), LocalClock::Source::System) << wrong;
   }
+}
+
+// The zone folder is $TZDIR (else the system's): a name is looked up in it and may not lead out of it, by a
+// link at its end or on its way; a folder of zones is not a zone, and a name the folder lacks is unknown.
+TEST(NamedZone, ANameStaysInsideTheZoneFolder) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/share/zoneinfo/Europe/Paris")) GTEST_SKIP() << "no zone database on this machine";
+  fs::path dir = fs::temp_directory_path() / ("zone-folder-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "zones" / "Europe");
+  fs::copy_file("/usr/share/zoneinfo/Europe/Paris", dir / "zones" / "Europe" / "Paris");
+  fs::copy_file("/usr/share/zoneinfo/Europe/Paris", dir / "Outside");
+  fs::create_directories(dir / "elsewhere");
+  fs::copy_file("/usr/share/zoneinfo/Europe/Paris", dir / "elsewhere" / "Paris");
+  fs::create_symlink(dir / "Outside", dir / "zones" / "Away");                    // absolute, out
+  fs::create_symlink("../Outside", dir / "zones" / "Up");                         // relative, out
+  fs::create_symlink(dir / "elsewhere", dir / "zones" / "Gone");                  // a folder on the way, out
+  fs::create_symlink("Europe/Paris", dir / "zones" / "Home");                     // in
+  fs::create_symlink(dir / "zones" / "Europe", dir / "zones" / "Continent");      // a folder, in
+  const char* before = std::getenv("TZDIR");
+  std::string kept = before ? before : "";
+  ::setenv("TZDIR", (dir / "zones").c_str(), 1);
+  struct Row {
+    const char* name;
+    const char* says;  // empty: a zone
+  } rows[] = {
+      {"Europe/Paris", ""},
+      {"Home", ""},
+      {"Continent/Paris", ""},
+      {"Away", "zone 'Away': leads outside the zone folder"},
+      {"Up", "zone 'Up': leads outside the zone folder"},
+      {"Gone/Paris", "zone 'Gone/Paris': leads outside the zone folder"},
+      {"Europe", "zone 'Europe': a folder of zones, not a zone"},
+      {"Mars/Olympus", "unknown zone 'Mars/Olympus'"},
+  };
+  for (auto& r : rows) {
+    std::string why;
+    auto zone = makeNamedZone(r.name, &why);
+    if (!*r.says) {
+      EXPECT_TRUE(zone) << r.name << ": " << why;
+      if (zone) {
+        EXPECT_EQ(zone->utcOffsetAt(utcOf("2026-07-01T00:00:00Z")), 7200) << r.name;
+      }
+    } else {
+      EXPECT_FALSE(zone) << r.name;
+      EXPECT_EQ(why.rfind(r.says, 0), 0u) << r.name << ": " << why;
+    }
+  }
+  if (before) ::setenv("TZDIR", kept.c_str(), 1);
+  else ::unsetenv("TZDIR");
+  fs::remove_all(dir);
 }

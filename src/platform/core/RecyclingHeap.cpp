@@ -1,21 +1,28 @@
 #include "platform/core/RecyclingHeap.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
+#include <cassert>
+#include <thread>
 
 namespace eng::heap {
 
 namespace {
 
-// Each block starts with a 16-byte header naming its class.
+// Each block has a 16-byte header just before it naming its class and alignment.
 constexpr size_t kHeader = 16;
 constexpr int kClasses = 17;  // 16 bytes << class: 16 B to 1 MiB
+constexpr int kAligns = 3;    // blocks on 16, 32 or 64 bytes (a scene object keeps to a cache line)
 constexpr uint32_t kLarge = 0xffffffffu;
+// Blocks of up to 1 KiB come in chunks (64 blocks at first, doubling up to 512 KiB a chunk): a level's
+// thousands of objects and components then sit side by side, as they are built and walked.
+constexpr int kChunkedClasses = 7;
+constexpr size_t kMaxChunkBytes = 512u << 10;
 
 struct alignas(16) Header {  // 16 bytes on 32-bit targets (the browser build) too
   uint32_t cls;
-  uint32_t pad;
+  uint32_t align;  // a pooled block's alignment class
   union {
     void* raw;    // a large or over-aligned block: what the system returned
     size_t size;  // unused for pooled blocks
@@ -31,8 +38,11 @@ struct FreeBlock {
 };
 
 struct Pool {
-  std::mutex lock;
-  FreeBlock* free[kClasses] = {};
+#ifndef NDEBUG
+  std::thread::id owner = std::this_thread::get_id();
+#endif
+  FreeBlock* free[kAligns][kClasses] = {};
+  uint32_t chunkBlocks[kAligns][kClasses] = {};  // how many blocks the next chunk of a small class holds
   Stats stats;
 };
 
@@ -41,11 +51,14 @@ Pool& pool() {
   return *p;
 }
 
-int classOf(size_t size) {
-  int c = 0;
-  while (c < kClasses && (size_t(16) << c) < size) ++c;
-  return c;
-}
+// One thread uses the heap: the game's (SQLite and Bullet are called from it alone, and the browser has one).
+// A lock cost a fifth of a level reload; debug builds check the promise instead.
+struct Guard {
+  explicit Guard([[maybe_unused]] Pool& p) { assert(p.owner == std::this_thread::get_id()); }
+};
+
+int classOf(size_t size) { return size <= 16 ? 0 : int(std::bit_width(size - 1)) - 4; }
+int alignClassOf(size_t alignment) { return alignment <= 16 ? 0 : alignment <= 32 ? 1 : alignment <= 64 ? 2 : kAligns; }
 
 const Header* headerOf(const void* block) { return reinterpret_cast<const Header*>(static_cast<const char*>(block) - kHeader); }
 
@@ -68,10 +81,11 @@ constexpr bool kRecycle = true;
 void* take(size_t size, size_t alignment) {
   Pool& p = pool();
   if (alignment < 16) alignment = 16;
-  std::lock_guard<std::mutex> guard(p.lock);
+  Guard guard(p);
   ++p.stats.takes;
   const int c = classOf(size);
-  if (c >= kClasses || alignment > kHeader || !kRecycle) {
+  const int a = alignClassOf(alignment);
+  if (c >= kClasses || a >= kAligns || !kRecycle) {
     // Room in front for the header and the capacity, then the block on its alignment.
     const size_t front = ((kHeader + sizeof(LargeHeader) + alignment - 1) / alignment) * alignment;
     const size_t bytes = ((front + size + alignment - 1) / alignment) * alignment;
@@ -88,36 +102,56 @@ void* take(size_t size, size_t alignment) {
     return user;
   }
   ++p.stats.inUse;
-  if (FreeBlock* b = p.free[c]) {
-    p.free[c] = b->next;
+  if (FreeBlock* b = p.free[a][c]) {
+    p.free[a][c] = b->next;
     return b;
   }
-  const size_t bytes = kHeader + (size_t(16) << c);
+  // Each block's header in front of it, the block on its alignment (16 bytes of front hold the header; more
+  // keep 32 or 64).
+  const size_t front = size_t(16) << a;
+  const size_t stride = front + (size_t(16) << c);
+  size_t count = 1;
+  if (c < kChunkedClasses) {
+    uint32_t& next = p.chunkBlocks[a][c];
+    if (next == 0) next = 64;
+    count = next;
+    if (stride * next * 2 <= kMaxChunkBytes) next *= 2;
+  }
   // Aligned explicitly: the browser's malloc promises only 8 bytes, and Bullet asks for 16.
-  auto* raw = static_cast<char*>(std::aligned_alloc(16, bytes));
+  auto* raw = static_cast<char*>(std::aligned_alloc(front, stride * count));
   if (!raw) {
     --p.stats.inUse;
     return nullptr;
   }
   ++p.stats.heapBlocks;
-  p.stats.heapBytes += bytes;
-  reinterpret_cast<Header*>(raw)->cls = uint32_t(c);
-  return raw + kHeader;
+  p.stats.heapBytes += stride * count;
+  // Linked so that the lowest address is taken first; the first block is this request's.
+  for (size_t i = count; i-- > 0;) {
+    char* user = raw + i * stride + front;
+    auto* h = reinterpret_cast<Header*>(user - kHeader);
+    h->cls = uint32_t(c);
+    h->align = uint32_t(a);
+    if (i == 0) return user;
+    auto* b = reinterpret_cast<FreeBlock*>(user);
+    b->next = p.free[a][c];
+    p.free[a][c] = b;
+  }
+  return nullptr;  // not reached
 }
 
 void give(void* block) {
   if (!block) return;
   Pool& p = pool();
   const Header* h = headerOf(block);
-  std::lock_guard<std::mutex> guard(p.lock);
+  Guard guard(p);
   --p.stats.inUse;
   if (h->cls == kLarge) {
     std::free(h->raw);
     return;
   }
   auto* b = static_cast<FreeBlock*>(block);
-  b->next = p.free[h->cls];
-  p.free[h->cls] = b;
+  b->next = p.free[h->align][h->cls];
+  p.free[h->align][h->cls] = b;
 }
 
 size_t capacity(const void* block) {
@@ -135,7 +169,7 @@ size_t roundUp(size_t size) {
 
 Stats stats() {
   Pool& p = pool();
-  std::lock_guard<std::mutex> guard(p.lock);
+  Guard guard(p);
   return p.stats;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/Handle.h"
-#include "platform/scene/BlockPool.h"
+#include "platform/core/RecyclingHeap.h"
 
 namespace eng {
 
@@ -24,11 +24,14 @@ class Component : public Handled {
   Component() = default;
   ~Component() override;
 
-  // Components live in pooled blocks (sized by their concrete type); over-aligned ones on the heap.
-  static void* operator new(size_t size) { return pooledAllocate(size); }
-  static void operator delete(void* p, size_t size) noexcept { pooledFree(p, size); }
-  static void* operator new(size_t size, std::align_val_t a) { return ::operator new(size, a); }
-  static void operator delete(void* p, size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
+  // Components live in recycled blocks (sized by their concrete type), over-aligned ones too.
+  static void* operator new(size_t size) { return operator new(size, std::align_val_t(16)); }
+  static void operator delete(void* p) noexcept { heap::give(p); }
+  static void* operator new(size_t size, std::align_val_t a) {
+    if (void* p = heap::take(size, size_t(a))) return p;
+    throw std::bad_alloc();
+  }
+  static void operator delete(void* p, std::align_val_t) noexcept { heap::give(p); }
 
   SceneObject& object() const { return *object_; }
   Placement& placement() const;

@@ -12,23 +12,12 @@ SceneObject::SceneObject(Scene& scene, std::string name) : placement_(*this), sc
 
 SceneObject::~SceneObject() = default;
 
-namespace {
-BlockPool* gObjectPool = nullptr;  // made at first use, never destroyed: see BlockPool.h
-BlockPool& objectPool() {
-  if (!gObjectPool) gObjectPool = new BlockPool(sizeof(SceneObject), alignof(SceneObject));
-  return *gObjectPool;
-}
-}  // namespace
-
 void* SceneObject::operator new(size_t size, std::align_val_t a) {
-  if (size != sizeof(SceneObject) || size_t(a) != alignof(SceneObject)) return ::operator new(size, a);
-  return objectPool().take();
+  if (void* p = heap::take(size, size_t(a))) return p;
+  throw std::bad_alloc();
 }
 
-void SceneObject::operator delete(void* p, size_t size, std::align_val_t a) noexcept {
-  if (size != sizeof(SceneObject) || size_t(a) != alignof(SceneObject)) return ::operator delete(p, a);
-  objectPool().give(p);
-}
+void SceneObject::operator delete(void* p, size_t, std::align_val_t) noexcept { heap::give(p); }
 
 Engine& SceneObject::engine() const { return scene_->engine(); }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/Handle.h"
-#include "platform/scene/BlockPool.h"
+#include "platform/core/RecyclingHeap.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Placement.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/BlockPool.h"
+#include "platform/core/RecyclingHeap.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/tween/Ease.h"

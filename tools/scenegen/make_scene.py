@@ -834,10 +834,15 @@ def managers(levels):
     ]
 
 
+def camera_follow():
+    """The follow camera; a fall off the course is watched from above the road, turning to keep the character."""
+    return comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0, MinY=4.5, lookAt="PlayerRoot/Player")
+
+
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
+               camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
                comp("LabelFade"),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
@@ -1175,7 +1180,7 @@ WORLDS = {
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
     "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+               "ground": ("#a9b84eff", "Grass"), "road": "#c4bcb4ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
                "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
@@ -1925,17 +1930,20 @@ def mixed_levels():
 
 
 def hand_written_levels(generated):
-    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
-    (object name, file), in the order of the number in the file name."""
+    """Every level file in assets/levels that this script did not write (authors' levels, from element files),
+    as (object name, file): levelN.json in the order of N, then any other name in alphabetical order. Every
+    file is listed, whatever its name, so none is silently left out of the game (`--verify-levels` fails on
+    a level file the scene does not list)."""
     import re
     found = []
     for f in os.listdir(os.path.join(ROOT, "levels")):
-        m = re.fullmatch(r"level(\d+)\.json", f)
         rel = "levels/" + f
-        if not m or rel in generated:
+        if not f.endswith(".json") or rel in generated:
             continue
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        key = (0, int(m.group(1)), "") if m else (1, 0, f)
         with open(os.path.join(ROOT, rel)) as fh:
-            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+            found.append((key, json.load(fh).get("name", f[:-5]), rel))
     return [(name, rel) for _, name, rel in sorted(found)]
 
 
@@ -2030,4 +2038,9 @@ def main():
 
 
 if __name__ == "__main__":
+    # --assets DIR writes into another copy of the assets (the tests run it on one of their own).
+    if len(sys.argv) == 3 and sys.argv[1] == "--assets":
+        ROOT = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: tools/scenegen/make_scene.py [--assets DIR]")
     sys.exit(main())

@@ -261,6 +261,7 @@ def limbs():
             pose("Pushing", rotation=(-10, 0, 0), swing=(24, 0, 0), per_second=2.2, phase=phase),
             pose("Dance", rotation=(-8, 0, 6 * side), swing=(28, 0, 0), per_second=1.1, phase=phase),
             pose("Happy", rotation=(0, 0, 6 * side)),
+            pose("Sleep", rotation=(-84, 0, 10 * side)),
             pose("", rotation=(0, 0, 2 * side))]), pos=(x, 0.66, 0), children=[
             obj("Mesh", mesh("Capsule", "Materials/Outfit7"), pos=(0, -0.24, 0), scale=(0.21, 0.24, 0.21)),
             obj("Shoe", mesh("RoundedBox", "Materials/Shoe"), pos=(0, -0.55, 0.06), scale=(0.25, 0.15, 0.38)),
@@ -274,7 +275,7 @@ def limbs():
             pose("Dance", rotation=(0, 0, 140 * side), swing=(0, 0, 26), per_second=1.1, phase=phase),
             pose("Pushing", rotation=(-82, 0, 6 * side), swing=(8, 0, 0), per_second=2.2, phase=phase),
             pose("Sad", rotation=(10, 0, 4 * side)),
-            pose("Sleep", rotation=(-30, 0, 40 * side)),
+            pose("Sleep", rotation=(-12, 0, 22 * side), swing=(0, 0, 2), per_second=0.4),
             pose("", rotation=(0, 0, 10 * side), swing=(0, 0, 3), per_second=0.5)]), pos=(x, 1.28, 0), children=[
             obj("Mesh", mesh("Capsule", "Materials/Skin"), pos=(0, -0.2, 0), scale=(0.15, 0.2, 0.15)),
             obj("Hand", mesh("Sphere", "Materials/Skin"), pos=(0, -0.43, 0), scale=(0.18, 0.18, 0.18))])

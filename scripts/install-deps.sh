@@ -11,7 +11,8 @@ packages=(
   vorbis-tools  # oggenc: the sounds target encodes the music
 )
 # Extra groups: "web" for the Emscripten build, "browser" for the browser test (Chromium, Node.js 20 or newer),
-# "clang" for the determinism check's second compiler, "fuzz" for libFuzzer.
+# "clang" for the determinism check's second compiler, "fuzz" for libFuzzer, "capture" for the README's
+# animated capture (scripts/capture.sh).
 for group in "$@"; do
   case "$group" in
     # tcl: SQLite's own tools make its one-file source for the web build.
@@ -19,7 +20,8 @@ for group in "$@"; do
     browser) packages+=(chromium) ;;
     clang) packages+=(clang) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "install-deps: unknown group '$group' (known: web, browser, clang, fuzz)" >&2; exit 2 ;;
+    capture) packages+=(webp) ;;  # img2webp
+    *) echo "install-deps: unknown group '$group' (known: web, browser, clang, fuzz, capture)" >&2; exit 2 ;;
   esac
 done
 

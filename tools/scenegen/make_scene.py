@@ -480,7 +480,7 @@ def score_meter():
     line, the counting number, the stage's name and the amounts that fly into it."""
     m = "Canvas/HUD/Meter"
     ticks = [obj("Tick%d" % t, box(t / 100, 0.5, 4, 40), comp("UiImage", color="#ffffff70")) for t in STAGE_TICKS]
-    pops = [obj("Pop%d" % i, box(0.5, 0.5, 220, 80), comp("UiText", text="", fontSize=TYPE["heading"], **lettering(GOOD, bold=True)),
+    pops = [obj("Pop%d" % i, box(0.5, 0.5, 240, 96), comp("UiText", text="", fontSize=TYPE["title"], **lettering(GOOD, bold=True)),
                 active=False) for i in range(6)]
     return [
         obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3bb0", sprite="rounded"),

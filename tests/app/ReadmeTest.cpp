@@ -129,3 +129,17 @@ TEST(Readme, EveryExampleCommandCanBeTypedAsItStands) {
   EXPECT_GE(runnerLines, 10);
   EXPECT_GE(scriptLines, 10);
 }
+
+// Each screenshot the README shows is one that scripts/readme-shots.sh keeps up with the review set.
+TEST(Readme, EveryScreenshotItShowsIsRefreshedFromTheReviewSet) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string readme = slurp(root / "README.md");
+  const std::string shots = slurp(root / "scripts/readme-shots.sh");
+  const std::regex shown(R"(\]\((docs/screenshots/[a-z0-9_-]+\.png)\))");
+  int n = 0;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), shown), end; it != end; ++it, ++n) {
+    EXPECT_NE(shots.find("\"" + std::string((*it)[1]) + " "), std::string::npos) << (*it)[1] << " is not refreshed";
+    EXPECT_TRUE(fs::is_regular_file(root / std::string((*it)[1]))) << (*it)[1];
+  }
+  EXPECT_EQ(n, 3);
+}

@@ -457,7 +457,7 @@ def ui():
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
-                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Meter/Score",
+                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Meter/ScoreValue",
                               "imgStagesRed": "Canvas/HUD/Meter/Red", "imgStagesGreen": "Canvas/HUD/Meter/Green"},
                     levelComplete={"panel": "Canvas/LevelComplete", "bottomNextLevel": "Canvas/LevelComplete/Buttons/Next",
                                    "bottomOpenChest": "Canvas/LevelComplete/Buttons/OpenChest",
@@ -494,6 +494,8 @@ def score_meter():
                 obj("Green", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color=GOOD, method="Horizontal", fill=0.1)),
                 *ticks,
                 obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 52), comp("UiImage", color=REWARD, sprite="rounded")),
+                # The score as the stage bar writes it (at once), and as the player sees it: counting with the bar.
+                text("ScoreValue", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True, active=False),
                 text("Score", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True),
             ]),
         text("StageLabel", centred(-150, 0.846, 300, 44), "Student", TYPE["caption"], align="Left"),

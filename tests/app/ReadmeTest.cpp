@@ -143,3 +143,29 @@ TEST(Readme, EveryScreenshotItShowsIsRefreshedFromTheReviewSet) {
   }
   EXPECT_EQ(n, 3);
 }
+
+// The authors' guide lists every element file a hand-written level can place.
+TEST(Readme, TheContentGuideNamesEveryElementFile) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string guide = slurp(root / "docs/content.md");
+  int n = 0;
+  for (auto& f : fs::directory_iterator(root / "assets/templates/elements")) {
+    if (f.path().extension() != ".json") continue;
+    ++n;
+    EXPECT_NE(guide.find("`" + f.path().stem().string() + "`"), std::string::npos)
+        << f.path().filename() << " is not in docs/content.md's table of element files";
+  }
+  EXPECT_GE(n, 20);
+}
+
+// Every option the runner's --help names is in the README.
+TEST(Readme, NamesEveryOptionOfTheRunnersHelp) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string readme = slurp(root / "README.md");
+  const std::string help = app::usageText();
+  const std::regex option(R"(--[a-z][a-z-]*)");
+  std::set<std::string> options;
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert((*it)[0]);
+  EXPECT_GE(options.size(), 20u);
+  for (const auto& o : options) EXPECT_NE(readme.find("`" + o), std::string::npos) << o << " is not in the README";
+}

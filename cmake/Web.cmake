@@ -62,11 +62,14 @@ target_link_options(runner PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--exclude-file *README.md"
   "SHELL:--exclude-file *.ttf")  # text is drawn from the baked atlas; the fonts are only its source
-set_target_properties(runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_WEB_OUT} SUFFIX ".js"
-  LINK_DEPENDS "${WEB_SHELL}/index.html")
-
-# The page, the manifest, the icon and the service worker sit beside the script. The worker's cache name
-# carries a digest of what it caches, so a new build replaces the old cache.
-add_custom_command(TARGET runner POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DSHELL=${WEB_SHELL} -DOUT=${GAME_WEB_OUT} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+set_target_properties(runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_WEB_OUT} SUFFIX ".js")
+# The page and its companions are copied, stamped and compressed at every build (the `page` target).
+file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_SHELL}/*)
+add_custom_target(page ALL
+  COMMAND ${CMAKE_COMMAND} -DSHELL=${WEB_SHELL} -DOUT=${GAME_WEB_OUT} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+  DEPENDS runner ${WEB_PAGE_FILES} ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake ${CMAKE_SOURCE_DIR}/scripts/web-serve.mjs
   VERBATIM)
+
+# (The page, its scripts, the manifest, the icons and the service worker sit beside the script. The worker's
+# cache name carries a digest of what it caches, so a new build replaces the old cache; each file that
+# shrinks gets a brotli and a gzip copy beside it.)

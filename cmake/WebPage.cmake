@@ -1,11 +1,11 @@
-# Copies the page and its companions next to the built script, stamping the service worker's cache name
-# with a digest of the files it caches.
+# Copies the page and its companions next to the built script, stamps the service worker's cache name with a
+# digest of the files it caches, and writes the compressed copies the server sends (scripts/web-serve.mjs).
 file(MAKE_DIRECTORY ${OUT})
-foreach(f index.html manifest.webmanifest icon-192.png icon-512.png)
+foreach(f index.html page.css page.js storage.js manifest.webmanifest icon-192.png icon-512.png _headers)
   file(COPY_FILE ${SHELL}/${f} ${OUT}/${f} ONLY_IF_DIFFERENT)
 endforeach()
 set(all "")
-foreach(f index.html runner.js runner.wasm runner.data manifest.webmanifest)
+foreach(f index.html page.css page.js storage.js runner.js runner.wasm runner.data manifest.webmanifest)
   file(SHA256 ${OUT}/${f} h)
   string(APPEND all ${h})
 endforeach()
@@ -14,3 +14,5 @@ string(SUBSTRING ${digest} 0 12 digest)
 file(READ ${SHELL}/sw.js worker)
 string(REPLACE "@BUILD@" "${digest}" worker "${worker}")
 file(WRITE ${OUT}/sw.js "${worker}")
+find_program(NODE NAMES node nodejs REQUIRED)
+execute_process(COMMAND ${NODE} ${ROOT}/scripts/web-serve.mjs compress ${OUT} COMMAND_ERROR_IS_FATAL ANY)

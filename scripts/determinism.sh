@@ -9,10 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 gcc_runner=${1:-build/ci/runner}
 [ -x "$gcc_runner" ] || { echo "determinism: no gcc runner at $gcc_runner (run scripts/test.sh first)"; exit 2; }
+bash scripts/install-deps.sh clang
 launch=()
 if command -v ccache >/dev/null; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake --preset clang "${launch[@]}" >/dev/null
-cmake --build --preset clang --target runner -j"$(nproc)" >/dev/null
+cmake --build --preset clang --target runner -j"${JOBS:-$(nproc)}" >/dev/null
 clang_runner=build/clang/runner
 
 work=$(mktemp -d)

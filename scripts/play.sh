@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target runner -j"$(nproc)"
+cmake --build --preset release --target runner -j"${JOBS:-$(nproc)}"
 exec ./build/release/runner "$@"

@@ -2,7 +2,8 @@
 # The browser build.
 #   scripts/web.sh build   compiles the game to WebAssembly into build/web/ (index.html, runner.js, runner.wasm,
 #                          runner.data, the manifest and the service worker)
-#   scripts/web.sh serve   serves build/web/ on the local network and prints the address to open on a phone
+#   scripts/web.sh serve   serves build/web/ on this machine (compressed, with caching headers); with --lan
+#                          on the local network too, printing the address to open on a phone
 #   scripts/web.sh test    builds, then plays the page in Chromium as a phone (tests/web, Playwright)
 # Bullet and SQLite are compiled from their Debian source packages; the sources and the built libraries stay
 # in build/ (web-deps/, web-obj/), so only the first build pays for them.
@@ -55,22 +56,18 @@ build() {
   emcmake cmake -S . -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WEB_DEPS="$deps" -DGAME_WEB_OUT="$out" >/dev/null
   cmake --build "$obj" -j"${JOBS:-$(nproc)}"
   echo "web: built $out in $((SECONDS - start)) s"
-  local gz=0
-  for f in "$out"/runner.wasm "$out"/runner.js "$out"/runner.data "$out"/index.html; do
-    gz=$((gz + $(gzip -9c "$f" | wc -c)))
+  local raw=0 br=0
+  for f in "$out"/*; do
+    case "$f" in *.br | *.gz | */_headers | */sw.js) continue ;; esac
+    raw=$((raw + $(stat -c %s "$f")))
+    if [ -f "$f.br" ]; then br=$((br + $(stat -c %s "$f.br"))); else br=$((br + $(stat -c %s "$f"))); fi
   done
-  echo "web: download $(du -cb "$out"/runner.* "$out"/index.html | tail -1 | cut -f1) bytes, $gz gzipped"
+  echo "web: download $raw bytes, $br with brotli"
 }
 
 serve() {
   [ -f "$out/index.html" ] || build
-  local port="${PORT:-8080}"
-  echo "web: serving $out"
-  echo "  on this machine: http://localhost:$port/"
-  for ip in $(hostname -I 2>/dev/null); do
-    case "$ip" in *:*) ;; *) echo "  on a phone on the same network: http://$ip:$port/" ;; esac
-  done
-  exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$out"
+  exec node scripts/web-serve.mjs serve "$out" --port "${PORT:-8080}" "$@"
 }
 
 browser_test() {
@@ -83,7 +80,7 @@ browser_test() {
 
 case "${1:-}" in
   build) build ;;
-  serve) serve ;;
+  serve) shift; serve "$@" ;;
   test) browser_test ;;
-  *) echo "usage: scripts/web.sh build|serve|test" >&2; exit 2 ;;
+  *) echo "usage: scripts/web.sh build|serve [--lan]|test" >&2; exit 2 ;;
 esac

@@ -256,6 +256,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   // Options that only mean something with another: alone they would be ignored without a word.
   if (!o.uiReport.empty() && o.screenshot.empty()) return error = "--ui-report needs --screenshot", false;
+  if (!o.script.empty() && !o.autopilot.empty())
+    return error = "--script and --autopilot both steer the run (the autopilot would leave the script unread): give one", false;
   // --levels counts the autopilot's levels: the headless demo's too, which nothing else bounds.
   const bool demo = o.headless && o.script.empty() && !o.frames && !o.seconds && o.screenshot.empty();
   if (o.levels && o.autopilot.empty() && !demo)

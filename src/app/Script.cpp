@@ -163,7 +163,7 @@ bool parseScript(const std::string& file, const std::string& text, Script& out, 
       if (args != 0) return fail("quit with nothing after it");
       c.kind = ScriptCommand::Kind::Quit;
     } else {
-      return fail("a command (wait, frames, pointer-down, pointer-move, pointer-up, key, click, call, quit), not " + shownInput(cmd));
+      return fail("a command (wait, frames, pointer-down, pointer-move, pointer-up, key, click, call, inspect, quit), not " + shownInput(cmd));
     }
     out.commands.push_back(std::move(c));
   }

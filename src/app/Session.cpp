@@ -12,6 +12,7 @@
 #include "app/HostFrame.h"
 #include "app/ObjectReport.h"
 #include "app/PrefOption.h"
+#include "app/ResetNotice.h"
 #include "GameRegistration.h"
 #include "platform/backend/HeadlessHost.h"
 #include "platform/engine/EngineRegistration.h"
@@ -180,6 +181,7 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
   for (auto& [level, text] : lines)
     if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
   e.log().setEcho(true, eng::LogLevel::Warning);
+  showResetNotice(e);
   if (!options.record.empty()) s->recorder_ = std::make_unique<Recorder>(*s, std::move(s->startProfile_));
   if (replay) {
     s->replayData_ = *replay;

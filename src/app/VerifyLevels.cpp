@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
 #include "app/Session.h"
@@ -142,10 +147,79 @@ std::string cell(const Outcome& r) {
   return buf;
 }
 
+nlohmann::json readJson(const fs::path& file) {
+  std::ifstream in(file);
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  return in ? j : nlohmann::json();
+}
+
+// Walks a scene's objects: the path of the object each level include makes (its "name" beside the include, else
+// the included file's own), and every GameManager's AllLevels.
+struct SceneLevels {
+  std::vector<std::pair<std::string, std::string>> included;  // file, object path
+  std::set<std::string> allLevels;
+};
+
+void walkObjects(const fs::path& assets, const nlohmann::json& objects, const std::string& parent, SceneLevels& out) {
+  if (!objects.is_array()) return;
+  for (const auto& o : objects) {
+    if (!o.is_object()) continue;
+    std::string name = o.value("name", std::string());
+    if (auto inc = o.find("include"); inc != o.end() && inc->is_string()) {
+      const std::string file = inc->get<std::string>();
+      if (name.empty()) {
+        const nlohmann::json included = readJson(assets / file);
+        if (included.is_object()) name = included.value("name", std::string());
+      }
+      out.included.emplace_back(file, parent.empty() ? name : parent + "/" + name);
+      continue;
+    }
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (auto comps = o.find("components"); comps != o.end() && comps->is_array()) {
+      for (const auto& c : *comps) {
+        if (!c.is_object() || c.value("type", std::string()) != "GameManager") continue;
+        if (auto all = c.find("AllLevels"); all != c.end() && all->is_array())
+          for (const auto& l : *all)
+            if (l.is_string()) out.allLevels.insert(l.get<std::string>());
+      }
+    }
+    if (auto kids = o.find("children"); kids != o.end()) walkObjects(assets, *kids, path, out);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> unlistedLevelFiles(const std::string& assetDir, const std::string& sceneFile) {
+  const fs::path assets(assetDir);
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(assets / "levels", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json" && it->is_regular_file(ec)) files.push_back("levels/" + it->path().filename().string());
+  std::sort(files.begin(), files.end());
+  SceneLevels levels;
+  const nlohmann::json scene = readJson(assets / sceneFile);
+  if (scene.is_object()) walkObjects(assets, scene.value("objects", nlohmann::json::array()), "", levels);
+  std::vector<std::string> unlisted;
+  for (const auto& f : files) {
+    bool played = false;
+    for (const auto& [file, path] : levels.included) played |= file == f && levels.allLevels.count(path) > 0;
+    if (!played) unlisted.push_back(f);
+  }
+  return unlisted;
+}
 
 int verifyLevels(const Options& options, std::FILE* out) {
   std::string error;
+  const std::string assets = options.assets.empty() ? defaultAssetDir() : options.assets;
+  const std::vector<std::string> unlisted = unlistedLevelFiles(assets, options.scene);
+  if (!unlisted.empty()) {
+    for (const auto& f : unlisted)
+      std::fprintf(out, "%s: a level file the scene does not play (not included in %s or not in GameManager's AllLevels)\n",
+                   f.c_str(), options.scene.c_str());
+    std::fprintf(out, "%zu level file%s not listed: run tools/scenegen/make_scene.py, which lists every file in %s/levels/\n",
+                 unlisted.size(), unlisted.size() == 1 ? "" : "s", assets.c_str());
+    return 1;
+  }
   const int count = levelCount(options, error);
   if (count <= 0) {
     std::fprintf(stderr, "runner: --verify-levels: %s\n", count < 0 ? error.c_str() : "the scene has no levels");

@@ -30,6 +30,8 @@ class GemsCollectionControll : public eng::Component {
   // Runs once the last share of a flight has been credited (scene wiring: reload after the reward).
   std::function<void()> whenPaid;
   bool paid() const { return paid_; }
+  // What this flight has credited so far.
+  double credited() const { return credited_; }
 
  private:
   void landing();

@@ -84,8 +84,8 @@ void ScoreMeter::launch(int32_t delta) {
   if (!label) return;
   label->setText(amountText(delta));
   label->color = delta >= 0 ? good : bad;
-  // From the character's chest to the meter's number.
-  const Vec3 from = cam->worldToScreen(pc->placement().position() + Vec3(0.f, 1.2f, 0.f));
+  // From just over the character's head to the meter's number.
+  const Vec3 from = cam->worldToScreen(pc->placement().position() + Vec3(0.f, 2.3f, 0.f));
   const Vec3 to = c->object().placement().position();
   pop.setActive(false);
   pop.setActive(true);
@@ -95,11 +95,11 @@ void ScoreMeter::launch(int32_t delta) {
   auto& tw = engine().tweens();
   tw.kill(pop);
   tw.sequence()
-      .appendInterval(0.2f)
-      .append(tw.move(pop, {to.x, to.y, 0.f}, flight).ease(Ease::InSine))
+      .appendInterval(0.1f)
+      .append(tw.move(pop, {to.x, to.y, 0.f}, flight).ease(Ease::Linear))
       .owner(*this)
       .onComplete([ref] {
         if (SceneObject* p = ref.get()) p->setActive(false);
       });
-  tw.scale(pop, Vec3(0.8f, 0.8f, 1.f), 0.2f + flight).owner(*this);
+  tw.scale(pop, Vec3(0.8f, 0.8f, 1.f), 0.1f + flight).owner(*this);
 }

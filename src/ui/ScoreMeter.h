@@ -24,7 +24,7 @@ class ScoreMeter : public eng::Component {
   eng::Ref<eng::SceneObject> pops;     // optional: a pool of labels for the amounts that fly in
   eng::Color good{0.18f, 0.83f, 0.39f, 1.f};
   eng::Color bad{1.f, 0.28f, 0.34f, 1.f};
-  float flight = 0.65f;  // seconds from the character to the meter
+  float flight = 0.55f;  // seconds from the character to the meter
 
   static void describe(eng::TypeBuilder<ScoreMeter>& t);
   void onStart() override;

@@ -159,6 +159,9 @@ Routine UiManager::GameComplete(float delay) {
   levelComplete.ImageChest->setFill(static_cast<float>(P) / 100.f);
   levelComplete.textPercentageChest->setText(std::to_string(clamp(P, 0, 100)) + "%");
   levelComplete.textGems->setText(std::to_string(reward));
+  levelWon_ = true;
+  wonLevel_ = L;
+  levelReward_ = reward;
   Ref<UiManager> self(this);
   auto& tw = engine().tweens();
   tw.sequence()
@@ -182,6 +185,17 @@ Routine UiManager::GameComplete(float delay) {
           g.set_chestPercentage(0);
         }
       });
+}
+
+void UiManager::onQuit() {
+  GameManager* gm = GameManager::Instance.get();
+  if (!levelWon_ || !gm || gm->currentLevel() != wonLevel_) return;  // no win on screen, or Next has stored it
+  const GemsCollectionControll* flight = levelComplete.gemsCollectionControll.get();
+  double owed = levelReward_;
+  if (flight) owed = flight->paid() ? 0.0 : owed - flight->credited();
+  if (owed > 0.0) creditGems(owed);
+  gm->set_currentLevel(addSat(wonLevel_, 1));
+  engine().log().info("level complete: left on the level-complete screen; the reward is paid and the next level stored");
 }
 
 Routine UiManager::GameOver(float delay) {

@@ -84,9 +84,15 @@ class UiManager : public eng::Component {
   eng::Routine GameComplete(float delay);
   eng::Routine GameOver(float delay);
   void SettingHideShow();
+  // Leaving the game (quit, a page that goes away) while the level-complete screen is up keeps the win: the
+  // part of the level reward not yet landed is paid and the next level stored, as Next would have.
+  void onQuit() override;
 
  private:
   void showGems();
+  bool levelWon_ = false;
+  int32_t wonLevel_ = 0;
+  int32_t levelReward_ = 0;
 };
 
 class SafeArea : public eng::Component {

@@ -108,7 +108,7 @@ int runner(const std::string& args, std::string& output) {
 }
 
 // The demo plays on from where the last one left off, as a player would after its last level; a run
-// that names its levels stops at the end of the last, as it always has.
+// that names its levels stops at the end of the last, on its level-complete screen.
 TEST_F(HostFrameTest, TheHeadlessDemoMovesOnPastItsLastLevel) {
   const std::string demo = "--headless --seed 2 --clock 2026-12-23T10:00:00+01:00 --profile '" + (dir / "demo").string() + "'";
   std::string first, second;
@@ -123,7 +123,8 @@ TEST_F(HostFrameTest, TheHeadlessDemoMovesOnPastItsLastLevel) {
   ASSERT_EQ(runner(named, a), 0) << a;
   ASSERT_EQ(runner(named, b), 0) << b;
   EXPECT_NE(a.find("level 1: complete"), std::string::npos) << a;
-  EXPECT_NE(b.find("level 1: complete"), std::string::npos) << b;
+  // It stopped on the level-complete screen, and leaving there keeps the win: the next run plays level 2.
+  EXPECT_NE(b.find("level 2: complete"), std::string::npos) << b;
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "app/Script.h"
 
 namespace fs = std::filesystem;
 
@@ -32,4 +36,96 @@ TEST(Readme, ListsEveryTraceEventKind) {
   }
   EXPECT_GE(kinds.size(), 8u);
   for (const auto& k : kinds) EXPECT_NE(readme.find("| `" + k + "` |"), std::string::npos) << k << " is not in the README's trace table";
+}
+
+// The script parser's message for an unknown command names every command the README's script table lists.
+TEST(Readme, TheScriptParserNamesEveryCommandOfTheScriptTable) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  std::string readme = slurp(root / "README.md");
+  const auto from = readme.find("| command | meaning |");
+  ASSERT_NE(from, std::string::npos);
+  const auto to = readme.find("\n\n", from);
+  const std::string table = readme.substr(from, to - from);
+  // Each row's first cell names one or more commands (`pointer-down X Y`, `pointer-move X Y`, `pointer-up`).
+  std::set<std::string> commands;
+  const std::regex firstCell(R"(\n\| ([^|]+) \|)");
+  const std::regex command(R"(`([a-z-]+)[ `])");
+  for (std::sregex_iterator it(table.begin(), table.end(), firstCell), end; it != end; ++it) {
+    const std::string cell = (*it)[1];
+    for (std::sregex_iterator c(cell.begin(), cell.end(), command); c != end; ++c) commands.insert((*c)[1]);
+  }
+  EXPECT_GE(commands.size(), 10u);
+  app::Script script;
+  std::string error;
+  ASSERT_FALSE(app::parseScript("s.txt", "jump\n", script, error));
+  for (const auto& c : commands) {
+    EXPECT_NE(error.find(c), std::string::npos) << c << " is missing from: " << error;
+    app::Script one;
+    std::string why;
+    app::parseScript("s.txt", c + "\n", one, why);
+    EXPECT_EQ(why.find("expected a command"), std::string::npos) << c << " is in the README but not a command: " << why;
+  }
+}
+
+namespace {
+// The command lines of the indented examples in a Markdown file, comments after "  #" cut off.
+std::vector<std::string> exampleLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  bool fenced = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (fenced || line.rfind("    ", 0) != 0) continue;
+    line = line.substr(4);
+    if (line.empty() || line[0] == ' ' || line[0] == '{') continue;  // a continued line, a trace or file line
+    if (auto hash = line.find("  #"); hash != std::string::npos) line = line.substr(0, hash);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+}  // namespace
+
+// Every example command of the README and the guides in docs/ can be typed as it stands from the repository's
+// root: the scripts and tools it names exist (and are executable when run by their path), and a runner
+// example is a command line the runner takes.
+TEST(Readme, EveryExampleCommandCanBeTypedAsItStands) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  std::vector<fs::path> files = {root / "README.md"};
+  for (auto& f : fs::directory_iterator(root / "docs"))
+    if (f.path().extension() == ".md") files.push_back(f.path());
+  int runnerLines = 0, scriptLines = 0;
+  for (const auto& file : files) {
+    for (const std::string& line : exampleLines(slurp(file))) {
+      std::vector<std::string> w = words(line);
+      const std::string where = file.filename().string() + ": " + line;
+      if (w[0] == "runner") ADD_FAILURE() << "a bare runner: write the path it is built at (build/ci/runner): " << where;
+      if (w[0] == "bash" || w[0] == "python3") {
+        ASSERT_GE(w.size(), 2u) << where;
+        EXPECT_TRUE(fs::is_regular_file(root / w[1])) << where;
+        ++scriptLines;
+      } else if (w[0].find('/') != std::string::npos && w[0].rfind("build/", 0) != 0) {
+        const fs::path tool = root / w[0];
+        EXPECT_TRUE(fs::is_regular_file(tool)) << where;
+        EXPECT_NE(fs::status(tool).permissions() & fs::perms::owner_exec, fs::perms::none) << "not executable: " << where;
+        ++scriptLines;
+      } else if (w[0] == "build/ci/runner" || w[0] == "build/release/runner") {
+        std::vector<char*> argv;
+        for (auto& a : w) argv.push_back(a.data());
+        app::Options options;
+        std::string error;
+        EXPECT_TRUE(app::parseOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << where << ": " << error;
+        ++runnerLines;
+      }
+    }
+  }
+  EXPECT_GE(runnerLines, 10);
+  EXPECT_GE(scriptLines, 10);
 }

@@ -81,6 +81,7 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
       {"--clock ''", 2, "runner: --clock needs an ISO time, not an empty text"},
       {"--ui-report '" + (dir / "boxes.json").string() + "'", 2, "runner: --ui-report needs --screenshot"},
       {"--levels 2", 2, "runner: --levels needs --autopilot win or lose"},
+      {"--autopilot win --script '" + (dir / "calls.txt").string() + "'", 2, "runner: --script and --autopilot both steer the run"},
       {"--seed ' 5'", 2, "runner: --seed needs a whole number, 0 or more, not \" 5\""},
       {"--seed 5x", 2, "--seed needs a whole number"},
       {"--frames ' 5'", 2, "--frames needs a whole number"},

@@ -100,3 +100,30 @@ TEST_F(CameraControllTest, TheDrawnCameraKeepsTheRunningCharacterSteadyOnScreen)
   // itself moves per frame).
   EXPECT_LT(std::max(-drawnLo, drawnHi), 1.f);
 }
+
+// A fall off the course (a bridge) is watched from above the road: the camera never sinks below MinY,
+// turns to keep the character in frame, and keeps the scene's view direction while it is not held.
+TEST_F(CameraControllTest, AFallIsWatchedFromAboveTheRoadNeverFromInsideIt) {
+  const Quat scene = camera().rotation();
+  player().setPosition({0.f, 0.f, 20.f});
+  steps(60);
+  EXPECT_EQ(camera().rotation(), scene) << "following on the road leaves the view as the scene set it";
+  float lowest = 1e9f;
+  for (int i = 1; i <= 60; ++i) {
+    player().setPosition({0.5f, -0.15f * float(i), 20.f});  // falling 9 m into the pit
+    steps(1);
+    lowest = std::min(lowest, camera().position().y);
+  }
+  EXPECT_GE(lowest, cam().MinY - 1e-3f);
+  // The character is in front of the camera, near the middle of its view.
+  const Vec3 toPlayer = normalize(player().position() + Vec3(0.f, 0.9f, 0.f) - camera().position());
+  const Vec3 forward = camera().rotation() * kVecForward;
+  EXPECT_GT(dot(toPlayer, forward), 0.95f);
+  // Thrown far below the pit, the view stays where it was.
+  const Vec3 at = camera().position();
+  const Quat look = camera().rotation();
+  player().setPosition({0.5f, -60.f, 20.f});
+  steps(30);
+  EXPECT_EQ(camera().position(), at);
+  EXPECT_EQ(camera().rotation(), look);
+}

@@ -25,7 +25,10 @@ TEST(HazardScenario, ObstacleLevelIsWonAroundTheObstaclesAndLostIntoOne) {
   EXPECT_FALSE(won.where("sound", "name", "Dotch").empty());  // the crates across the lane
   EXPECT_TRUE(logged(won, "extra sound"));
 
-  auto lost = h.run("", 5, "lose", 1);
+  // A win left on the level-complete screen stores the next level: the loss is played from a profile of its own.
+  scenario::Harness hl;
+  advanceTo(hl, 3);
+  auto lost = hl.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
   EXPECT_NE(lost.autopilotReport.find("level 4: failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_EQ(lost.where("sound", "name", "Captured").size(), 1u);
@@ -43,7 +46,10 @@ TEST(HazardScenario, BridgeLevelIsWonOnTheDeckAndLostOverItsEdge) {
   for (const char* t : {"before", "Unfreeze", "after", "freeze"}) EXPECT_TRUE(logged(won, t)) << t;
   EXPECT_TRUE(won.where("analytics", "status", "Fail").empty());
 
-  auto lost = h.run("", 5, "lose", 1);
+  // A win left on the level-complete screen stores the next level: the loss is played from a profile of its own.
+  scenario::Harness hl;
+  advanceTo(hl, 4);
+  auto lost = hl.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
   EXPECT_NE(lost.autopilotReport.find("level 5: failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_EQ(lost.where("analytics", "status", "Fail").size(), 1u);
@@ -63,7 +69,10 @@ TEST(HazardScenario, WaterLevelIsWonByCatchingSwimmersAndLostByLettingThemGo) {
   EXPECT_EQ(won.where("sound", "name", "Eat").size(), won.where("sound", "name", "Attack").size());
   EXPECT_TRUE(logged(won, "shark collision with swimmer"));
 
-  auto lost = h.run("", 5, "lose", 1);
+  // A win left on the level-complete screen stores the next level: the loss is played from a profile of its own.
+  scenario::Harness hl;
+  advanceTo(hl, 5);
+  auto lost = hl.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
   EXPECT_NE(lost.autopilotReport.find("level 6: failed"), std::string::npos) << lost.autopilotReport;
   // It went through the water: the swimmers noticed the shark, fled and got away.

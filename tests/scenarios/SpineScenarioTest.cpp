@@ -77,8 +77,9 @@ TEST(SpineScenario, ChestMeterOffersAChestOnTheThirdWinAndStoresZero) {
   ASSERT_EQ(chest.size(), 2u);
   EXPECT_EQ(chest[0]["value"], 105);
   EXPECT_EQ(chest[1]["value"], 0);
-  // The open-chest control took the reward, the chest screen paid its prizes and moved on.
-  EXPECT_EQ(third.lastPref("currentLevel"), 1);
+  // The open-chest control took the reward, the chest screen paid its prizes and moved on. The first two
+  // runs ended on the level-complete screen, which keeps each win: the third level is stored 2, then 3.
+  EXPECT_EQ(third.lastPref("currentLevel"), 3);
 }
 
 }  // namespace

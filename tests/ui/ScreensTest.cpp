@@ -13,6 +13,7 @@
 #include "platform/ui/UiText.h"
 #include "player/PlayerController.h"
 #include "ui/GemsCollectionControll.h"
+#include "ui/NextLevelButton.h"
 #include "ui/UiManager.h"
 
 using namespace eng;
@@ -223,6 +224,52 @@ TEST_F(ScreensTest, SafeAreaEqualToTheLastOneLeavesThePanelAlone) {
   EXPECT_EQ(rect.anchorMax(), Vec2(1.f));
 }
 
+// Leaving the game on the level-complete screen keeps the win: whatever of the level reward has not landed
+// yet is paid, and the next level is stored as Next would have stored it. This once lost the win.
+TEST_F(ScreensTest, LeavingOnTheLevelCompleteScreenPaysTheRewardInFullAndStoresTheNextLevel) {
+  struct Row {
+    const char* when;
+    double pressAfter;  // seconds after the screen shows that Next is pressed; < 0: not pressed
+    double leaveAfter;  // seconds after the press (or the screen) that the game quits
+  } rows[] = {
+      {"before the meter has counted", -1, 0.5},
+      {"with Next shown, not pressed", -1, 5.0},
+      {"halfway through the reward flight", 4.0, 1.1},
+      {"after the flight, before the reload", 4.0, 6.0},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.when);
+    ASSERT_TRUE(engine->loadScene());
+    gm().set_currentLevel(4);
+    gm().set_totalGems(12.5f);
+    gm().set_chestPercentage(0);
+    frames(1);
+    gm().GameComplete();
+    seconds(2.1);
+    ASSERT_TRUE(at("Canvas/LevelComplete").activeSelf());
+    if (r.pressAfter >= 0) {
+      seconds(r.pressAfter);
+      ASSERT_TRUE(at("Canvas/LevelComplete/Buttons/Next").activeSelf());
+      comp<NextLevelButton>("Canvas/LevelComplete/Buttons/Next").Press();
+    }
+    seconds(r.leaveAfter);
+    engine->quit();
+    EXPECT_FLOAT_EQ(gm().totalGems(), 12.5f + 140.f);  // level 5's reward, 4 x 10 + 100, once
+    EXPECT_EQ(gm().currentLevel(), 5);
+    engine = nullptr;
+    SetUp();
+  }
+}
+
+TEST_F(ScreensTest, LeavingOnTheLevelFailedScreenOrMidRunStoresNothingMore) {
+  gm().set_currentLevel(2);
+  frames(1);
+  gm().GameOver();
+  seconds(3);
+  engine->quit();
+  EXPECT_EQ(gm().currentLevel(), 2);
+  EXPECT_FLOAT_EQ(gm().totalGems(), 0.f);
+}
 TEST_F(ScreensTest, SettingsSayOnOrOffInWordsAndCloseFromTheirOwnControl) {
   frames(1);
   EXPECT_EQ(text("Canvas/Menu/Settings/Sound/State"), "On");

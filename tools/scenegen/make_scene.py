@@ -261,6 +261,7 @@ def limbs():
             pose("Pushing", rotation=(-10, 0, 0), swing=(24, 0, 0), per_second=2.2, phase=phase),
             pose("Dance", rotation=(-8, 0, 6 * side), swing=(28, 0, 0), per_second=1.1, phase=phase),
             pose("Happy", rotation=(0, 0, 6 * side)),
+            pose("Sleep", rotation=(-84, 0, 10 * side)),
             pose("", rotation=(0, 0, 2 * side))]), pos=(x, 0.66, 0), children=[
             obj("Mesh", mesh("Capsule", "Materials/Outfit7"), pos=(0, -0.24, 0), scale=(0.21, 0.24, 0.21)),
             obj("Shoe", mesh("RoundedBox", "Materials/Shoe"), pos=(0, -0.55, 0.06), scale=(0.25, 0.15, 0.38)),
@@ -274,7 +275,7 @@ def limbs():
             pose("Dance", rotation=(0, 0, 140 * side), swing=(0, 0, 26), per_second=1.1, phase=phase),
             pose("Pushing", rotation=(-82, 0, 6 * side), swing=(8, 0, 0), per_second=2.2, phase=phase),
             pose("Sad", rotation=(10, 0, 4 * side)),
-            pose("Sleep", rotation=(-30, 0, 40 * side)),
+            pose("Sleep", rotation=(-12, 0, 22 * side), swing=(0, 0, 2), per_second=0.4),
             pose("", rotation=(0, 0, 10 * side), swing=(0, 0, 3), per_second=0.5)]), pos=(x, 1.28, 0), children=[
             obj("Mesh", mesh("Capsule", "Materials/Skin"), pos=(0, -0.2, 0), scale=(0.15, 0.2, 0.15)),
             obj("Hand", mesh("Sphere", "Materials/Skin"), pos=(0, -0.43, 0), scale=(0.18, 0.18, 0.18))])
@@ -479,7 +480,7 @@ def score_meter():
     line, the counting number, the stage's name and the amounts that fly into it."""
     m = "Canvas/HUD/Meter"
     ticks = [obj("Tick%d" % t, box(t / 100, 0.5, 4, 40), comp("UiImage", color="#ffffff70")) for t in STAGE_TICKS]
-    pops = [obj("Pop%d" % i, box(0.5, 0.5, 220, 80), comp("UiText", text="", fontSize=TYPE["heading"], **lettering(GOOD, bold=True)),
+    pops = [obj("Pop%d" % i, box(0.5, 0.5, 240, 96), comp("UiText", text="", fontSize=TYPE["title"], **lettering(GOOD, bold=True)),
                 active=False) for i in range(6)]
     return [
         obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3bb0", sprite="rounded"),
@@ -834,10 +835,15 @@ def managers(levels):
     ]
 
 
+def camera_follow():
+    """The follow camera; a fall off the course is watched from above the road, turning to keep the character."""
+    return comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0, MinY=4.5, lookAt="PlayerRoot/Player")
+
+
 def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
-               comp("CameraControll", target="PlayerRoot/Player/CameraTarget", MinX=-1.0, MaxX=1.0), comp("CameraShake", strength=0.12, duration=0.3),
+               camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
                comp("LabelFade"),
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
@@ -1175,7 +1181,7 @@ WORLDS = {
              "ground": ("#58c44aff", "Grass"), "road": "#f4e7c8ff", "props": ["tree", "house", "tree", "fence", "bush"],
              "far": "hills", "far_colour": "#7fcf6aff"},
     "autumn": {"sky": ("#6f95dcff", "#ffd9b0ff"), "sun": "#ffe4c4ff", "ambient": "#7a6052ff",
-               "ground": ("#d9a54aff", "Grass"), "road": "#cbbfb0ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
+               "ground": ("#a9b84eff", "Grass"), "road": "#c4bcb4ff", "props": ["autumn", "school", "autumn", "fence", "leaves"],
                "far": "hills", "far_colour": "#e08a4aff"},
     "campus": {"sky": ("#52b7ffff", "#d9f5e6ff"), "sun": "#ffffffff", "ambient": "#5f7a72ff",
                "ground": ("#7ccf5aff", "Grass"), "road": "#dca48cff", "props": ["pine", "campus", "pine", "lamp"],
@@ -1925,17 +1931,20 @@ def mixed_levels():
 
 
 def hand_written_levels(generated):
-    """Level files in assets/levels that this script did not write (authors' levels, from element files), as
-    (object name, file), in the order of the number in the file name."""
+    """Every level file in assets/levels that this script did not write (authors' levels, from element files),
+    as (object name, file): levelN.json in the order of N, then any other name in alphabetical order. Every
+    file is listed, whatever its name, so none is silently left out of the game (`--verify-levels` fails on
+    a level file the scene does not list)."""
     import re
     found = []
     for f in os.listdir(os.path.join(ROOT, "levels")):
-        m = re.fullmatch(r"level(\d+)\.json", f)
         rel = "levels/" + f
-        if not m or rel in generated:
+        if not f.endswith(".json") or rel in generated:
             continue
+        m = re.fullmatch(r"level(\d+)\.json", f)
+        key = (0, int(m.group(1)), "") if m else (1, 0, f)
         with open(os.path.join(ROOT, rel)) as fh:
-            found.append((int(m.group(1)), json.load(fh).get("name", f[:-5]), rel))
+            found.append((key, json.load(fh).get("name", f[:-5]), rel))
     return [(name, rel) for _, name, rel in sorted(found)]
 
 
@@ -2030,4 +2039,9 @@ def main():
 
 
 if __name__ == "__main__":
+    # --assets DIR writes into another copy of the assets (the tests run it on one of their own).
+    if len(sys.argv) == 3 and sys.argv[1] == "--assets":
+        ROOT = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: tools/scenegen/make_scene.py [--assets DIR]")
     sys.exit(main())

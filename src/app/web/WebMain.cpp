@@ -28,6 +28,7 @@
 
 namespace {
 
+// The player's profile. The page names another for test runs (a named test profile, or a temporary one).
 constexpr const char* kProfileDir = "/profile";
 
 // Sound follows the page: the first tap (or key) starts it, a hidden page is silent (the host's audio unlock).
@@ -70,6 +71,7 @@ struct WebGame {
 };
 
 app::Options gOptions;
+std::string gProfileDir = kProfileDir;
 double gAtMain = 0;
 std::unique_ptr<WebGame> gGame;
 
@@ -138,7 +140,7 @@ void start() {
   g->host = std::make_unique<eng::WebHost>(std::move(window), std::move(renderer));
   g->atRenderer = webSinceNavigation();
   app::Options run = gOptions;
-  run.profile = kProfileDir;
+  run.profile = gProfileDir;
   run.screen = app::layoutSize(g->host->drawableWidth(), g->host->drawableHeight());
   g->session = app::Session::open(run, error);
   if (!g->session) {
@@ -209,6 +211,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return 2;
   }
-  eng::WebProfileFolder::mount(kProfileDir, start);
+  if (!gOptions.profile.empty()) gProfileDir = gOptions.profile;
+  eng::WebProfileFolder::mount(gProfileDir, start);
   return 0;
 }

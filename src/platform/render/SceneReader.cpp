@@ -76,7 +76,12 @@ Mat4 animatorPose(const std::string& state, float since, float t) {
     float lunge = std::sin(k * 3.14159265f);
     return glm::rotate(glm::translate(Mat4(1.f), Vec3(0.f, 0.25f * lunge, 0.6f * lunge)), glm::radians(-18.f * lunge), kVecRight);
   }
-  if (state == "Sleep") return glm::rotate(Mat4(1.f), glm::radians(-80.f), kVecRight);
+  if (state == "Sleep") {
+    // Worn out: it drops to sit on the road, leaning back a little (the legs stretch out by their own pose).
+    float k = std::clamp(since / 0.35f, 0.f, 1.f);
+    k = k * k * (3.f - 2.f * k);
+    return glm::rotate(glm::translate(Mat4(1.f), Vec3(0.f, -0.5f * k, 0.f)), glm::radians(-12.f * k), kVecRight);
+  }
   if (state == "Dance") {
     // Turn round to the camera, then hop from foot to foot with a sway.
     float turn = std::clamp(since / 0.5f, 0.f, 1.f);

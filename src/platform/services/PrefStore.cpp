@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -250,13 +251,23 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
         "prefs: {} cannot be written ({}); the saved progress shows, but progress will not be saved this run{}", path,
         readOnlyWhy, copyNote));
   Verdict v = takeRunLock(path, access);
+  if (v.health == Health::Good && access == Access::ReadWrite && mayMoveAside) setAsideUnreadableLog(path);
   if (v.health == Health::Good && sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK)
     v = {Health::Unusable, db_ ? sqlite3_errmsg(db_) : "out of memory"};
   if (v.health == Health::Good) v = lock();
   if (v.health == Health::Good) v = examine();
   if (v.health == Health::Good) v = prepare(true, access);
   if (v.health == Health::Good && access == Access::ReadWrite && !schemaPending_) v = probe();
-  if (v.health == Health::Good) return true;
+  if (v.health == Health::Good) {
+    // A log set aside whose file holds nothing: all the saved progress was in the log.
+    if (logSetAside_ && !startedAfresh_) {
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM prefs", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        startedAfresh_ = sqlite3_column_int(s, 0) == 0;
+      sqlite3_finalize(s);
+    }
+    return true;
+  }
 
   // A file that reads but cannot be written gives its values to the fresh one that takes its place.
   std::vector<std::tuple<std::string, int, int64_t, std::string>> values;
@@ -292,9 +303,11 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   if (v.health == Health::Damaged && mayMoveAside && access == Access::ReadWrite) {
     std::string aside = moveAside(path);
     if (!aside.empty()) {
+      movedAside_ = aside;
       if (values.empty()) {
         engine_.log().warning(fmt::format("prefs: {} was damaged ({}); moved it to {} and started a fresh store", path,
                                           v.why, aside));
+        startedAfresh_ = true;
         return openFile(path, access, false);
       }
       engine_.log().warning(fmt::format(
@@ -572,13 +585,67 @@ void PrefStore::closeDb() {
   walPages_ = 0;
 }
 
-std::string PrefStore::moveAside(const std::string& path) {
+std::string PrefStore::asideName(const std::string& path) const {
   DateTime t = engine_.clock().nowLocal();
   std::string stem = fmt::format("{}.corrupt-{:04}{:02}{:02}T{:02}{:02}{:02}", path, t.year, t.month, t.day, t.hour,
                                  t.minute, t.second);
   std::string aside = stem;
   std::error_code ec;
-  for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) aside = fmt::format("{}-{}", stem, n);
+  for (int n = 2; (fs::exists(aside, ec) || fs::exists(aside + "-wal", ec)) && n < 1000; ++n) aside = fmt::format("{}-{}", stem, n);
+  return aside;
+}
+
+namespace {
+// The 32-byte header of a write-ahead log: its magic number (the last bit: the checksums' byte order), the
+// format version, a page size, and a checksum of the first 24 bytes.
+bool logHeaderReads(const unsigned char* h) {
+  auto be = [&](int at) { return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 | h[at + 3]; };
+  uint32_t magic = be(0);
+  if ((magic & ~1u) != 0x377f0682u || be(4) != 3007000u) return false;
+  uint32_t page = be(8);
+  if (page < 512 || page > 65536 || (page & (page - 1)) != 0) return false;
+  bool bigEndian = magic & 1u;
+  auto word = [&](int at) {
+    return bigEndian ? be(at) : uint32_t(h[at]) | uint32_t(h[at + 1]) << 8 | uint32_t(h[at + 2]) << 16 | uint32_t(h[at + 3]) << 24;
+  };
+  uint32_t s1 = 0, s2 = 0;
+  for (int i = 0; i < 24; i += 8) {
+    s1 += word(i) + s2;
+    s2 += word(i + 4) + s1;
+  }
+  return s1 == be(24) && s2 == be(28);
+}
+}  // namespace
+
+// SQLite takes a log whose header it cannot read for an empty one, without a word: the changes in it are
+// lost and the next write starts a log over it. Such a log is moved aside first, and said so.
+void PrefStore::setAsideUnreadableLog(const std::string& path) {
+  logSetAside_ = false;
+  std::string wal = path + "-wal";
+  std::error_code ec;
+  if (!fs::is_regular_file(wal, ec) || fs::file_size(wal, ec) < 32) return;  // no frame can follow a short header
+  unsigned char header[32];
+  std::FILE* f = std::fopen(wal.c_str(), "rb");
+  if (!f) return;
+  bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  if (!read || logHeaderReads(header)) return;
+  std::string aside = asideName(path) + "-wal";
+  fs::rename(wal, aside, ec);
+  if (ec) {
+    engine_.log().warning(fmt::format("prefs: the log of {} cannot be read and could not be moved aside: {}", path, ec.message()));
+    return;
+  }
+  fs::remove(path + "-shm", ec);
+  engine_.log().warning(fmt::format("prefs: the log of {} cannot be read (not a log's header); moved it to {}, the changes in it are lost",
+                                    path, aside));
+  movedAside_ = aside;
+  logSetAside_ = true;
+}
+
+std::string PrefStore::moveAside(const std::string& path) {
+  std::string aside = asideName(path);
+  std::error_code ec;
   fs::rename(path, aside, ec);
   if (ec) return {};
   // The old log belongs to the old file: replayed into the fresh one it would bring the damage back.

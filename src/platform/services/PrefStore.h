@@ -58,6 +58,10 @@ class PrefStore : public EngineModule {
   // memory and the runner stops. Empty when the lock was taken or was not needed.
   const std::string& lockFault() const { return lockFault_; }
   bool readOnly() const { return readOnly_; }
+  // What the open had to move aside because it could not be read (the file, or only its log); empty when
+  // nothing was. startedAfresh: saved progress was there and the store begins without it (the player is told).
+  const std::string& movedAside() const { return movedAside_; }
+  bool startedAfresh() const { return startedAfresh_; }
   // Writes kept in memory that are not in the file yet (failed, or in this frame's open transaction).
   size_t unsaved() const { return kept_.size(); }
   // The open connection, shared by the analytics outbox (same file, same transaction rules).
@@ -100,6 +104,8 @@ class PrefStore : public EngineModule {
   void recover();
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
   std::string moveAside(const std::string& path);
+  std::string asideName(const std::string& path) const;
+  void setAsideUnreadableLog(const std::string& path);
   Verdict lock();
   Verdict takeRunLock(const std::string& path, Access access);
   void dropRunLock();
@@ -139,6 +145,9 @@ class PrefStore : public EngineModule {
   bool readOnly_ = false;
   bool keepReadOnlyWrites_ = false;  // found read-only at open: the run's writes stay in memory
   std::string heldFile_;
+  std::string movedAside_;
+  bool startedAfresh_ = false;
+  bool logSetAside_ = false;
   std::string lockFault_;
   bool schemaPending_ = false;  // a fresh file that could not be made for want of space: made at a retry
   bool createdFile_ = false;    // this run made the file (an empty one is removed if it stays empty)

@@ -426,6 +426,71 @@ TEST(PrefStore, CheckpointsAtQuitQuietMomentsAndLargeLogsOnly) {
   EXPECT_EQ(s.getInt("after"), 1);
 }
 
+// The check on a log's header at open must pass every log SQLite writes: a run that ends without its quit
+// step (killed, a page closed) leaves its last changes only in the log, and they must come back.
+TEST(PrefStore, ALiveLogLeftByARunThatNeverQuitIsReadAndKept) {
+  TempDir dir;
+  TempDir copy;
+  std::string file = dir.file("profile/profile.db");
+  {
+    Engine engine(fileConfig(dir));
+    PrefStore& s = engine.prefs();
+    s.setInt("currentLevel", 3);
+    engine.runFrame(0.02);
+    for (int i = 0; i < 20; ++i) {
+      s.setInt("currentLevel", 4 + i);
+      s.setFloat("totalGems", 0.5f * i);
+      engine.runFrame(0.02);
+    }
+    // The files as a killed run leaves them: copied while the store still holds them, before any quit.
+    ASSERT_GT(std::filesystem::file_size(file + "-wal"), 32u);
+    std::filesystem::create_directories(copy.file("profile"));
+    std::filesystem::copy_file(file, copy.file("profile/profile.db"));
+    std::filesystem::copy_file(file + "-wal", copy.file("profile/profile.db-wal"));
+  }
+  Engine engine(fileConfig(copy));
+  PrefStore& s = engine.prefs();
+  EXPECT_EQ(s.getInt("currentLevel"), 23);
+  EXPECT_EQ(s.getFloat("totalGems"), 9.5f);
+  EXPECT_TRUE(s.movedAside().empty());
+  EXPECT_FALSE(s.startedAfresh());
+  for (auto& l : engine.log().lines()) EXPECT_EQ(l.text.find("moved it to"), std::string::npos) << l.text;
+}
+
+// A header that is off by one byte anywhere is no log's: each such log is moved aside (and said), and a file
+// with progress of its own keeps it.
+TEST(PrefStore, ALogWithADamagedHeaderIsMovedAsideAndTheFileKept) {
+  for (int at : {0, 3, 4, 9, 16, 24, 31}) {
+    SCOPED_TRACE(at);
+    TempDir dir;
+    TempDir copy;
+    std::string file = dir.file("profile/profile.db");
+    {
+      Engine engine(fileConfig(dir));
+      PrefStore& s = engine.prefs();
+      s.setInt("currentLevel", 5);
+      engine.runFrame(0.02);
+      s.checkpoint();
+      s.setInt("currentLevel", 6);
+      engine.runFrame(0.02);
+      std::filesystem::create_directories(copy.file("profile"));
+      std::filesystem::copy_file(file, copy.file("profile/profile.db"));
+      std::filesystem::copy_file(file + "-wal", copy.file("profile/profile.db-wal"));
+    }
+    std::string wal = copy.file("profile/profile.db-wal");
+    std::vector<char> header = readBytes(wal);
+    header.resize(32);
+    header[size_t(at)] = char(header[size_t(at)] ^ 0x40);
+    writeBytes(wal, header);
+    Engine engine(fileConfig(copy));
+    PrefStore& s = engine.prefs();
+    EXPECT_EQ(s.getInt("currentLevel"), 5);  // the file's own; the log's 6 is lost with the log
+    EXPECT_NE(s.movedAside().find("profile.db.corrupt-"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(s.movedAside()));
+    EXPECT_FALSE(s.startedAfresh());
+  }
+}
+
 namespace {
 // Writes from inside the frame, and looks at the trace before the store's end-of-frame commit.
 struct FrameWriter : EngineModule {

@@ -33,12 +33,20 @@ void WebHost::present(Engine& engine) {
   window_->present();
 }
 
+// Sound waits for the first gesture: an audio context made before it is not allowed to start (and the
+// browser says so on the console). The game plays on the null device until then.
 void WebHost::openDevices(Engine& engine) {
-  useOpenAlDevice(engine);
+  engine_ = &engine;
   if (auto vibration = openWebHaptics()) engine.haptics().setDevice(std::move(vibration));
 }
 
-void WebHost::setAudioRunning(bool on) { webSetAudioRunning(on ? 1 : 0); }
+void WebHost::setAudioRunning(bool on) {
+  if (on && !audioOpen_ && engine_) {
+    audioOpen_ = true;
+    useOpenAlDevice(*engine_);
+  }
+  webSetAudioRunning(on ? 1 : 0);
+}
 
 double WebHost::now() const { return emscripten_get_now() / 1000.0; }
 

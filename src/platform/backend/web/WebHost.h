@@ -30,6 +30,8 @@ class WebHost : public Host {
  private:
   std::unique_ptr<WebWindow> window_;
   FramePainter painter_;
+  Engine* engine_ = nullptr;  // set by openDevices, for the sound opened at the first gesture
+  bool audioOpen_ = false;
 };
 
 }  // namespace eng

@@ -11,9 +11,10 @@ namespace eng {
 // A device for Haptics::setDevice where the browser can vibrate; null where it cannot (most desktops, iOS).
 std::unique_ptr<HapticDevice> openWebHaptics();
 
-// The profile's folder in the browser's file system, kept in IndexedDB (Emscripten's IDBFS). The folder is
-// read back once before the game starts; every flush copies what changed since to IndexedDB. A flush asked
-// for while one is running runs when it ends, so the last state always arrives.
+// The profile's folder in the browser's file system, kept in IndexedDB (Emscripten's IDBFS) by the page's
+// storage script (web/storage.js). The folder is read back once before the game starts; every flush copies
+// what changed since to IndexedDB. A flush asked for while one is running runs when it ends, so the last
+// state always arrives. A temporary profile (the page's choice for test runs) stays in memory.
 class WebProfileFolder {
  public:
   // Mounts `path` and calls `ready` once its stored files are back (or at once with an empty folder when

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Renders the review set: every screen a player meets, at five screen sizes, into one folder.
-#   scripts/review-set.sh [OUT]        (default review/; RUNNER=path overrides build/ci/runner)
+#   scripts/review-set.sh [OUT]            (default review/; RUNNER=path overrides build/ci/runner)
+#   scripts/review-set.sh --readme [OUT]   the same, then the README's screenshots (docs/screenshots/) are
+#                                          refreshed from it (scripts/readme-shots.sh)
 # Writes OUT/<screen>-<size>.png and, beside each, the labels' and images' boxes (.json) that
 # scripts/review_check.py reads; and frame sequences of the autopilot's run (a gate pass, a stage change) as
 # OUT/<sequence>-<size>-<nn>.png, one a tenth of a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+readme=0
+if [ "${1:-}" = --readme ]; then
+  readme=1
+  shift
+fi
 OUT=${1:-review}
 RUNNER=${RUNNER:-build/ci/runner}
 JOBS=${JOBS:-4}
@@ -92,3 +99,4 @@ export OUT RUNNER
 # shellcheck disable=SC2016
 xargs -P "$JOBS" -L 1 bash -c 'render "$@"' _ <"$jobs_file"
 echo "review-set: $(ls "$OUT"/*.png | wc -l) pictures in $OUT"
+[ "$readme" = 0 ] || bash scripts/readme-shots.sh copy "$OUT"

@@ -80,6 +80,45 @@ bool courseChoice(SelectSubject* subject, Block* set, const BindingCall& call, b
 
 Autopilot::Autopilot(Engine& engine, Mode mode, std::FILE* report) : engine_(engine), mode_(mode), report_(report) {}
 
+std::vector<std::string> costliestChoices(const std::vector<CourseChoice>& met, size_t k) {
+  std::vector<size_t> order(met.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return met[a].cost > met[b].cost; });
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < order.size() && i < k; ++i) keys.push_back(met[order[i]].key);
+  return keys;
+}
+
+// The choice a gate, quiz or block set is, by its object's path: the same choice in every run of the level.
+int Autopilot::choiceOf(const Component* target) {
+  std::string key = target->object().path();
+  auto [it, fresh] = choiceIndex_.try_emplace(key, int(known_.size()));
+  if (fresh) {
+    known_.push_back({wrongAt_.count(key) > 0, false});
+    knownKeys_.push_back(std::move(key));
+  }
+  return it->second;
+}
+
+// A choice counts as met once one of its volumes is in view ahead; what the wrong side costs is read then (a
+// block set's numbers are raised as its level starts).
+void Autopilot::meet(const CallLook& look, const SceneObject& volume, float pz) {
+  if (look.choice < 0 || known_[size_t(look.choice)].met) return;
+  const float z = volume.placement().position().z;
+  if (z <= pz + 0.3f || z >= pz + kLookAhead) return;
+  float cost = 0.f;
+  if (look.gates) {
+    cost = float(look.gates->goodScore) - float(look.gates->BadScore);
+  } else if (look.quiz) {
+    cost = 2.f * QuestionGates::kAnswerScore;
+  } else if (look.block && !look.block->totalNumbers.empty()) {
+    const auto [lo, hi] = std::minmax_element(look.block->totalNumbers.begin(), look.block->totalNumbers.end());
+    cost = float(*hi) - float(*lo);
+  }
+  known_[size_t(look.choice)].met = true;
+  met_.push_back({knownKeys_[size_t(look.choice)], cost});
+}
+
 // What a component is, for the types the autopilot looks at: cast once per component type, since a
 // component's type never changes.
 enum : uint16_t {
@@ -135,6 +174,8 @@ Autopilot::CallLook Autopilot::lookOf(Component* target, const std::string& oper
   if (k & kIsBlock) look.block = static_cast<Block*>(target);
   if (k & kIsObstacle) look.obstacle = static_cast<Obstacles*>(target);
   if (k & kIsBridge) look.bridge = static_cast<Bridge*>(target);
+  if ((look.gates && look.op == Op::GoodGate) || (look.quiz && look.op == Op::Answer) || (look.block && look.op == Op::BlockSet))
+    look.choice = choiceOf(target);
   return look;
 }
 
@@ -380,16 +421,19 @@ void Autopilot::scan(float& targetX) {
       for (size_t n = 0; n < tb->calls.size(); ++n) {
         auto& call = tb->calls[n];
         const CallLook& look = looks[n];
+        meet(look, tb->object(), pz);
+        // A choice to be taken the wrong way in this run is steered for as the losing autopilot would.
+        const bool want = look.choice >= 0 && known_[size_t(look.choice)].wrong ? !win : win;
         if (auto* gates = look.gates; gates && look.op == Op::GoodGate && !gates->isTriger) {
           bool good = call.arg.is_boolean() && call.arg.get<bool>();
-          if (good == win) consider(tb->object());
+          if (good == want) consider(tb->object());
         } else if (auto* quiz = look.quiz; quiz && look.op == Op::Answer && !quiz->isPassfromGate) {
           bool right = call.arg.is_number_integer() && call.arg.get<int>() == quiz->randomCorrectPostion;
-          if (right == win) consider(tb->object());
+          if (right == want) consider(tb->object());
         } else if (auto* gem = look.gem; gem && look.op == Op::Star && win) {
           consider(tb->object());
         }
-        if (courseChoice(look.subject, look.block, call, look.op == Op::Subject, look.op == Op::BlockSet, win))
+        if (courseChoice(look.subject, look.block, call, look.op == Op::Subject, look.op == Op::BlockSet, want))
           consider(tb->object());
       }
       // The hazards.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -38,6 +39,16 @@ struct LevelResult {
   double playSeconds = 0.0;  // game time from the tap that started the run to its end
 };
 
+// A course choice that costs score when taken the wrong way: a score gate (the bad gate), a quiz gate (a
+// wrong window) or a block set (the dearest block). Named by its object's path, the same in every run.
+struct CourseChoice {
+  std::string key;
+  float cost = 0.f;  // the score the wrong side costs against the right one, as the choice came into view
+};
+
+// The keys of the `k` choices that cost the most, the earliest met first where they cost the same.
+std::vector<std::string> costliestChoices(const std::vector<CourseChoice>& met, size_t k);
+
 class Autopilot {
  public:
   // Hazard: steers as to win, but steps off a bridge's deck and runs into a cage, so a level with one of those
@@ -48,6 +59,10 @@ class Autopilot {
   // Feeds this frame's input; call before each engine frame.
   void beforeFrame();
   const std::vector<LevelResult>& results() const { return results_; }
+  // The choices that came into view in this run, in the order they did.
+  const std::vector<CourseChoice>& choicesMet() const { return met_; }
+  // Win and Hazard: take the wrong side at the choices with these keys (set before the first frame).
+  void takeWrongAt(const std::vector<std::string>& keys) { wrongAt_.insert(keys.begin(), keys.end()); }
   // A level has ended and the autopilot has moved on from it (Next or Replay) to the menu of the next run.
   bool backAtMenu() const { return phase_ == Phase::Menu && !results_.empty(); }
 
@@ -79,6 +94,11 @@ class Autopilot {
     Block* block = nullptr;
     Obstacles* obstacle = nullptr;
     Bridge* bridge = nullptr;
+    int choice = -1;  // index in known_ for a gate, quiz or block-set call
+  };
+  struct KnownChoice {
+    bool wrong = false;  // taken the wrong way in this run
+    bool met = false;
   };
   struct Candidate {
     eng::Ref<eng::Component> ref;  // absent once the component is gone
@@ -88,6 +108,8 @@ class Autopilot {
     std::vector<CallLook> calls;
   };
   void refreshCache();
+  int choiceOf(const eng::Component* target);
+  void meet(const CallLook& look, const eng::SceneObject& volume, float pz);
   uint16_t kindsOf(eng::Component* c);
   CallLook lookOf(eng::Component* target, const std::string& operation);
   std::vector<CallLook>& looksOf(Candidate& k);
@@ -129,6 +151,11 @@ class Autopilot {
   std::vector<float> wallIn_, wallOut_;
   std::vector<Deck> decks_;
   std::vector<LevelResult> results_;
+  std::unordered_set<std::string> wrongAt_;
+  std::unordered_map<std::string, int> choiceIndex_;
+  std::vector<KnownChoice> known_;
+  std::vector<std::string> knownKeys_;
+  std::vector<CourseChoice> met_;
 };
 
 }  // namespace app

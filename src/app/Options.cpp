@@ -98,9 +98,7 @@ bool toLong(const char* s, long long& out) {
   out = std::strtoll(s, nullptr, 10);
   return errno == 0;
 }
-}  // namespace
 
-namespace {
 // "W" "x" "H" or "X,Y,W,H": plain numbers between the separators, nothing else.
 bool splitNumbers(const std::string& text, char sep, size_t count, bool fraction, std::vector<double>& out) {
   out.clear();

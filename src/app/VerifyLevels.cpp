@@ -54,6 +54,7 @@ struct Outcome {
   bool played = false;  // a hazard run is played only on a level with a bridge or a cage
   LevelResult result;
   int errors = 0;
+  std::vector<CourseChoice> choices;  // met in the run, in order
 };
 
 // What a level ends in when it is lost to a hazard: a fall off a bridge's deck or a cage's capture.
@@ -86,7 +87,8 @@ Options runOptions(const Options& base, const std::string& profile, const char* 
   return o;
 }
 
-Outcome play(const Options& base, Autopilot::Mode mode, int level, std::string& error) {
+Outcome play(const Options& base, Autopilot::Mode mode, int level, std::string& error,
+             const std::vector<std::string>& wrongAt = {}) {
   Outcome out;
   FreshProfile profile;
   if (profile.dir().empty()) {
@@ -106,6 +108,7 @@ Outcome play(const Options& base, Autopilot::Mode mode, int level, std::string& 
   // Every error line counts, from the scene's first frame to the last one run here.
   int sink = e.log().addSink([&out](eng::LogLevel l, const std::string&) { out.errors += l == eng::LogLevel::Error; });
   Autopilot pilot(e, mode, nullptr);
+  pilot.takeWrongAt(wrongAt);
   const double dt = 1.0 / o.fps;
   // A level is well under three minutes; the bound keeps a stuck run from going on for ever.
   const long long limit = std::llround(180.0 * o.fps);
@@ -113,6 +116,7 @@ Outcome play(const Options& base, Autopilot::Mode mode, int level, std::string& 
     pilot.beforeFrame();
     e.runFrame(dt);
   }
+  out.choices = pilot.choicesMet();
   if (!pilot.results().empty()) {
     out.ended = true;
     out.result = pilot.results().front();
@@ -137,6 +141,21 @@ int levelCount(const Options& base, std::string& error) {
   int n = gm ? static_cast<int>(gm->AllLevels.size()) : 0;
   session->engine().quit();
   return n;
+}
+
+// How many of the costliest wrong choices the winning autopilot can take and still win: counting up from one
+// wrong choice until the first count that loses (or every choice the level has). -1: the level is not won at all.
+int slackOf(const Options& options, int level, const Outcome& win, std::string& error, int& errors) {
+  if (!win.ended || !win.result.complete) return -1;
+  const size_t n = win.choices.size();
+  size_t k = 0;
+  while (k < n) {
+    Outcome o = play(options, Autopilot::Mode::Win, level, error, costliestChoices(win.choices, k + 1));
+    errors += o.errors;
+    if (!o.ended || !o.result.complete) break;
+    ++k;
+  }
+  return int(k);
 }
 
 std::string cell(const Outcome& r) {
@@ -226,24 +245,25 @@ int verifyLevels(const Options& options, std::FILE* out) {
     return 2;
   }
   auto started = std::chrono::steady_clock::now();
-  std::fprintf(out, "%-6s  %-24s  %-24s  %-26s  %-6s  %s\n", "level", "win: result score time", "lose: result score time",
-               "hazard: result score time", "errors", "verdict");
+  std::fprintf(out, "%-6s  %-24s  %-24s  %-26s  %-5s  %-7s  %-6s  %s\n", "level", "win: result score time", "lose: result score time",
+               "hazard: result score time", "slack", "choices", "errors", "verdict");
   int bad = 0;
   for (int level = 0; level < count; ++level) {
     Outcome win = play(options, Autopilot::Mode::Win, level, error);
     Outcome lose = play(options, Autopilot::Mode::Lose, level, error);
     // Where the level has a bridge or a cage, a run that falls or is caught: it must end the level as lost.
     Outcome hazard = play(options, Autopilot::Mode::Hazard, level, error);
-    const int errors = win.errors + lose.errors + hazard.errors;
+    int errors = win.errors + lose.errors + hazard.errors;
+    const int slack = slackOf(options, level, win, error, errors);
     const bool ok = win.ended && win.result.complete && lose.ended && !lose.result.complete &&
                     (!hazard.played || (hazard.ended && !hazard.result.complete)) && errors == 0;
     bad += !ok;
-    std::fprintf(out, "%-6d  %-24s  %-24s  %-26s  %-6d  %s\n", level + 1, cell(win).c_str(), cell(lose).c_str(),
-                 cell(hazard).c_str(), errors, ok ? "ok" : "FAIL");
+    std::fprintf(out, "%-6d  %-24s  %-24s  %-26s  %-5s  %-7zu  %-6d  %s\n", level + 1, cell(win).c_str(), cell(lose).c_str(),
+                 cell(hazard).c_str(), slack < 0 ? "-" : std::to_string(slack).c_str(), win.choices.size(), errors, ok ? "ok" : "FAIL");
     std::fflush(out);
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::fprintf(out, "%d of %d levels as expected (won to win, lost to lose and to a fall or capture, no error line) in %.1f s\n",
+  std::fprintf(out, "%d of %d levels as expected (won to win, lost to lose and to a fall or capture, no error line; slack: wrong choices a win survives) in %.1f s\n",
                count - bad, count, secs);
   return bad ? 1 : 0;
 }

@@ -11,6 +11,8 @@ namespace app {
 // Plays each level of the scene twice on a fresh profile and a fixed seed: once with the autopilot in mode `win`,
 // once in mode `lose`. Prints a table to `out`; returns 0 only when every level is won in the first run and lost
 // in the second, 1 otherwise, 2 when the scene cannot be played at all.
+// Each won level also gets its slack: the largest count k for which the winning autopilot, taking the wrong side at
+// the k choices that cost the most score (earliest first on ties), still wins; counted up from 1 until a loss.
 // Before any level is played, every level file in the assets' levels/ folder must be one the scene plays: the
 // scene file includes it and GameManager's AllLevels names the object it makes. A file left out is reported
 // and the check fails (1) without playing.

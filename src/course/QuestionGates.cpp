@@ -105,7 +105,7 @@ void QuestionGates::CheckAnswer(int32_t number) {
     gm.QuestionGreenMark->setActive(true);
     gm.VibrationMobile(HapticTypes::LightImpact);
     BreakWindow(at(mtrAfterBreak, 0).get());
-    PlayerController::Instance->PickItems(5.f);
+    PlayerController::Instance->PickItems(kAnswerScore);
     isCorrectAnswer = true;
     ShowEmoji(gm.emojiHappy.req("emojiHappy"));
   } else {
@@ -113,7 +113,7 @@ void QuestionGates::CheckAnswer(int32_t number) {
     gm.VibrationMobile(HapticTypes::LightImpact);
     gm.QuestionRedMark->setActive(true);
     BreakWindow(at(mtrAfterBreak, 1).get());
-    PlayerController::Instance->PickItems(-5.f);
+    PlayerController::Instance->PickItems(-kAnswerScore);
     isCorrectAnswer = false;
     ShowEmoji(gm.EmojiAngry.req("EmojiAngry"));
   }

@@ -17,6 +17,8 @@ class MeshRenderer;
 
 class QuestionGates : public eng::Component {
  public:
+  static constexpr float kAnswerScore = 5.f;  // a right window gains it, a wrong one loses it
+
   std::string stringQuestion;
   bool IsQuestionImg = false;
   eng::Ref<eng::SceneObject> IshowQuestionImg;

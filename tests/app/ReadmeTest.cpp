@@ -129,3 +129,31 @@ TEST(Readme, EveryExampleCommandCanBeTypedAsItStands) {
   EXPECT_GE(runnerLines, 10);
   EXPECT_GE(scriptLines, 10);
 }
+
+// Each screenshot the README shows is one that scripts/readme-shots.sh keeps up with the review set.
+TEST(Readme, EveryScreenshotItShowsIsRefreshedFromTheReviewSet) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string readme = slurp(root / "README.md");
+  const std::string shots = slurp(root / "scripts/readme-shots.sh");
+  const std::regex shown(R"(\]\((docs/screenshots/[a-z0-9_-]+\.png)\))");
+  int n = 0;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), shown), end; it != end; ++it, ++n) {
+    EXPECT_NE(shots.find("\"" + std::string((*it)[1]) + " "), std::string::npos) << (*it)[1] << " is not refreshed";
+    EXPECT_TRUE(fs::is_regular_file(root / std::string((*it)[1]))) << (*it)[1];
+  }
+  EXPECT_EQ(n, 3);
+}
+
+// The authors' guide lists every element file a hand-written level can place.
+TEST(Readme, TheContentGuideNamesEveryElementFile) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string guide = slurp(root / "docs/content.md");
+  int n = 0;
+  for (auto& f : fs::directory_iterator(root / "assets/templates/elements")) {
+    if (f.path().extension() != ".json") continue;
+    ++n;
+    EXPECT_NE(guide.find("`" + f.path().stem().string() + "`"), std::string::npos)
+        << f.path().filename() << " is not in docs/content.md's table of element files";
+  }
+  EXPECT_GE(n, 20);
+}

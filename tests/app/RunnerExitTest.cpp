@@ -108,6 +108,10 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
   std::string out;
   EXPECT_EQ(runner("--profile ''", out), 2) << out;
   EXPECT_NE(out.find("--profile needs a folder"), std::string::npos) << out;
+  // A file of level-end hashes that cannot be written fails the run like a trace.
+  out.clear();
+  EXPECT_EQ(runner("--headless --autopilot win --physics-hash /dev/full --profile '" + (dir / "profile").string() + "'", out), 2) << out;
+  EXPECT_NE(out.find("runner: cannot write the physics hashes to /dev/full: No space left on device"), std::string::npos) << out;
   // The edges of the ranges are values like any other.
   out.clear();
   EXPECT_EQ(runner("--pref currentLevel=2147483646 --pref chestPercentage=134 --pref totalGems=16777216" + common, out), 0) << out;

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/Autopilot.h"
 #include "app/VerifyLevels.h"
 
 namespace fs = std::filesystem;
@@ -101,4 +103,49 @@ TEST(VerifyLevels, ANewLevelFileFailsTheCheckUntilTheGeneratorListsIt) {
   std::string gen;
   ASSERT_EQ(run("python3 '" + generator.string() + "' --assets '" + assets.string() + "'", gen), 0) << gen;
   EXPECT_EQ(app::unlistedLevelFiles(assets.string(), "scenes/game.json"), std::vector<std::string>{});
+}
+
+// The slack's wrong choices: the dearest first, the earliest met first where two cost the same.
+TEST(VerifyLevels, SlackTakesTheCostliestChoicesEarliestFirstOnTies) {
+  const std::vector<app::CourseChoice> met = {{"Gates1", 30.f}, {"Quiz1", 10.f}, {"Blocks", 45.f}, {"Gates2", 45.f}, {"Quiz2", 10.f}};
+  struct Case {
+    size_t k;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {1, {"Blocks"}},
+      {2, {"Blocks", "Gates2"}},
+      {3, {"Blocks", "Gates2", "Gates1"}},
+      {4, {"Blocks", "Gates2", "Gates1", "Quiz1"}},
+      {9, {"Blocks", "Gates2", "Gates1", "Quiz1", "Quiz2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::costliestChoices(met, c.k), c.keys) << c.k;
+}
+
+// Every level line of the check carries its slack and the number of choices the win met, and a level's slack never
+// exceeds its choices.
+TEST(VerifyLevels, ReportsEachLevelsSlack) {
+  std::string out;
+  ASSERT_EQ(run("'" + std::string(RUNNER_PATH) + "' --verify-levels", out), 0) << out;
+  std::istringstream lines(out);
+  std::string line;
+  int levels = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream cols(line);
+    int level = 0;
+    if (!(cols >> level)) continue;
+    std::vector<std::string> words;
+    for (std::string w; cols >> w;) words.push_back(w);
+    if (words.empty() || (words.back() != "ok" && words.back() != "FAIL")) continue;  // the summary line
+    // won SCORE TIME s, lost SCORE TIME s, [lost SCORE TIME s | -], slack, choices, errors, verdict
+    ASSERT_GE(words.size(), 4u) << line;
+    const int slack = std::stoi(words[words.size() - 4]);
+    const int choices = std::stoi(words[words.size() - 3]);
+    EXPECT_GE(slack, 0) << line;
+    EXPECT_LE(slack, choices) << line;
+    EXPECT_GT(choices, 0) << line;
+    ++levels;
+  }
+  EXPECT_GE(levels, 8) << out;
 }

@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
   icons.push_back({"square", box({32, 32}, {23, 23}, 2.f)});
   icons.push_back({"circle", circle({32, 32}, 25.f)});
   // The shop's upgrades: a lightning bolt for power, a clock for the reward that grows while away.
+  // The end screen's rating.
+  icons.push_back({"star", star({32, 34}, 28.f, 12.f)});
   icons.push_back({"bolt", polygon({{38, 4}, {14, 36}, {30, 36}, {24, 60}, {50, 26}, {34, 26}})});
   icons.push_back({"clock", unite({cut(circle({32, 32}, 26.f), circle({32, 32}, 20.f)), segment({32, 32}, {32, 17}, 3.2f),
                                    segment({32, 32}, {43, 38}, 3.2f), circle({32, 32}, 4.f)})});

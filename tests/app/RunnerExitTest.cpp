@@ -90,6 +90,8 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
       {"--seconds ' 1'", 2, "--seconds needs a number"},
       {"--screen ' 90x160'", 2, "--screen needs WxH"},
       {"--safe-area 0,0x10,90,160", 2, "--safe-area needs X,Y,W,H"},
+      {"--safe-area 0,0,99999,99999", 2, "runner: --safe-area \"0,0,99999,99999\" reaches past the 720 x 1560 screen"},
+      {"--screen 960x540 --safe-area 66,0,900,540", 2, "reaches past the 960 x 540 screen"},
       {"--pref currentLevel=2147483647", 2, "--pref currentLevel needs a whole number from 0 to 2147483646, not \"2147483647\""},
       {"--pref currentLevel=-1", 2, "--pref currentLevel needs a whole number from 0 to 2147483646"},
       {"--pref chestPercentage=135", 2, "--pref chestPercentage needs a whole number from 0 to 134, not \"135\""},

@@ -25,6 +25,7 @@
 #include "ui/NextLevelButton.h"
 #include "ui/OfflineReward.h"
 #include "ui/RunScoreLabel.h"
+#include "ui/EndScreenCheer.h"
 #include "ui/ScoreMeter.h"
 #include "ui/ShopMenu.h"
 #include "ui/UiManager.h"
@@ -55,6 +56,8 @@ void registerTypes() {
   r.add<OfflineReward>("OfflineReward");
   r.add<RunScoreLabel>("RunScoreLabel");
   r.add<ScoreMeter>("ScoreMeter");
+  r.add<CountUp>("CountUp");
+  r.add<RunStars>("RunStars");
   r.add<GemBalance>("GemBalance");
   r.add<OnOffLabel>("OnOffLabel");
   r.add<GameEvents>("GameEvents");

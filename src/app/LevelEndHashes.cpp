@@ -17,6 +17,7 @@ LevelEndHashes::~LevelEndHashes() {
 }
 
 bool LevelEndHashes::open(eng::Engine& engine, const std::string& path, std::string& error) {
+  path_ = path;
   if (path == "-") {
     file_ = stdout;
   } else {
@@ -46,11 +47,20 @@ void LevelEndHashes::frameDone() {
   const eng::PhysicsWorld::Fingerprint f = e.physics().fingerprint();
   char trace[24] = "-";
   if (e.trace().on()) std::snprintf(trace, sizeof trace, "%016" PRIx64, e.trace().hash());
+  bool ok = true;
   for (const End& end : pending_)
-    std::fprintf(file_, "end %d level %s %s frame %" PRId64 " bodies %zu physics %016" PRIx64 " trace %s\n", ++ends_,
-                 end.level.c_str(), end.complete ? "complete" : "failed", e.time().frame, f.bodies, f.hash, trace);
-  std::fflush(file_);
+    ok &= std::fprintf(file_, "end %d level %s %s frame %" PRId64 " bodies %zu physics %016" PRIx64 " trace %s\n", ++ends_,
+                       end.level.c_str(), end.complete ? "complete" : "failed", e.time().frame, f.bodies, f.hash, trace) >= 0;
+  ok &= std::fflush(file_) == 0;
+  if (!ok && !writeErrno_) writeErrno_ = errno ? errno : EIO;
   pending_.clear();
+}
+
+bool LevelEndHashes::written(std::string& error) const {
+  if (!writeErrno_) return true;
+  error = "cannot write the physics hashes to " + (path_ == "-" ? std::string("standard output") : path_) + ": " +
+          std::strerror(writeErrno_);
+  return false;
 }
 
 }  // namespace app

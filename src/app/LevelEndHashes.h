@@ -28,6 +28,9 @@ class LevelEndHashes {
   void detach();
   // After each frame: writes the lines of the levels that ended in it.
   void frameDone();
+  // False with a message when any line could not be written (a full disk, /dev/full): a file of hashes with
+  // lines missing must not pass for a whole one.
+  bool written(std::string& error) const;
 
  private:
   struct End {
@@ -39,6 +42,8 @@ class LevelEndHashes {
   bool ownFile_ = false;
   std::vector<End> pending_;
   int ends_ = 0;
+  std::string path_;
+  int writeErrno_ = 0;  // the first failed write's error
 };
 
 }  // namespace app

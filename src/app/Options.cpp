@@ -98,9 +98,7 @@ bool toLong(const char* s, long long& out) {
   out = std::strtoll(s, nullptr, 10);
   return errno == 0;
 }
-}  // namespace
 
-namespace {
 // "W" "x" "H" or "X,Y,W,H": plain numbers between the separators, nothing else.
 bool splitNumbers(const std::string& text, char sep, size_t count, bool fraction, std::vector<double>& out) {
   out.clear();
@@ -256,6 +254,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   // Options that only mean something with another: alone they would be ignored without a word.
   if (!o.uiReport.empty() && o.screenshot.empty()) return error = "--ui-report needs --screenshot", false;
+  // The safe area lies on the screen it is given for (--screen, else the reference phone's): one reaching
+  // past its edges would lay the game out where nothing is shown.
+  if (o.safeArea && (o.headless || !o.screenshot.empty())) {
+    std::vector<double> r;
+    const int w = o.screen ? o.screen->first : 720, h = o.screen ? o.screen->second : 1560;
+    if (splitNumbers(*o.safeArea, ',', 4, true, r) && (r[0] + r[2] > w + 1e-3 || r[1] + r[3] > h + 1e-3))
+      return error = "--safe-area " + shownInput(*o.safeArea) + " reaches past the " + std::to_string(w) + " x " +
+                     std::to_string(h) + " screen",
+             false;
+  }
   if (!o.script.empty() && !o.autopilot.empty())
     return error = "--script and --autopilot both steer the run (the autopilot would leave the script unread): give one", false;
   // --levels counts the autopilot's levels: the headless demo's too, which nothing else bounds.

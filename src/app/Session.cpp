@@ -384,6 +384,7 @@ int Session::finish(int status) {
     recorder_.reset();
   }
   if (error.empty() && !engine_->trace().flush(&traceError)) error = traceError;
+  if (error.empty()) levelEnds_.written(error);
   if (error.empty()) return status;
   std::fprintf(stderr, "runner: %s\n", error.c_str());
   return 2;

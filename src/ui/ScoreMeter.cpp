@@ -54,10 +54,10 @@ void ScoreMeter::onFrame(float) {
     }
   }
   lastTarget_ = now;
-  // The number follows the growing bar while it moves; at rest it is the score the bar was given.
+  // The number follows the growing bar; at rest it is the score the bar was given.
   const int32_t shown = percent(*a);
   if (UiText* c = count.get(); c && shown != lastShown_) {
-    if (lastShown_ >= 0) c->setText(std::to_string(shown) + " %");
+    c->setText(std::to_string(shown) + " %");
     lastShown_ = shown;
   }
   if (UiText* s = stageName.get()) {

@@ -18,7 +18,7 @@ class ScoreMeter : public eng::Component {
  public:
   eng::Ref<eng::FillImage> target;     // the bar set at once to the score (the red fill)
   eng::Ref<eng::FillImage> animated;   // the bar that grows to it (the green fill)
-  eng::Ref<eng::UiText> count;         // the number, counting with the animated bar
+  eng::Ref<eng::UiText> count;         // the number the player reads, counting with the animated bar
   eng::Ref<eng::UiText> stageName;     // optional: the character's stage
   eng::Ref<eng::SceneTweenSet> pulse;  // optional: restarted on every change
   eng::Ref<eng::SceneObject> pops;     // optional: a pool of labels for the amounts that fly in

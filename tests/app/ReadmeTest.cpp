@@ -143,3 +143,17 @@ TEST(Readme, EveryScreenshotItShowsIsRefreshedFromTheReviewSet) {
   }
   EXPECT_EQ(n, 3);
 }
+
+// The authors' guide lists every element file a hand-written level can place.
+TEST(Readme, TheContentGuideNamesEveryElementFile) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string guide = slurp(root / "docs/content.md");
+  int n = 0;
+  for (auto& f : fs::directory_iterator(root / "assets/templates/elements")) {
+    if (f.path().extension() != ".json") continue;
+    ++n;
+    EXPECT_NE(guide.find("`" + f.path().stem().string() + "`"), std::string::npos)
+        << f.path().filename() << " is not in docs/content.md's table of element files";
+  }
+  EXPECT_GE(n, 20);
+}

@@ -90,6 +90,8 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
       {"--seconds ' 1'", 2, "--seconds needs a number"},
       {"--screen ' 90x160'", 2, "--screen needs WxH"},
       {"--safe-area 0,0x10,90,160", 2, "--safe-area needs X,Y,W,H"},
+      {"--safe-area 0,0,99999,99999", 2, "runner: --safe-area \"0,0,99999,99999\" reaches past the 720 x 1560 screen"},
+      {"--screen 960x540 --safe-area 66,0,900,540", 2, "reaches past the 960 x 540 screen"},
       {"--pref currentLevel=2147483647", 2, "--pref currentLevel needs a whole number from 0 to 2147483646, not \"2147483647\""},
       {"--pref currentLevel=-1", 2, "--pref currentLevel needs a whole number from 0 to 2147483646"},
       {"--pref chestPercentage=135", 2, "--pref chestPercentage needs a whole number from 0 to 134, not \"135\""},
@@ -108,6 +110,10 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
   std::string out;
   EXPECT_EQ(runner("--profile ''", out), 2) << out;
   EXPECT_NE(out.find("--profile needs a folder"), std::string::npos) << out;
+  // A file of level-end hashes that cannot be written fails the run like a trace.
+  out.clear();
+  EXPECT_EQ(runner("--headless --autopilot win --physics-hash /dev/full --profile '" + (dir / "profile").string() + "'", out), 2) << out;
+  EXPECT_NE(out.find("runner: cannot write the physics hashes to /dev/full: No space left on device"), std::string::npos) << out;
   // The edges of the ranges are values like any other.
   out.clear();
   EXPECT_EQ(runner("--pref currentLevel=2147483646 --pref chestPercentage=134 --pref totalGems=16777216" + common, out), 0) << out;

@@ -59,7 +59,7 @@ TEST_F(CourseTest, RunningThroughTheGoodThenTheBadGateVolumeScoresTheGoodGateOnl
   putPlayerAt(at("Levels/Level1/Gates1/Bad").placement().position());
   EXPECT_EQ(pc().PlayerScore, 30.f);
   EXPECT_EQ(sounds("DoorPass"), 1u);
-  EXPECT_EQ(comp<UiText>("Canvas/HUD/Meter/Score").text(), "30 %");
+  EXPECT_EQ(comp<UiText>("Canvas/HUD/Meter/ScoreValue").text(), "30 %");
 }
 
 TEST_F(CourseTest, APickupTakenByThePlayerActsOnceThenFadesAndGrows) {

@@ -16,7 +16,7 @@ struct PlayerControllerTest : GameFixture {
   PlayerController& pc() { return comp<PlayerController>("PlayerRoot/Player"); }
   FillImage& red() { return comp<FillImage>("Canvas/HUD/Meter/Red"); }
   FillImage& green() { return comp<FillImage>("Canvas/HUD/Meter/Green"); }
-  std::string scoreText() { return comp<UiText>("Canvas/HUD/Meter/Score").text(); }
+  std::string scoreText() { return comp<UiText>("Canvas/HUD/Meter/ScoreValue").text(); }
 };
 
 TEST_F(PlayerControllerTest, ScoreIsClampedAndTheBarShowsItsWholePart) {

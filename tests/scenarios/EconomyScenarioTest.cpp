@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ScenarioHarness.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/PrefStore.h"
 
 TEST(EconomyScenario, APurchaseInTheShopTakesThePriceAndRaisesTheLevel) {
   scenario::Harness h;
@@ -43,6 +45,31 @@ TEST(EconomyScenario, PrefValuesAreTypedByTheirKey) {
     EXPECT_EQ(failed.exitCode, 2) << r.pref;
     EXPECT_NE(failed.autopilotReport.find(r.says), std::string::npos) << failed.autopilotReport;
   }
+}
+
+// Values no run of the game stores but a damaged or edited profile can hold: the game reads them at the
+// nearest end of their range, with one warning each, and the level after the last is still a number.
+TEST(EconomyScenario, StoredCountersOutsideTheirRangesPlayAtTheNearestEnd) {
+  scenario::Harness h;
+  {
+    eng::EngineConfig cfg;
+    cfg.profileDir = h.profile().string();
+    eng::Engine engine(cfg);
+    engine.prefs().setInt("currentLevel", 2147483647);
+    engine.prefs().setInt("chestPercentage", -40);
+    engine.prefs().setFloat("totalGems", 1e30f);
+  }
+  auto run = h.run("", 1, "win", 1);
+  ASSERT_EQ(run.exitCode, 0) << run.autopilotReport;
+  EXPECT_NE(run.autopilotReport.find("level 2147483647: complete"), std::string::npos) << run.autopilotReport;
+  for (const char* key : {"currentLevel", "chestPercentage", "totalGems"}) {
+    size_t warned = 0;
+    for (auto& e : run.of("log"))
+      warned += e["text"].get<std::string>().find(std::string("profile: the stored ") + key + " ") == 0;
+    EXPECT_EQ(warned, 1u) << key;
+  }
+  EXPECT_EQ(run.lastPref("chestPercentage"), 35);   // from 0
+  EXPECT_EQ(run.lastPref("totalGems"), 16777216.0);  // the reward stays at the top
 }
 
 TEST(EconomyScenario, AWelcomeBackRewardIsPaidThroughItsFlightAndThenTheMenuOpens) {

@@ -28,7 +28,7 @@ struct ScreensTest : GameFixture {
 
 TEST_F(ScreensTest, StageBarSetsRedAndTextAtOnceAndCountsGreenLinearlyOverFourTenths) {
   frames(30);  // the start-up bar (10) has settled
-  EXPECT_EQ(text("Canvas/HUD/Meter/Score"), "10 %");
+  EXPECT_EQ(text("Canvas/HUD/Meter/ScoreValue"), "10 %");
   EXPECT_FLOAT_EQ(green().fill(), 0.10f);
   struct Row {
     int score;
@@ -42,7 +42,7 @@ TEST_F(ScreensTest, StageBarSetsRedAndTextAtOnceAndCountsGreenLinearlyOverFourTe
   };
   for (auto& r : rows) {
     ui().SetStagesBar(r.score);
-    EXPECT_EQ(text("Canvas/HUD/Meter/Score"), r.label);
+    EXPECT_EQ(text("Canvas/HUD/Meter/ScoreValue"), r.label);
     EXPECT_FLOAT_EQ(red().fill(), r.redFill) << r.score;
     frames(12);  // 0.2 s of a 0.4 s linear count
     EXPECT_NEAR(green().fill(), r.greenHalf, 0.0101f) << r.score;

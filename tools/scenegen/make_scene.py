@@ -460,7 +460,7 @@ def ui():
                           "vibration": "Canvas/Menu/Settings/Vibration"},
                     gamePlay={"panel": "Canvas/HUD", "gemsParent": "Canvas/HUD/GemsPool", "gemsTargetPosition": "Canvas/HUD/GemsIcon",
                               "textCurrentLevel": "Canvas/HUD/LevelText", "textGems": "Canvas/HUD/GemsText",
-                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Meter/Score",
+                              "sldrLevel": "Canvas/HUD/Progress", "HealthBarCounter": "Canvas/HUD/Meter/ScoreValue",
                               "imgStagesRed": "Canvas/HUD/Meter/Red", "imgStagesGreen": "Canvas/HUD/Meter/Green"},
                     levelComplete={"panel": "Canvas/LevelComplete", "bottomNextLevel": "Canvas/LevelComplete/Buttons/Next",
                                    "bottomOpenChest": "Canvas/LevelComplete/Buttons/OpenChest",
@@ -497,6 +497,8 @@ def score_meter():
                 obj("Green", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color=GOOD, method="Horizontal", fill=0.1)),
                 *ticks,
                 obj("WinLine", box(WIN_SCORE / 100, 0.5, 8, 52), comp("UiImage", color=REWARD, sprite="rounded")),
+                # The score as the stage bar writes it (at once), and as the player sees it: counting with the bar.
+                text("ScoreValue", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True, active=False),
                 text("Score", box(0.5, 0.5, 200, 52), "10 %", TYPE["body"], bold=True),
             ]),
         text("StageLabel", centred(-150, 0.846, 300, 44), "Student", TYPE["caption"], align="Left"),
@@ -583,7 +585,7 @@ def toggle_box():
 
 def card_panel(name="Card", layout=None):
     """The rounded ink card an end screen's content sits on."""
-    return obj(name, layout or box(0.5, 0.53, 660, 1040), comp("UiImage", color="#2a3162f2", sprite="rounded"))
+    return obj(name, layout or box(0.5, 0.53, 660, 1040), comp("UiImage", color="#2a3162ff", sprite="rounded"))
 
 
 def chest_icon(name, layout):
@@ -641,9 +643,12 @@ def complete_screen():
     return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
         card_panel(),
         text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
-        text("ScoreLine", box(0.5, 0.745, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", centred(-72, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
-        text("Reward", centred(58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText"),
+        run_stars(c + "/Stars"),
+        text("ScoreLine", box(0.5, 0.695, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", centred(-72, 0.625, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+        # The reward the screen writes, and what the player sees of it: the same number counting up.
+        text("Reward", centred(58, 0.625, 200, 80), "100", TYPE["heading"], kind="RichText", active=False),
+        text("RewardCount", centred(58, 0.625, 200, 80), "", TYPE["heading"], comps=[comp("CountUp", source=c + "/Reward")]),
         *chest_meter("LevelComplete", 0.5)[:2],
         obj("Chest", centred(14, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
             obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
@@ -663,6 +668,18 @@ def complete_screen():
                 obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
+
+
+def run_stars(path):
+    """The run's stars on the level-complete card: lit for the score reached, popping in one after another."""
+    def star(i):
+        return obj("Star%d" % i, centred((i - 1) * 100, 0.5, 84 if i != 1 else 96, 84 if i != 1 else 96),
+                   comp("UiImage", color="#ffffff2e", sprite="star"),
+                   comp("SceneTweenSet", tweens=[{"id": "pop", "kind": "scale", "to": [1.35, 1.35, 1], "duration": 0.16, "delay": 0.35 + 0.2 * i,
+                                                  "loops": 2, "loopType": "yoyo", "autoPlay": False}]))
+    return obj("Stars", box(0.5, 0.757, 320, 100), comp("RunStars", stars=["%s/Star%d" % (path, i) for i in range(3)]),
+               comp("ActivationBinding", calls=[call("%s/Star%d" % (path, i), "SceneTweenSet", "RestartAll") for i in range(3)]),
+               children=[star(i) for i in range(3)])
 
 
 def failed_screen():

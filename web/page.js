@@ -6,7 +6,7 @@
   var statusEl = document.getElementById('status');
 
   // Options for tests and measurements: ?trace (the run's trace on the console), ?seed=N,
-  // ?autopilot=win|lose, ?clock=ISO, ?replay=FILE. Anything else in the address is ignored.
+  // ?autopilot=win|lose, ?clock=ISO, ?replay=FILE, ?record. Anything else in the address is ignored.
   var args = [];
   var testRun = false;
   if (query.has('trace')) {
@@ -27,6 +27,12 @@
   if (replaying) {
     args.push('--replay', replay);
     if (query.has('ends')) args.push('--physics-hash', '-');
+    testRun = true;
+  }
+
+  // ?record keeps the run as a replay in memory, which web_replay_text gives a test.
+  if (query.has('record') && !replaying) {
+    args.push('--record', '/tmp/run.replay');
     testRun = true;
   }
 

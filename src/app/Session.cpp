@@ -199,10 +199,14 @@ void Session::traceLog() {
 }
 
 void Session::openHostDevices(eng::Host& host) {
+  outsideTheRun([&] { host.openDevices(*engine_); });
+}
+
+void Session::outsideTheRun(const std::function<void()>& hostWork) {
   // What a host has (a sound card, a rumble pad) is not part of the run: its lines stay out of the trace,
   // so a run traces the same on every host.
   engine_->log().removeSink(logSink_);
-  host.openDevices(*engine_);
+  hostWork();
   traceLog();
 }
 

@@ -1,6 +1,7 @@
 // One run of the game: the engine set up from the command line, the scene loaded, the trace open.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ class Session {
   eng::Engine& engine() { return *engine_; }
   // Puts the host's sound and rumble into the engine.
   void openHostDevices(eng::Host& host);
+  // Runs host work that may log (a sound device opened at the player's first gesture) with its lines kept
+  // out of the trace.
+  void outsideTheRun(const std::function<void()>& hostWork);
   const Options& options() const { return options_; }
 
   // Runs frames headless until the bound, the script's end or a quit. Returns the exit status.

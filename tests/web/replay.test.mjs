@@ -2,12 +2,14 @@
 // browser's C library): each replay of the corpus gives, in Chromium, the recorded trace and the recorded
 // physics state at every level end, bit for bit.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { createHandler } from '../../scripts/web-serve.mjs';
-import { launch, open as openPage, phone, root, startServer } from './helpers.mjs';
+import { drag, launch, open as openPage, phone, root, startServer, tapObject } from './helpers.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const corpus = path.resolve(here, '..', 'replays');
@@ -64,6 +66,54 @@ test('a replay the page cannot fetch is named on the console, and nothing plays'
     const { page, log } = await openPage(context, server.base, '?replay=replays/no-such.replay');
     await log.waitFor(/^web: cannot fetch the replay replays\/no-such\.replay: Error: HTTP 404$/, 30000);
     assert.ok(!log.has(/^\{"frame"/), 'no trace of a run');
+    await page.close();
+  } finally {
+    await context.close();
+  }
+});
+
+// The other way: a run played by touch in the page as a phone, recorded there, replays headless on the
+// desktop build to the trace the page wrote, frame for frame. Needs the desktop runner (scripts/test.sh
+// builds it; RUNNER=... names another).
+const runner = process.env.RUNNER || path.resolve(here, '..', '..', 'build', 'ci', 'runner');
+test('a run recorded in the page by touch replays headless on the desktop to the same trace', { skip: !fs.existsSync(runner) && 'no desktop runner' }, async () => {
+  const context = await browser.newContext({ ...phone });
+  try {
+    const { page, log } = await openPage(context, server.base, '?record&trace&seed=5');
+    await log.waitFor(/^web: first frame/, 30000);
+    let mark = log.lines.length;
+    await tapObject(page, 'Canvas/Menu/TapToPlay');
+    await log.waitFor(/"object":"Canvas\/Menu\/TapToPlay"/, 10000, mark);
+    const { width: w, height: h } = phone.viewport;
+    const sweep = [];
+    for (let i = 0; i <= 10; ++i) sweep.push([w * (0.5 - 0.03 * i), h * 0.7]);
+    for (let i = 0; i <= 20; ++i) sweep.push([w * (0.2 + 0.03 * i), h * 0.7]);
+    await drag(page, sweep);
+    mark = log.lines.length;
+    await log.waitFor(/"event":"sound","name":"DoorPass"/, 30000);
+    const text = await page.evaluate(() => Module.ccall('web_replay_text', 'string', [], []));
+    // The console lines of the frames recorded so far arrive a little after them.
+    await page.waitForTimeout(1500);
+    assert.match(text, /^runner-replay 1\n/);
+    const frames = Number(text.match(/^end (\d+)$/m)[1]);
+    assert.ok(frames > 60, `${frames} frames recorded`);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runner-page-replay-'));
+    try {
+      fs.writeFileSync(path.join(dir, 'page.replay'), text);
+      const out = execFileSync(runner, ['--headless', '--replay', path.join(dir, 'page.replay'), '--trace', path.join(dir, 'desktop.jsonl')],
+        { encoding: 'utf8', env: { ...process.env, HOME: dir, XDG_DATA_HOME: dir } });
+      const desktop = fs.readFileSync(path.join(dir, 'desktop.jsonl'), 'utf8').trim().split('\n');
+      // The page went on after the recording was taken: compare what both have, up to its last frame.
+      const upTo = (l) => Number(JSON.parse(l).frame) <= frames;
+      const inPage = log.lines.filter((l) => l.startsWith('{"frame"') && upTo(l));
+      const played = desktop.filter((l) => upTo(l) && !l.includes('"event":"quit"'));
+      // The desktop's run ends with its quit step at the last frame; the page's has not quit.
+      const lastFrame = (l) => Number(JSON.parse(l).frame) === frames;
+      assert.deepEqual(played.filter((l) => !lastFrame(l)), inPage.filter((l) => !lastFrame(l)), out);
+      assert.ok(inPage.some((l) => l.includes('"name":"DoorPass"')));
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
     await page.close();
   } finally {
     await context.close();

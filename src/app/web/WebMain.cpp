@@ -14,6 +14,7 @@
 #include "app/HostFrame.h"
 #include "app/LayoutSpace.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "app/web/WebReplay.h"
 #include "core/Profile.h"
@@ -185,7 +186,16 @@ EMSCRIPTEN_KEEPALIVE void web_pagehide() {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_audio(int on) {
-  if (gGame) gGame->host->setAudioRunning(on != 0);
+  if (gGame) gGame->session->outsideTheRun([on] { gGame->host->setAudioRunning(on != 0); });
+}
+
+// The run so far as a replay file's text (?record runs only; empty otherwise), for a test to play back
+// elsewhere. The text stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_replay_text() {
+  static std::string text;
+  text.clear();
+  if (gGame && gGame->session && gGame->session->recorder()) text = app::formatReplay(gGame->session->recorder()->replay());
+  return text.c_str();
 }
 
 // Where a UI object is on the page (its centre and size in CSS pixels, in Module.located), so a test can

@@ -157,3 +157,15 @@ TEST(Readme, TheContentGuideNamesEveryElementFile) {
   }
   EXPECT_GE(n, 20);
 }
+
+// Every option the runner's --help names is in the README.
+TEST(Readme, NamesEveryOptionOfTheRunnersHelp) {
+  fs::path root = fs::path(GAME_ASSET_DIR).parent_path();
+  const std::string readme = slurp(root / "README.md");
+  const std::string help = app::usageText();
+  const std::regex option(R"(--[a-z][a-z-]*)");
+  std::set<std::string> options;
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert((*it)[0]);
+  EXPECT_GE(options.size(), 20u);
+  for (const auto& o : options) EXPECT_NE(readme.find("`" + o), std::string::npos) << o << " is not in the README";
+}

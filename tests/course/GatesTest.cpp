@@ -22,10 +22,11 @@ struct CourseTest : GameFixture {
     player().placement().setPosition(p);
     frames(1, Time::kFixedStep);
   }
-  std::vector<SceneObject*> sparkles() {
+  // The pickups' gold sparkle, or a gem's own ("GemSparkle").
+  std::vector<SceneObject*> sparkles(const char* name = "Sparkle") {
     std::vector<SceneObject*> out;
     for (auto* r : engine->scene().roots())
-      if (r->name() == "Sparkle" && !r->destroyed()) out.push_back(r);
+      if (r->name() == name && !r->destroyed()) out.push_back(r);
     return out;
   }
 };
@@ -154,11 +155,11 @@ TEST_F(CourseTest, EachGemAddsExactlyOneAndBurstsOneUnitAboveIt) {
   for (const char* name : gems) {
     SceneObject& gem = at(std::string("Levels/Level1/") + name);
     Vec3 where = gem.placement().position();
-    for (auto* s : sparkles()) engine->scene().destroy(*s);
+    for (auto* s : sparkles("GemSparkle")) engine->scene().destroy(*s);
     putPlayerAt(where - Vec3(0.f, 0.6f, 0.f));  // its volume is entered by the character
     EXPECT_FALSE(gem.activeSelf()) << name;
     EXPECT_EQ(gm().totalGems(), total += 1.f) << name;
-    auto fx = sparkles();
+    auto fx = sparkles("GemSparkle");
     ASSERT_EQ(fx.size(), 1u) << name;
     EXPECT_EQ(fx[0]->placement().position(), where + Vec3(0.f, 1.f, 0.f)) << name;
     EXPECT_EQ(fx[0]->parent(), nullptr);

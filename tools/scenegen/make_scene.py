@@ -434,7 +434,7 @@ def player():
 
 
 def ui():
-    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 44, 44), comp("UiImage", color=GEM, sprite="gem"), comp("GemsMove"),
+    gem_pool = [obj("Gem%d" % i, box(0.5, 0.5, 64, 64), comp("UiImage", color=GEM, sprite="gem"), comp("GemsMove"),
                     active=False) for i in range(10)]
     flight_gems = [obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
                        comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]
@@ -942,7 +942,7 @@ def pickup(name, x, z, score, renderer=True, effect=True):
 
 
 def gem(name, x, z):
-    return obj(name, comp("Gems", ExplosionEffect="templates/sparkle.json"), mesh("Gem", "Materials/Gem"),
+    return obj(name, comp("Gems", ExplosionEffect="templates/gem_sparkle.json"), mesh("Gem", "Materials/Gem"),
                comp("Spin", degreesPerSecond=120.0, bobHeight=0.15, bobPerSecond=0.8),
                comp("SphereCollider", radius=0.5, center=[0, 0.9, 0], isTrigger=True),
                comp("TriggerBinding", calls=[call(".", "Gems", "collectStar")]), pos=(x, 0.6, z), scale=(0.5, 0.5, 0.5))
@@ -1550,6 +1550,13 @@ def sparkle_template():
                                                              gravity=4.0, offset=[0, 1.0, 0]))
 
 
+def gem_sparkle_template():
+    """Spawned where a gem is taken: cyan and white glints, while its image flies to the counter."""
+    return obj("GemSparkle", comp("TimeToLive", LifeTime=0.6),
+               comp("ParticleBurst", color=GEM, count=26, speed=4.0, lifetime=0.55, size=0.24, gravity=3.0, offset=[0, 1.0, 0]),
+               comp("ParticleBurst", color=WHITE, count=14, speed=2.5, lifetime=0.4, size=0.16, gravity=0.0, offset=[0, 1.0, 0]))
+
+
 CONFETTI = [GOOD, REWARD, BAD, GEM, "#ff70c0ff", WHITE]
 
 
@@ -2039,6 +2046,7 @@ def main():
     l3 = "Level3"
     write("levels/level3.json", level3(l3))
     write("templates/sparkle.json", sparkle_template())
+    write("templates/gem_sparkle.json", gem_sparkle_template())
     hazards = hazard_levels() + mixed_levels()
     write_elements()
     for _, rel, layout in hazards:

@@ -98,18 +98,30 @@ class Component : public Handled {
 };
 
 // The component as a C when its type is C or derives from it. Every component of one registered type has the
-// same C++ type, so the cast is tried once per type and remembered: a walk over a whole scene asks cheaply.
+// same C++ type, so the cast is tried once per type and its answer remembered, a miss as a miss and a hit as
+// where the C lies from the component (the same for every component of that type): a walk over a whole
+// scene asks cheaply.
 inline constexpr uint32_t kCastCacheTypes = 512;  // registered types beyond it are cast every time
 
 template <class C>
 C* castByType(Component& c) {
   if (!c.hasType()) return dynamic_cast<C*>(&c);
-  // By type index: 0 not asked yet, 1 not a C, 2 a C. A fixed table, so play never grows it.
-  static int8_t known[kCastCacheTypes];
+  // By type index. A fixed table, so play never grows it.
+  struct Known {
+    int8_t state = 0;  // 0 not asked yet, 1 not a C, 2 a C at `offset`
+    int32_t offset = 0;
+  };
+  static Known known[kCastCacheTypes];
   const uint32_t i = c.typeIndex_;
   if (i >= kCastCacheTypes) return dynamic_cast<C*>(&c);
-  if (known[i] == 0) known[i] = dynamic_cast<C*>(&c) != nullptr ? 2 : 1;
-  return known[i] == 2 ? dynamic_cast<C*>(&c) : nullptr;
+  Known& k = known[i];
+  if (k.state == 0) {
+    C* p = dynamic_cast<C*>(&c);
+    k.offset = p ? int32_t(reinterpret_cast<char*>(p) - reinterpret_cast<char*>(&c)) : 0;
+    k.state = p ? 2 : 1;
+    return p;
+  }
+  return k.state == 2 ? reinterpret_cast<C*>(reinterpret_cast<char*>(&c) + k.offset) : nullptr;
 }
 
 }  // namespace eng

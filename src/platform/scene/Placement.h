@@ -70,9 +70,8 @@ class Placement {
   // The object's parent changed: the world pose below it is stale.
   void parentChanged() { invalidateWorld(); }
 
-  // The dense part: the local position and the flags a position write consults. A position tween may write
-  // the position straight into it while kPoseWorldValid is clear and its object is a root (a local move
-  // needs only the first), which is then exactly setLocalPosition.
+  // The dense part: the local position and the flags a position write consults. Only the placement writes
+  // to it (tests and benchmarks read where it lies).
   PoseSlot& poseSlot() { return *pose_; }
   const PoseSlot& poseSlot() const { return *pose_; }
 

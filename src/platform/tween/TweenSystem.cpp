@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "platform/engine/Engine.h"
@@ -17,7 +16,6 @@ namespace eng {
 namespace {
 constexpr uint32_t kNone = ~0u;
 constexpr double kEps = 1e-6;  // frame times are milliseconds; this absorbs float sums of steps
-constexpr size_t kPrefetchAhead = 16;
 
 enum : uint16_t {
   kLive = 1 << 0,
@@ -119,13 +117,13 @@ TweenHandle TweenSystem::make(Kind kind, SceneObject* target, float duration) {
   h = Hot{};
   span_[i] = Span{};
   scalar_[i] = Scalar{};
-  addr_[i] = target;
+  addr_[i] = nullptr;
   elapsed_[i] = 0;
   h.kind = kind;
   h.duration = std::isfinite(duration) ? duration : 0.f;
   h.invDuration = h.duration > 0.f ? 1.f / h.duration : 0.f;
   h.flags = kLive | kAutoKill;
-  if (target) targets_[i] = target->handleId();  // addr_ is set above
+  if (target) targets_[i] = target->handleId();
   Meta& m = meta_[i];
   const uint32_t gen = m.gen;
   m = Meta{};
@@ -225,8 +223,6 @@ const Component* TweenSystem::ownerOf(uint32_t i) const {
 Tween TweenSystem::placementTween(Kind kind, SceneObject& target, const Vec3& goal, float duration) {
   TweenHandle h = make(kind, &target, duration);
   meta_[h.index].goal = goal;
-  // A move writes the placement's dense slot: what its fast loop prefetches and, mostly, all it touches.
-  if (kind == Kind::Move || kind == Kind::LocalMove) addr_[h.index] = &target.placement().poseSlot();
   return Tween(this, h);
 }
 
@@ -302,23 +298,11 @@ Sequence TweenSystem::sequence() {
 // ---- the frame --------------------------------------------------------------------------------------
 
 // The fast paths take runs of plain tweens inside their single cycle (the common case: tweens made together
-// sit together in the order) and return where the run stopped; the tween there, if any, has not been touched.
-// A plain tween has none of the slow-path flags, and a placement one a live target. Each computes exactly what
-// drive() would for the same tween: plain placements and bound floats without an owner have always taken
-// their progress from 1/duration, the rest from a division, so both formulas stay (a result must not change
-// by a bit).
-namespace {
-// applyEase for the common eases, without its clamps: here t >= 0 and finite, and min(t, 1) gives the same
-// bits for those two curves.
-inline float fastEase(Ease e, float t) {
-  if (e == Ease::OutQuad) {
-    t = std::min(t, 1.f);
-    return t * (2.f - t);
-  }
-  if (e == Ease::Linear) return std::min(t, 1.f);
-  return applyEase(e, t);
-}
-}  // namespace
+// sit together in the order), one loop per kind of value, and return where the run stopped; the tween there,
+// if any, has not been touched. A plain tween has none of the slow-path flags, and a placement one a live
+// target. Each computes exactly what drive() would for the same tween: plain placements and bound floats
+// without an owner have always taken their progress from 1/duration, the rest from a division, so both
+// formulas stay (a result must not change by a bit).
 
 // What every fast path computes first: the time after this frame and the eased progress; false when the tween
 // is not inside its single cycle or its owner has gone (the slow path takes it then, untouched).
@@ -336,45 +320,14 @@ inline float fastEase(Ease e, float t) {
   } else {
     t = static_cast<float>(active) * h.invDuration;
   }
-  k = fastEase(h.ease, t);
+  k = applyEase(h.ease, t);
   return true;
 }
 
-// Targets are scattered on the heap: ask for the one of a tween a few places ahead, by the address kept with
-// the tween (a prefetch never faults, so a stale address costs nothing; a placement target is still resolved
-// through its handle when its turn comes, unless no handle has been revoked since), and, when the handle will
-// be read, for its line of the table. Both addresses come from arrays read in order, so no prefetch waits on
-// a miss. An object's flags, parent link and position share its first line. Always inlined: gcc takes a
-// function whose only effect is a prefetch for one without effects, and drops the call.
-[[gnu::always_inline]] inline void TweenSystem::prefetchAhead(size_t r, size_t n, bool handleToo) const {
-  if (r + kPrefetchAhead >= n) return;
-  const uint32_t ahead = order_[r + kPrefetchAhead];
-  if (ahead == kNone) return;
-  __builtin_prefetch(addr_[ahead], 1);
-  if (handleToo) __builtin_prefetch(handles::gView.slots + targets_[ahead].index);
-}
-
-// Flags, kind and ease read as one word, so that a run of one kind and ease is told by a single compare.
-uint32_t TweenSystem::headWord(const Hot& h) {
-  static_assert(offsetof(Hot, kind) == offsetof(Hot, flags) + 2 && offsetof(Hot, ease) == offsetof(Hot, flags) + 3);
-  uint32_t word;
-  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&h) + offsetof(Hot, flags), sizeof word);
-  return word;
-}
-
-uint32_t TweenSystem::headWord(uint16_t flags, uint8_t kind, uint8_t ease) {
-  Hot h;
-  h.flags = flags;
-  std::memcpy(&h.kind, &kind, 1);
-  std::memcpy(&h.ease, &ease, 1);
-  return headWord(h);
-}
-
-// Placements: any kind, ease and owner.
+// Placements: any kind, ease and owner, written through the placement.
 size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
   size_t w = wOut;  // nothing here calls out, so the arrays stay where they are
   for (; r < n; ++r) {
-    prefetchAhead(r, n, true);
     const uint32_t i = order_[r];
     if (i == kNone) break;
     const Hot& h = hot_[i];
@@ -392,57 +345,6 @@ size_t TweenSystem::runPlacements(size_t r, size_t n, size_t& wOut, double dt) {
   return r;
 }
 
-// The usual run: like tweens made together, one kind and a common ease, without owners. One compare tells a
-// tween of the run and the ease is known, so the loop is a little shorter than the general one above; the
-// arithmetic is the same. A move writes only its placement's dense slot unless the world pose was read since
-// the last write (it must be invalidated, below the object too) or, for a world move, the object has a parent;
-// then it goes through the placement as the other loops do.
-template <TweenSystem::Kind K, Ease E>
-size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt) {
-  const uint32_t mask = headWord(kFastMask | kHasOwner, 0xff, 0xff);
-  const uint32_t want = headWord(kFastWant, uint8_t(K), uint8_t(E));
-  constexpr uint8_t kThroughObject = K == Kind::Move ? kPoseWorldValid | kPoseHasParent : kPoseWorldValid;
-  // No handle revoked since every target was last resolved: the target made with each tween is still its
-  // target, and the handle table need not be read. Else a handle that still resolves is that same object, so
-  // its slot is still the one kept with the tween.
-  const bool trust = handles::revokedCount() == resolvedAt_;
-  size_t w = wOut;
-  for (; r < n; ++r) {
-    prefetchAhead(r, n, !trust);
-    const uint32_t i = order_[r];
-    if (i == kNone) break;
-    const Hot& h = hot_[i];
-    if ((headWord(h) & mask) != want) break;
-    SceneObject* obj = nullptr;
-    PoseSlot* slot = nullptr;
-    if constexpr (K == Kind::Scale) {
-      obj = trust ? static_cast<SceneObject*>(addr_[i]) : objectOf(targets_[i]);
-      if (!obj || obj->destroyed()) break;
-    } else {
-      if (!trust && !objectOf(targets_[i])) break;
-      slot = static_cast<PoseSlot*>(addr_[i]);
-      if (slot->flags & kPoseDestroyed) break;
-    }
-    const double e = elapsed_[i] + dt;
-    const double active = e - h.delay;
-    if (!(active >= 0.0 && active < double(h.duration) - kEps)) break;
-    const float k = fastEase(E, static_cast<float>(active) * h.invDuration);
-    if constexpr (K == Kind::Scale) {
-      place(K, *obj, span_[i], k);
-    } else if (!(slot->flags & kThroughObject)) {
-      const Span& s = span_[i];
-      slot->pos = Vec3(s.start.x + s.delta.x * k, s.start.y + s.delta.y * k, s.start.z + s.delta.z * k);
-    } else {
-      place(K, *objectOf(targets_[i]), span_[i], k);
-    }
-    elapsed_[i] = e;
-    if (w != r) order_[w] = i;  // while nothing before it left, the order stays as it is (its lines unwritten)
-    ++w;
-  }
-  wOut = w;
-  return r;
-}
-
 [[gnu::always_inline]] inline void TweenSystem::place(Kind kind, SceneObject& obj, const Span& s, float k) {
   const Vec3 v(s.start.x + s.delta.x * k, s.start.y + s.delta.y * k, s.start.z + s.delta.z * k);
   Placement& p = obj.placement();
@@ -451,26 +353,10 @@ size_t TweenSystem::runPlacementsOf(size_t r, size_t n, size_t& wOut, double dt)
   else p.setPosition(v);
 }
 
-size_t TweenSystem::runPlacementRun(size_t r, size_t n, size_t& w, double dt) {
-  const Hot& h = hot_[order_[r]];
-  if (!(h.flags & kHasOwner) && (h.ease == Ease::OutQuad || h.ease == Ease::Linear)) {
-    const bool quad = h.ease == Ease::OutQuad;
-    switch (h.kind) {
-      case Kind::Move: return quad ? runPlacementsOf<Kind::Move, Ease::OutQuad>(r, n, w, dt) : runPlacementsOf<Kind::Move, Ease::Linear>(r, n, w, dt);
-      case Kind::LocalMove:
-        return quad ? runPlacementsOf<Kind::LocalMove, Ease::OutQuad>(r, n, w, dt) : runPlacementsOf<Kind::LocalMove, Ease::Linear>(r, n, w, dt);
-      case Kind::Scale: return quad ? runPlacementsOf<Kind::Scale, Ease::OutQuad>(r, n, w, dt) : runPlacementsOf<Kind::Scale, Ease::Linear>(r, n, w, dt);
-      default: break;
-    }
-  }
-  return runPlacements(r, n, w, dt);
-}
-
 // Bound floats: any ease and owner.
 size_t TweenSystem::runFloats(size_t r, size_t n, size_t& wOut, double dt) {
   size_t w = wOut;
   for (; r < n; ++r) {
-    prefetchAhead(r, n, false);
     const uint32_t i = order_[r];
     if (i == kNone) break;
     if ((hot_[i].flags & (kFastMask | kBound)) != (kFastWant | kBound)) break;
@@ -484,40 +370,6 @@ size_t TweenSystem::runFloats(size_t r, size_t n, size_t& wOut, double dt) {
   }
   wOut = w;
   return r;
-}
-
-// Bound floats of one common ease without owners (kBound implies the kind).
-template <Ease E>
-size_t TweenSystem::runFloatsOf(size_t r, size_t n, size_t& wOut, double dt) {
-  const uint32_t mask = headWord(kFastMask | kBound | kHasOwner, 0, 0xff);
-  const uint32_t want = headWord(kFastWant | kBound, 0, uint8_t(E));
-  size_t w = wOut;
-  for (; r < n; ++r) {
-    prefetchAhead(r, n, false);
-    const uint32_t i = order_[r];
-    if (i == kNone) break;
-    const Hot& h = hot_[i];
-    if ((headWord(h) & mask) != want) break;
-    const double e = elapsed_[i] + dt;
-    const double active = e - h.delay;
-    if (!(active >= 0.0 && active < double(h.duration) - kEps)) break;
-    const float k = fastEase(E, static_cast<float>(active) * h.invDuration);
-    const Scalar& s = scalar_[i];
-    *static_cast<float*>(addr_[i]) = s.start + s.delta * k;
-    elapsed_[i] = e;
-    order_[w++] = i;
-  }
-  wOut = w;
-  return r;
-}
-
-size_t TweenSystem::runFloatRun(size_t r, size_t n, size_t& w, double dt) {
-  const Hot& h = hot_[order_[r]];
-  if (!(h.flags & kHasOwner)) {
-    if (h.ease == Ease::OutQuad) return runFloatsOf<Ease::OutQuad>(r, n, w, dt);
-    if (h.ease == Ease::Linear) return runFloatsOf<Ease::Linear>(r, n, w, dt);
-  }
-  return runFloats(r, n, w, dt);
 }
 
 // Float tweens through a setter, which has always taken its progress from a division. The setter is game
@@ -556,7 +408,6 @@ void TweenSystem::update(float dt) {
   updating_ = true;
   passDt_ = dt;
   ++tick_;
-  const uint64_t revoked = handles::revokedCount();
   lastFrame_ = engine_->time().frame;
   // Walks the tweens that exist now, compacting as it goes; tweens made by callbacks wait for the next pass.
   const size_t n = order_.size();
@@ -566,8 +417,8 @@ void TweenSystem::update(float dt) {
     if (i == kNone) continue;
     const Kind kind = hot_[i].kind;
     if (kind <= Kind::Scale || kind == Kind::Float) {
-      const size_t stop = kind <= Kind::Scale        ? runPlacementRun(r, n, w, dt)
-                          : (hot_[i].flags & kBound) ? runFloatRun(r, n, w, dt)
+      const size_t stop = kind <= Kind::Scale        ? runPlacements(r, n, w, dt)
+                          : (hot_[i].flags & kBound) ? runFloats(r, n, w, dt)
                                                      : runSetters(r, n, w, dt);
       if (stop > r) {
         r = stop - 1;  // the loop steps on to the tween that stopped the run
@@ -601,9 +452,6 @@ void TweenSystem::update(float dt) {
   }
   for (size_t r = n; r < order_.size(); ++r) order_[w++] = order_[r];
   order_.resize(w);
-  // Every tween walked has had its target resolved (or was trusted on the same grounds) and every tween made
-  // meanwhile was made with a live target; a handle revoked during the pass leaves the next one checking.
-  resolvedAt_ = handles::revokedCount() == revoked ? revoked : kNeverResolved;
   updating_ = false;
 }
 

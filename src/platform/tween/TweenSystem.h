@@ -179,18 +179,9 @@ class TweenSystem {
   const Component* ownerOf(uint32_t i) const;
 
   bool fastProgress(uint32_t i, double dt, bool divide, double& e, float& k) const;
-  void prefetchAhead(size_t r, size_t n, bool handleToo) const;
-  static uint32_t headWord(const Hot& h);
-  static uint32_t headWord(uint16_t flags, uint8_t kind, uint8_t ease);
   static void place(Kind kind, SceneObject& obj, const Span& s, float k);
-  size_t runPlacementRun(size_t r, size_t n, size_t& w, double dt);
   size_t runPlacements(size_t r, size_t n, size_t& w, double dt);
-  template <Kind K, Ease E>
-  size_t runPlacementsOf(size_t r, size_t n, size_t& w, double dt);
-  size_t runFloatRun(size_t r, size_t n, size_t& w, double dt);
   size_t runFloats(size_t r, size_t n, size_t& w, double dt);
-  template <Ease E>
-  size_t runFloatsOf(size_t r, size_t n, size_t& w, double dt);
   size_t runSetters(size_t r, size_t n, size_t& w, double dt);
   void drive(uint32_t i, double elapsed, bool force);
   void driveSequence(uint32_t i, double elapsed, bool force);
@@ -231,7 +222,7 @@ class TweenSystem {
   std::vector<Hot> hot_;
   std::vector<Span> span_;
   std::vector<Scalar> scalar_;
-  std::vector<void*> addr_;  // per slot: the float a bound float tween writes; the target object as made
+  std::vector<void*> addr_;  // per slot: the float a bound float tween writes
   std::vector<double> elapsed_;  // per slot: seconds since its beginning, delay included
   std::vector<HandleId> targets_, owners_;  // per slot: the object it moves, the component it ends with
   StableSlots<std::function<void(float)>> setters_;  // per slot: the setter of a float tween through functions
@@ -245,8 +236,6 @@ class TweenSystem {
   size_t live_ = 0;
   uint32_t tick_ = 0;
   int64_t lastFrame_ = 0;
-  static constexpr uint64_t kNeverResolved = ~uint64_t(0);
-  uint64_t resolvedAt_ = kNeverResolved;  // handles::revokedCount() when every target was last resolved
   bool updating_ = false;
   float passDt_ = 0;
   double lead_ = 0;  // while a completion callback runs: how far this frame's time has passed its moment

@@ -110,6 +110,16 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
   std::string out;
   EXPECT_EQ(runner("--profile ''", out), 2) << out;
   EXPECT_NE(out.find("--profile needs a folder"), std::string::npos) << out;
+  // The profile option is not in `common` above: these name their own.
+  for (const auto& [args, says] : {std::pair<std::string, std::string>{"--profile '" + (dir / "words.txt").string() + "'",
+                                                                       "is not one"},
+                                   {"--profile " + tooLong, "File name too long"}, {"--profile /dev/null", "is not one"}}) {
+    out.clear();
+    EXPECT_EQ(runner("--headless --frames 5 " + args, out), 2) << out;
+    EXPECT_NE(out.find("runner: --profile"), std::string::npos) << out;
+    EXPECT_NE(out.find(says), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
   // A file of level-end hashes that cannot be written fails the run like a trace.
   out.clear();
   EXPECT_EQ(runner("--headless --autopilot win --physics-hash /dev/full --profile '" + (dir / "profile").string() + "'", out), 2) << out;

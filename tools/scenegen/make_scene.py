@@ -7,6 +7,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import questions  # noqa: E402  (beside this file)
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
 COURSE_END = 160.0  # about 30 s of running at the character's speed
@@ -704,18 +707,16 @@ def certificate_button():
 
 def question_pictures():
     """The pictures picture questions show, by name (the question bank names them): counts, colours, shapes."""
-    ball = lambda x, y, c="#ff8a3dff", d=110: obj("Ball", box(x, y, d, d), comp("UiImage", color=c, sprite="disc"))
-    rows = {2: [(0.38, 0.5), (0.62, 0.5)], 3: [(0.3, 0.5), (0.5, 0.5), (0.7, 0.5)],
-            4: [(0.38, 0.72), (0.62, 0.72), (0.38, 0.28), (0.62, 0.28)],
-            5: [(0.3, 0.72), (0.5, 0.72), (0.7, 0.72), (0.4, 0.28), (0.6, 0.28)]}
-    pics = [obj("Count%d" % n, box(0.5, 0.5, 420, 200), children=[ball(x, y, d=80) for x, y in spots], active=False)
-            for n, spots in rows.items()]
-    for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
-        pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
-    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="circle"), active=False))
-    pics.append(obj("Square", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="square"), active=False))
-    pics.append(obj("Triangle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="triangle"), active=False))
-    return pics
+    return questions.pictures(obj, box, comp)
+
+
+def write_question_bank():
+    """The bank quiz gates are dealt from, with the pictures of question_pictures (tools/scenegen/questions.py)."""
+    write("templates/question_bank.json", {
+        "name": "QuestionBank",
+        "comment": "The questions quiz gates are dealt, the right answer first, in the order levels deal them; written by "
+                   "tools/scenegen/questions.py. A picture question names a child of Canvas/HUD/QuestionPanel/Pictures.",
+        "components": [comp("QuestionBank", pictures="Canvas/HUD/QuestionPanel/Pictures", questions=questions.bank())]})
 
 
 def centred(dx, cy, w, h):
@@ -2049,6 +2050,7 @@ def main():
     write("templates/gem_sparkle.json", gem_sparkle_template())
     hazards = hazard_levels() + mixed_levels()
     write_elements()
+    write_question_bank()
     for _, rel, layout in hazards:
         write(rel, layout)
     hazard_templates()

@@ -6,7 +6,7 @@
   var statusEl = document.getElementById('status');
 
   // Options for tests and measurements: ?trace (the run's trace on the console), ?seed=N,
-  // ?autopilot=win|lose, ?clock=ISO. Anything else in the address is ignored.
+  // ?autopilot=win|lose, ?clock=ISO, ?replay=FILE. Anything else in the address is ignored.
   var args = [];
   var testRun = false;
   if (query.has('trace')) {
@@ -20,6 +20,16 @@
     if (o[1].test(v)) args.push('--' + o[0], v);
   });
 
+  // ?replay=FILE (a file beside the page) plays a recorded run unpaced, on a profile of its own in memory;
+  // with &ends the level ends' physics lines go to the console too.
+  var replay = query.get('replay');
+  var replaying = replay !== null && /^[A-Za-z0-9_][A-Za-z0-9_.\/-]{0,199}$/.test(replay) && replay.indexOf('..') < 0;
+  if (replaying) {
+    args.push('--replay', replay);
+    if (query.has('ends')) args.push('--physics-hash', '-');
+    testRun = true;
+  }
+
   // The profile: a test option never plays on the player's own. ?profile=NAME is a test profile that lasts
   // (its own IndexedDB database and copy); any other test run has a temporary one, in memory only.
   var named = query.get('profile');
@@ -29,7 +39,7 @@
   } else if (named !== null || testRun) {
     profile = { path: '/tmp/profile', persist: false, note: 'Test run: a temporary profile' };
   }
-  args.push('--profile', profile.path);
+  if (!replaying) args.push('--profile', profile.path);
   if (profile.note) {
     var note = document.getElementById('test-note');
     note.textContent = profile.note + ', not the player\u2019s';

@@ -179,6 +179,21 @@ int main(int argc, char** argv) {
   icons.push_back({"triangle", polygon({{32, 8}, {58, 54}, {6, 54}})});
   icons.push_back({"square", box({32, 32}, {23, 23}, 2.f)});
   icons.push_back({"circle", circle({32, 32}, 25.f)});
+  // The quiz's other shapes (its star is the complete card's, below): regular polygons point up, a diamond, a half disc.
+  auto regular = [](int n) {
+    std::vector<P> v;
+    for (int i = 0; i < n; ++i) {
+      float a = -kPi / 2 + float(i) * 2.f * kPi / float(n);
+      v.push_back({32 + 26 * std::cos(a), 33 + 26 * std::sin(a)});
+    }
+    return polygon(v);
+  };
+  icons.push_back({"pentagon", regular(5)});
+  icons.push_back({"hexagon", regular(6)});
+  icons.push_back({"heptagon", regular(7)});
+  icons.push_back({"octagon", regular(8)});
+  icons.push_back({"diamond", polygon({{32, 4}, {54, 32}, {32, 60}, {10, 32}})});
+  icons.push_back({"semicircle", intersect(circle({32, 44}, 27.f), box({32, 30}, {30, 14}, 0.f))});
   // The shop's upgrades: a lightning bolt for power, a clock for the reward that grows while away.
   // The end screen's rating.
   icons.push_back({"star", star({32, 34}, 28.f, 12.f)});

@@ -7,6 +7,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import questions  # noqa: E402  (beside this file)
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 W, H = 720, 1560  # the reference screen the layout is drawn for (anchors make it fit any size)
 COURSE_END = 160.0  # about 30 s of running at the character's speed
@@ -704,18 +707,16 @@ def certificate_button():
 
 def question_pictures():
     """The pictures picture questions show, by name (the question bank names them): counts, colours, shapes."""
-    ball = lambda x, y, c="#ff8a3dff", d=110: obj("Ball", box(x, y, d, d), comp("UiImage", color=c, sprite="disc"))
-    rows = {2: [(0.38, 0.5), (0.62, 0.5)], 3: [(0.3, 0.5), (0.5, 0.5), (0.7, 0.5)],
-            4: [(0.38, 0.72), (0.62, 0.72), (0.38, 0.28), (0.62, 0.28)],
-            5: [(0.3, 0.72), (0.5, 0.72), (0.7, 0.72), (0.4, 0.28), (0.6, 0.28)]}
-    pics = [obj("Count%d" % n, box(0.5, 0.5, 420, 200), children=[ball(x, y, d=80) for x, y in spots], active=False)
-            for n, spots in rows.items()]
-    for name, c in (("Red", "#e8322eff"), ("Blue", "#2f6fe8ff"), ("Green", "#2fbf4fff"), ("Yellow", "#ffd21fff")):
-        pics.append(obj(name, box(0.5, 0.5, 170, 170), comp("UiImage", color=c, sprite="disc"), active=False))
-    pics.append(obj("Circle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="circle"), active=False))
-    pics.append(obj("Square", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="square"), active=False))
-    pics.append(obj("Triangle", box(0.5, 0.5, 170, 170), comp("UiImage", color="#ffffffff", sprite="triangle"), active=False))
-    return pics
+    return questions.pictures(obj, box, comp)
+
+
+def write_question_bank():
+    """The bank quiz gates are dealt from, with the pictures of question_pictures (tools/scenegen/questions.py)."""
+    write("templates/question_bank.json", {
+        "name": "QuestionBank",
+        "comment": "The questions quiz gates are dealt, the right answer first, in the order levels deal them; written by "
+                   "tools/scenegen/questions.py. A picture question names a child of Canvas/HUD/QuestionPanel/Pictures.",
+        "components": [comp("QuestionBank", pictures="Canvas/HUD/QuestionPanel/Pictures", questions=questions.bank())]})
 
 
 def centred(dx, cy, w, h):
@@ -1975,6 +1976,14 @@ def hand_written_levels(generated):
 def write_elements():
     """The element files levels place by name (docs/content.md): one course element each, standing at its own
     origin with every reference relative to itself, so a level sets what differs with `with` beside the include."""
+    elements = element_objects()
+    for name, element in elements.items():
+        write("templates/elements/%s.json" % name, element)
+    return sorted(elements)
+
+
+def element_objects():
+    """The element files' objects by file name, as write_elements writes them."""
     elements = {
         "gate_pair_good_left": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=True),
         "gate_pair_good_right": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=False),
@@ -2000,8 +2009,129 @@ def write_elements():
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)
-        write("templates/elements/%s.json" % name, element)
-    return sorted(elements)
+    return elements
+
+
+# ---- levels composed from element files -------------------------------------------------------------
+# A level is written as includes of element files wherever an element makes exactly the object the level's
+# functions built (the same children, placements and components; only its name, placement and component settings
+# may differ, written beside the include): the scene the game builds is the same, and the file is small.
+
+PLACEMENT = ("position", "rotation", "scale")
+
+
+def settings_with(made, element, path, out):
+    """Adds to `out` the `with` entries that turn `element`'s components into `made`'s; False if none can."""
+    mc, ec = made.get("components", []), element.get("components", [])
+    if [c["type"] for c in mc] != [c["type"] for c in ec]:
+        return False
+    for m, e in zip(mc, ec):
+        if m == e:
+            continue
+        # An override reaches the first component of its type, and can set a setting but not take one away.
+        if [c["type"] for c in ec].count(e["type"]) > 1 or set(e) - set(m):
+            return False
+        out[(path + ":" if path else "") + e["type"]] = {k: v for k, v in m.items() if k != "type" and e.get(k) != v}
+    return True
+
+
+def same_but_settings(made, element, path, out):
+    """Whether `made` is `element` but for component settings (collected in `out`), down through the children."""
+    if {k: v for k, v in made.items() if k not in ("components", "children")} != \
+            {k: v for k, v in element.items() if k not in ("components", "children")}:
+        return False
+    if "include" in made:
+        return made == element
+    if not settings_with(made, element, path, out):
+        return False
+    mk, ek = made.get("children", []), element.get("children", [])
+    if len(mk) != len(ek):
+        return False
+    for m, e in zip(mk, ek):
+        if "include" in m or "include" in e:
+            if m != e:
+                return False
+            continue
+        if not same_but_settings(m, e, (path + "/" if path else "") + e["name"], out):
+            return False
+    return True
+
+
+def prop_elements():
+    """Roadside props as element files, one per kind and side of the road (templates/props/): a level's scenery
+    places them, with its own placement, size and materials beside each include."""
+    kinds = sorted({k for look in WORLDS.values() for k in look["props"]})
+    out = {}
+    for kind in kinds:
+        for side, x in (("left", -8.0), ("right", 8.0)):
+            out["templates/props/%s_%s.json" % (kind, side)] = prop(kind, "Prop", x, 0, random.Random(kind))
+    return out
+
+
+def include_of(made, elements):
+    """The shortest include line that makes `made` from an element file (by its file), or None."""
+    made = json.loads(json.dumps(made))
+    best = None
+    for file, element in elements.items():
+        element = json.loads(json.dumps(element))
+        root_made = {k: v for k, v in made.items() if k not in PLACEMENT + ("name",)}
+        root_element = {k: v for k, v in element.items() if k not in PLACEMENT + ("name",)}
+        with_ = {}
+        if not same_but_settings(root_made, root_element, "", with_):
+            continue
+        line = {"include": file}
+        if made["name"] != element["name"]:
+            line["name"] = made["name"]
+        for k in PLACEMENT:
+            if made.get(k) != element.get(k):
+                if k not in made:  # the element's own placement cannot be taken away beside an include
+                    break
+                line[k] = made[k]
+        else:
+            if with_:
+                line["with"] = with_
+            if best is None or len(json.dumps(line)) < len(json.dumps(best)):
+                best = line
+    return best
+
+
+def composed(layout, elements, props):
+    """The level with each child an element file makes written as its include, and the props of its scenery too."""
+    files = {"templates/elements/%s.json" % k: v for k, v in elements.items()}
+    kids = []
+    for child in layout.get("children", []):
+        if child.get("name") == "Scenery" and "include" not in child:
+            child = dict(child, children=[k if "include" in k else (include_of(k, props) or k) for k in child.get("children", [])])
+        kids.append(child if "include" in child else (include_of(child, files) or child))
+    return dict(layout, children=kids)
+
+
+def write_level(rel, layout):
+    """A composed level as authors write one by hand: an element a line (the scenery's too)."""
+    one_gem_look(layout)
+    line = lambda o: json.dumps(o, separators=(", ", ": "))
+    def children(kids, pad):
+        return ",\n".join(pad + line(k) for k in kids)
+    head = {k: v for k, v in layout.items() if k != "children"}
+    kids = []
+    for k in layout.get("children", []):
+        if "include" not in k and k.get("name") == "Scenery":
+            rest = {key: v for key, v in k.items() if key != "children"}
+            kids.append("  " + line(rest)[:-1] + ', "children": [\n' + children(k.get("children", []), "    ") + "\n  ]}")
+        else:
+            kids.append("  " + line(k))
+    text = line(head)[:-1] + ', "children": [\n' + ",\n".join(kids) + "\n]}\n"
+    json.loads(text)  # still one JSON document
+    path = os.path.join(ROOT, rel)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def write_props():
+    props = prop_elements()
+    for rel, o in props.items():
+        write(rel, o)
+    return props
 
 
 # ---- write -----------------------------------------------------------------------------------------
@@ -2041,16 +2171,18 @@ def main():
         gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -25), good_left=False),
         finish(l2),
     ], "#f0d9bcff")
-    write("levels/level1.json", level1)
-    write("levels/level2.json", level2)
+    elements, props = element_objects(), write_props()
+    write_level("levels/level1.json", composed(level1, elements, props))
+    write_level("levels/level2.json", composed(level2, elements, props))
     l3 = "Level3"
-    write("levels/level3.json", level3(l3))
+    write_level("levels/level3.json", composed(level3(l3), elements, props))
     write("templates/sparkle.json", sparkle_template())
     write("templates/gem_sparkle.json", gem_sparkle_template())
     hazards = hazard_levels() + mixed_levels()
     write_elements()
+    write_question_bank()
     for _, rel, layout in hazards:
-        write(rel, layout)
+        write_level(rel, composed(layout, elements, props))
     hazard_templates()
     authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
     scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),

@@ -15,6 +15,7 @@
 #include "app/LayoutSpace.h"
 #include "app/Options.h"
 #include "app/Session.h"
+#include "app/web/WebReplay.h"
 #include "core/Profile.h"
 #include "platform/backend/web/WebHost.h"
 #include "platform/backend/web/WebServices.h"
@@ -210,6 +211,10 @@ int main(int argc, char** argv) {
   if (!app::parseOptions(argc, argv, gOptions, error)) {
     std::fprintf(stderr, "web: %s\n", error.c_str());
     return 2;
+  }
+  if (!gOptions.replay.empty()) {
+    app::webPlayReplay(gOptions);  // on a profile in memory: the stored one is not even read
+    return 0;
   }
   if (!gOptions.profile.empty()) gProfileDir = gOptions.profile;
   eng::WebProfileFolder::mount(gProfileDir, start);

@@ -1,0 +1,130 @@
+#include "app/web/WebReplay.h"
+
+#include <emscripten.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "GameRegistration.h"
+#include "app/HostFrame.h"
+#include "app/LayoutSpace.h"
+#include "app/Replay.h"
+#include "app/Session.h"
+#include "platform/backend/HeadlessHost.h"
+#include "platform/backend/web/WebHost.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineRegistration.h"
+#include "platform/render/Renderer.h"
+
+namespace {
+
+// The browser has gzip itself: the file is fetched, unpacked when it is compressed, and handed over.
+EM_JS(void, webFetchReplay, (const char* url), {
+  var u = UTF8ToString(url);
+  fetch(u)
+      .then(function(r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.arrayBuffer();
+      })
+      .then(function(buf) {
+        var b = new Uint8Array(buf);
+        if (b.length > 2 && b[0] === 0x1f && b[1] === 0x8b)
+          return new Response(new Blob([b]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+        return buf;
+      })
+      .then(function(buf) {
+        var b = new Uint8Array(buf);
+        var p = _malloc(b.length + 1);
+        HEAPU8.set(b, p);
+        HEAPU8[p + b.length] = 0;
+        _web_replay_loaded(p, b.length);
+        _free(p);
+      })
+      .catch(function(e) { console.warn('web: cannot fetch the replay ' + u + ': ' + e); });
+});
+
+struct ReplayGame {
+  app::Options options;
+  app::Replay replay;
+  std::unique_ptr<eng::WebHost> picture;
+  std::unique_ptr<app::Session> session;
+  eng::HeadlessHost frames;
+  std::optional<app::HostRun> run;
+  bool over = false;
+};
+std::unique_ptr<ReplayGame> gReplay;
+
+void replayFrames(void*) {
+  ReplayGame& g = *gReplay;
+  if (g.over) return;
+  eng::Engine& e = g.session->engine();
+  // As fast as the page allows: many frames, then one picture.
+  for (int i = 0; i < 600 && !g.over; ++i) g.over = !app::hostFrame(*g.run);
+  g.picture->present(e);
+  if (!g.over) return;
+  e.quit();
+  const int status = g.session->finish(0);
+  const uint64_t hash = e.trace().hash();
+  char recorded[24] = "none";
+  if (g.replay.traceHash) std::snprintf(recorded, sizeof recorded, "%016" PRIx64, *g.replay.traceHash);
+  std::printf("web: replay ended after %lld frames, status %d, trace %016" PRIx64 " (recorded %s)\n", g.session->framesRun(), status,
+              hash, recorded);
+  emscripten_cancel_main_loop();
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_replay_loaded(const char* text, int size) {
+  if (!gReplay || !text || size < 0) return;
+  ReplayGame& g = *gReplay;
+  std::string error;
+  // A replay's script commands name component types.
+  eng::registerEngineTypes();
+  game::registerTypes();
+  if (!app::parseReplay(g.options.replay, std::string(text, size_t(size)), g.replay, error)) {
+    std::printf("web: replay refused: %s\n", error.c_str());
+    return;
+  }
+  const std::string have = app::contentHash(app::defaultAssetDir());
+  if (have != g.replay.content) {
+    std::printf("web: replay refused: recorded on content %s, and this build's content is %s\n", g.replay.content.c_str(), have.c_str());
+    return;
+  }
+  auto window = eng::WebWindow::open("#canvas", error);
+  eng::RendererConfig rc;
+  rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
+  rc.iconDir = app::defaultAssetDir() + "/icons";
+  auto renderer = window ? eng::Renderer::create(rc, error) : nullptr;
+  if (!renderer) {
+    std::printf("web: replay: cannot draw: %s\n", error.c_str());
+    return;
+  }
+  g.picture = std::make_unique<eng::WebHost>(std::move(window), std::move(renderer));
+  app::Options run = g.options;
+  // In memory, not in the player's stored folder.
+  run.profile = "/replay-profile";
+  std::error_code ec;
+  std::filesystem::create_directories(run.profile, ec);
+  int status = 2;
+  g.session = app::Session::open(run, error, &status, &g.replay);
+  if (!g.session) {
+    std::printf("web: replay: %s\n", error.c_str());
+    return;
+  }
+  g.run.emplace(g.frames, *g.session);
+  g.session->startRun(nullptr, true);
+  emscripten_set_main_loop_arg(replayFrames, nullptr, 0, EM_FALSE);
+}
+
+namespace app {
+
+void webPlayReplay(const Options& options) {
+  gReplay = std::make_unique<ReplayGame>();
+  gReplay->options = options;
+  webFetchReplay(options.replay.c_str());
+}
+
+}  // namespace app

@@ -133,6 +133,19 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
     error = "assets folder " + shownInput(cfg.assetDir) + (ec ? ": " + ec.message() : " does not exist") + " (use --assets DIR)";
     return nullptr;
   }
+  // A --profile that is a file, or a name the system cannot take, is a bad value: playing on in memory
+  // would lose the run. (A folder that cannot be written still plays, read-only, as a player's would.)
+  if (!options.profile.empty()) {
+    const auto st = std::filesystem::status(options.profile, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      error = "--profile " + shownInput(options.profile) + ": " + ec.message();
+      return nullptr;
+    }
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st)) {
+      error = "--profile needs a folder, and " + shownInput(options.profile) + " is not one";
+      return nullptr;
+    }
+  }
   // A scene that cannot be read would leave an empty world running: stop before anything starts.
   std::string scenePath = eng::SceneLoader(cfg.assetDir).resolveAsset(options.scene);
   if (!std::filesystem::is_regular_file(scenePath, ec)) {

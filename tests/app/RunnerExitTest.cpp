@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 int runner(const std::string& args, std::string& output) {
-  std::string cmd = std::string("'") + RUNNER_PATH + "' " + args + " 2>&1";
+  // Bounded: a runner that waits on a pipe or reads /dev/zero for ever fails its row instead of the suite.
+  std::string cmd = std::string("timeout 120 '") + RUNNER_PATH + "' " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   char buf[512];
   while (size_t n = fread(buf, 1, sizeof buf, p)) output.append(buf, n);
@@ -110,6 +111,16 @@ TEST(RunnerExit, InputItCannotUseStopsTheRunWithAStatusAndOneClearLine) {
   std::string out;
   EXPECT_EQ(runner("--profile ''", out), 2) << out;
   EXPECT_NE(out.find("--profile needs a folder"), std::string::npos) << out;
+  // The profile option is not in `common` above: these name their own.
+  for (const auto& [args, says] : {std::pair<std::string, std::string>{"--profile '" + (dir / "words.txt").string() + "'",
+                                                                       "is not one"},
+                                   {"--profile " + tooLong, "File name too long"}, {"--profile /dev/null", "is not one"}}) {
+    out.clear();
+    EXPECT_EQ(runner("--headless --frames 5 " + args, out), 2) << out;
+    EXPECT_NE(out.find("runner: --profile"), std::string::npos) << out;
+    EXPECT_NE(out.find(says), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
   // A file of level-end hashes that cannot be written fails the run like a trace.
   out.clear();
   EXPECT_EQ(runner("--headless --autopilot win --physics-hash /dev/full --profile '" + (dir / "profile").string() + "'", out), 2) << out;

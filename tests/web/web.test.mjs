@@ -38,6 +38,7 @@ test('a phone plays by touch, and a reload keeps the profile', async () => {
   let mark = log.lines.length;
   await tapObject(page, 'Canvas/Menu/SettingsButton');
   await log.waitFor(/"event":"ui","action":"click","object":"Canvas\/Menu\/SettingsButton"/, 10000, mark);
+  await page.waitForTimeout(800);  // the dialog drops into place
   mark = log.lines.length;
   await tapObject(page, 'Canvas/Menu/Settings/Sound');
   await log.waitFor(/"event":"pref","key":"Sound","value":"Off"/, 10000, mark);

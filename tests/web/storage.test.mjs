@@ -152,10 +152,10 @@ test('leaving the game on "Level complete!" stores the next level and pays the l
   assert.equal(start.level, 0);
   await log.waitFor(/"event":"analytics","status":"Complete"/, 150000);
   // The screen shows 2 s after the finish; its Next control (which the autopilot would tap) 3.5 s later.
-  for (let i = 0; i < 100 && !(await locate(page, 'Canvas/LevelComplete/Reward')); ++i) await page.waitForTimeout(50);
+  for (let i = 0; i < 100 && !(await locate(page, 'Canvas/LevelComplete/RewardCount')); ++i) await page.waitForTimeout(50);
   await page.waitForTimeout(500);
   assert.equal(log.lastPref('currentLevel'), undefined, 'Next was not pressed');
-  assert.ok(await locate(page, 'Canvas/LevelComplete/Reward'), 'the level-complete screen is up');
+  assert.ok(await locate(page, 'Canvas/LevelComplete/RewardCount'), 'the level-complete screen is up');
   const gems = log.lastPref('totalGems') ?? 0;
   await aside(page);
   const again = await open(context, '?trace&profile=leave');

@@ -12,7 +12,7 @@ packages=(
 )
 # Extra groups: "web" for the Emscripten build, "browser" for the browser test (Chromium, Node.js 20 or newer),
 # "clang" for the determinism check's second compiler, "fuzz" for libFuzzer, "capture" for the README's
-# animated capture (scripts/capture.sh).
+# animated capture (scripts/capture.sh), "tidy" for the function-size check (scripts/function-size.sh).
 for group in "$@"; do
   case "$group" in
     # tcl: SQLite's own tools make its one-file source for the web build.
@@ -21,7 +21,8 @@ for group in "$@"; do
     clang) packages+=(clang) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     capture) packages+=(webp) ;;  # img2webp
-    *) echo "install-deps: unknown group '$group' (known: web, browser, clang, fuzz, capture)" >&2; exit 2 ;;
+    tidy) packages+=(clang-tidy) ;;
+    *) echo "install-deps: unknown group '$group' (known: web, browser, clang, fuzz, capture, tidy)" >&2; exit 2 ;;
   esac
 done
 

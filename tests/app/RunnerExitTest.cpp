@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 int runner(const std::string& args, std::string& output) {
-  std::string cmd = std::string("'") + RUNNER_PATH + "' " + args + " 2>&1";
+  // Bounded: a runner that waits on a pipe or reads /dev/zero for ever fails its row instead of the suite.
+  std::string cmd = std::string("timeout 120 '") + RUNNER_PATH + "' " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   char buf[512];
   while (size_t n = fread(buf, 1, sizeof buf, p)) output.append(buf, n);

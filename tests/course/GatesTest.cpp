@@ -32,13 +32,13 @@ struct CourseTest : GameFixture {
 };
 
 TEST_F(CourseTest, AGatePairChangesTheScoreOnceByTheGatePassedFirst) {
-  Gates& g = comp<Gates>("Levels/Level1/Gates1");  // good +20, bad -10
+  Gates& g = comp<Gates>("Levels/Level1/Gates1");  // good +20, bad -5
   EXPECT_EQ(comp<WorldText>("Levels/Level1/Gates1/Good/Title").text, "Study");
   EXPECT_EQ(comp<WorldText>("Levels/Level1/Gates1/Bad/Title").text, "Skip class");
   struct Row {
     bool first, second;
     float start, expect;
-  } rows[] = {{true, false, 10, 30}, {false, true, 10, 0}, {true, true, 95, 100}, {false, false, 5, 0}};
+  } rows[] = {{true, false, 10, 30}, {false, true, 10, 5}, {true, true, 95, 100}, {false, false, 3, 0}};
   for (auto& r : rows) {
     g.isTriger = false;
     pc().PlayerScore = r.start;

@@ -152,7 +152,9 @@ test('leaving the game on "Level complete!" stores the next level and pays the l
   assert.equal(start.level, 0);
   await log.waitFor(/"event":"analytics","status":"Complete"/, 150000);
   // The screen shows 2 s after the finish; its Next control (which the autopilot would tap) 3.5 s later.
-  for (let i = 0; i < 100 && !(await locate(page, 'Canvas/LevelComplete/RewardCount')); ++i) await page.waitForTimeout(50);
+  // Wait by the clock, not by a count of looks: on a loaded machine each look can take a second.
+  const until = Date.now() + 30000;
+  while (Date.now() < until && !(await locate(page, 'Canvas/LevelComplete/RewardCount'))) await page.waitForTimeout(50);
   await page.waitForTimeout(500);
   assert.equal(log.lastPref('currentLevel'), undefined, 'Next was not pressed');
   assert.ok(await locate(page, 'Canvas/LevelComplete/RewardCount'), 'the level-complete screen is up');

@@ -1152,15 +1152,17 @@ def level3(l3):
         classmate("Classmate", -3.6, 2),
         globe("Globe", 3.9, 17),
         subject_gate("Subject", l3, 10, "Maths", "Art"),
-        gate_pair("Gates1", 20, ("Lecture", 25), ("Party all night", -15), good_left=True),
+        gate_pair("Gates1", 20, ("Lecture", 20), ("Party all night", -5), good_left=True),
         pickup("Notes", -1.6, 27, 10),
         gem("GemA", 1.6, 30), gem("GemB", 1.6, 32),
-        gate_pair("Gates2", 38, ("Thesis", 25), ("Procrastinate", -20), good_left=False),
+        gate_pair("Gates2", 38, ("Thesis", 20), ("Procrastinate", -5), good_left=False),
         pickup("Coffee", 1.6, 46, 15),
         pickup("Snooze", -1.6, 48, -10),
         block_set("Blocks", l3, 56, [0, 5, 10, 20]),
         quiz("Quiz1", l3, 76, "What is 12 x 12?", ["144", "124", "112"]),
-        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -25), good_left=True),
+        gate_pair("Gates5", 66, ("Lab work", 20), ("Oversleep", -5), good_left=True),
+        pickup("Textbook", -1.6, 71, 10),
+        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -5), good_left=True),
         pickup("Diploma", 1.6, 96, 10),
         gem("GemC", -1.6, 98),
         finish(l3),
@@ -1899,16 +1901,17 @@ def second_stretch(name):
     make = {
         # The first level forgives a mistake: its best run reaches well past 100 before the clamp.
         "Level1": lambda: [
-            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -10), good_left=False),
+            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -5), good_left=False),
             pickup("Pencil", 1.6, 121, 10),
             gem("GemE", -1.6, 124), gem("GemF", -1.6, 126),
             quiz("Quiz3", name, 136, "", ["", "", ""])],
         "Level2": lambda: [
-            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -20), good_left=True),
+            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -5), good_left=True),
             gem("GemC", 1.6, 117),
             quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle")],
         "Level3": lambda: [
-            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -20), good_left=False),
+            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -5), good_left=False),
+            gate_pair("Gates6", 117, ("Tutorial", 20), ("Skip it", -5), good_left=True),
             pickup("Laptop", -1.6, 124, 10),
             gem("GemD", 1.6, 130), gem("GemE", 1.6, 132)],
         "Level4": lambda: [
@@ -1976,6 +1979,14 @@ def hand_written_levels(generated):
 def write_elements():
     """The element files levels place by name (docs/content.md): one course element each, standing at its own
     origin with every reference relative to itself, so a level sets what differs with `with` beside the include."""
+    elements = element_objects()
+    for name, element in elements.items():
+        write("templates/elements/%s.json" % name, element)
+    return sorted(elements)
+
+
+def element_objects():
+    """The element files' objects by file name, as write_elements writes them."""
     elements = {
         "gate_pair_good_left": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=True),
         "gate_pair_good_right": gate_pair("Gates", 0, ("Study", 20), ("Skip class", -10), good_left=False),
@@ -2001,8 +2012,129 @@ def write_elements():
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)
-        write("templates/elements/%s.json" % name, element)
-    return sorted(elements)
+    return elements
+
+
+# ---- levels composed from element files -------------------------------------------------------------
+# A level is written as includes of element files wherever an element makes exactly the object the level's
+# functions built (the same children, placements and components; only its name, placement and component settings
+# may differ, written beside the include): the scene the game builds is the same, and the file is small.
+
+PLACEMENT = ("position", "rotation", "scale")
+
+
+def settings_with(made, element, path, out):
+    """Adds to `out` the `with` entries that turn `element`'s components into `made`'s; False if none can."""
+    mc, ec = made.get("components", []), element.get("components", [])
+    if [c["type"] for c in mc] != [c["type"] for c in ec]:
+        return False
+    for m, e in zip(mc, ec):
+        if m == e:
+            continue
+        # An override reaches the first component of its type, and can set a setting but not take one away.
+        if [c["type"] for c in ec].count(e["type"]) > 1 or set(e) - set(m):
+            return False
+        out[(path + ":" if path else "") + e["type"]] = {k: v for k, v in m.items() if k != "type" and e.get(k) != v}
+    return True
+
+
+def same_but_settings(made, element, path, out):
+    """Whether `made` is `element` but for component settings (collected in `out`), down through the children."""
+    if {k: v for k, v in made.items() if k not in ("components", "children")} != \
+            {k: v for k, v in element.items() if k not in ("components", "children")}:
+        return False
+    if "include" in made:
+        return made == element
+    if not settings_with(made, element, path, out):
+        return False
+    mk, ek = made.get("children", []), element.get("children", [])
+    if len(mk) != len(ek):
+        return False
+    for m, e in zip(mk, ek):
+        if "include" in m or "include" in e:
+            if m != e:
+                return False
+            continue
+        if not same_but_settings(m, e, (path + "/" if path else "") + e["name"], out):
+            return False
+    return True
+
+
+def prop_elements():
+    """Roadside props as element files, one per kind and side of the road (templates/props/): a level's scenery
+    places them, with its own placement, size and materials beside each include."""
+    kinds = sorted({k for look in WORLDS.values() for k in look["props"]})
+    out = {}
+    for kind in kinds:
+        for side, x in (("left", -8.0), ("right", 8.0)):
+            out["templates/props/%s_%s.json" % (kind, side)] = prop(kind, "Prop", x, 0, random.Random(kind))
+    return out
+
+
+def include_of(made, elements):
+    """The shortest include line that makes `made` from an element file (by its file), or None."""
+    made = json.loads(json.dumps(made))
+    best = None
+    for file, element in elements.items():
+        element = json.loads(json.dumps(element))
+        root_made = {k: v for k, v in made.items() if k not in PLACEMENT + ("name",)}
+        root_element = {k: v for k, v in element.items() if k not in PLACEMENT + ("name",)}
+        with_ = {}
+        if not same_but_settings(root_made, root_element, "", with_):
+            continue
+        line = {"include": file}
+        if made["name"] != element["name"]:
+            line["name"] = made["name"]
+        for k in PLACEMENT:
+            if made.get(k) != element.get(k):
+                if k not in made:  # the element's own placement cannot be taken away beside an include
+                    break
+                line[k] = made[k]
+        else:
+            if with_:
+                line["with"] = with_
+            if best is None or len(json.dumps(line)) < len(json.dumps(best)):
+                best = line
+    return best
+
+
+def composed(layout, elements, props):
+    """The level with each child an element file makes written as its include, and the props of its scenery too."""
+    files = {"templates/elements/%s.json" % k: v for k, v in elements.items()}
+    kids = []
+    for child in layout.get("children", []):
+        if child.get("name") == "Scenery" and "include" not in child:
+            child = dict(child, children=[k if "include" in k else (include_of(k, props) or k) for k in child.get("children", [])])
+        kids.append(child if "include" in child else (include_of(child, files) or child))
+    return dict(layout, children=kids)
+
+
+def write_level(rel, layout):
+    """A composed level as authors write one by hand: an element a line (the scenery's too)."""
+    one_gem_look(layout)
+    line = lambda o: json.dumps(o, separators=(", ", ": "))
+    def children(kids, pad):
+        return ",\n".join(pad + line(k) for k in kids)
+    head = {k: v for k, v in layout.items() if k != "children"}
+    kids = []
+    for k in layout.get("children", []):
+        if "include" not in k and k.get("name") == "Scenery":
+            rest = {key: v for key, v in k.items() if key != "children"}
+            kids.append("  " + line(rest)[:-1] + ', "children": [\n' + children(k.get("children", []), "    ") + "\n  ]}")
+        else:
+            kids.append("  " + line(k))
+    text = line(head)[:-1] + ', "children": [\n' + ",\n".join(kids) + "\n]}\n"
+    json.loads(text)  # still one JSON document
+    path = os.path.join(ROOT, rel)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def write_props():
+    props = prop_elements()
+    for rel, o in props.items():
+        write(rel, o)
+    return props
 
 
 # ---- write -----------------------------------------------------------------------------------------
@@ -2012,16 +2144,18 @@ def main():
     l1 = "Level1"
     level1 = level(l1, [
         career("Student"),
-        gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -10), good_left=True),
+        gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -5), good_left=True),
+        gate_pair("Gates5", 32, ("Practice", 20), ("Doodle", -5), good_left=False),
         pickup("Book", -1.6, 20, 10),
         pickup("Phone", 1.6, 22, -10),
         gem("GemA", 0, 25), gem("GemB", 1.6, 27),
         quiz("Quiz1", l1, 42, "What is 7 x 8?", ["56", "54"]),
-        gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -15), good_left=False),
+        gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -5), good_left=False),
+        gate_pair("Gates6", 72, ("Revise", 20), ("Daydream", -5), good_left=True),
         pickup("Lamp", 0, 62, 10, renderer=False),
         gem("GemC", -1.6, 66),
         quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
-        gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -20), good_left=True),
+        gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -5), good_left=True),
         pickup("Cola", -1.6, 100, -8),
         gem("GemD", 1.6, 101),
         finish(l1),
@@ -2032,27 +2166,31 @@ def main():
         subject_gate("Subject", l2, 55, "Physics", "Music"),
         block_set("Blocks", l2, 44, [0, 10]),
         pickup("Pens", -1.6, 47.5, 10),
-        gate_pair("Gates1", 14, ("Read", 25), ("Nap", -10), good_left=False),
+        gate_pair("Gates1", 14, ("Read", 20), ("Nap", -5), good_left=False),
+        pickup("Book", -1.6, 29, 10),
         gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
         quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
         pickup("Trophy", 1.6, 50, 15),
-        gate_pair("Gates2", 62, ("Practice", 25), ("Give up", -20), good_left=True),
+        gate_pair("Gates2", 62, ("Practice", 20), ("Give up", -5), good_left=True),
+        gate_pair("Gates5", 70, ("Sketch", 20), ("Scribble", -5), good_left=False),
         quiz("Quiz2", l2, 78, "Largest planet?", ["Jupiter", "Mars"]),
         pickup("Junk", 0, 88, -12),
-        gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -25), good_left=False),
+        gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -5), good_left=False),
+        gate_pair("Gates6", 103, ("Rehearse", 20), ("Skip it", -5), good_left=True),
         finish(l2),
     ], "#f0d9bcff")
-    write("levels/level1.json", level1)
-    write("levels/level2.json", level2)
+    elements, props = element_objects(), write_props()
+    write_level("levels/level1.json", composed(level1, elements, props))
+    write_level("levels/level2.json", composed(level2, elements, props))
     l3 = "Level3"
-    write("levels/level3.json", level3(l3))
+    write_level("levels/level3.json", composed(level3(l3), elements, props))
     write("templates/sparkle.json", sparkle_template())
     write("templates/gem_sparkle.json", gem_sparkle_template())
     hazards = hazard_levels() + mixed_levels()
     write_elements()
     write_question_bank()
     for _, rel, layout in hazards:
-        write(rel, layout)
+        write_level(rel, composed(layout, elements, props))
     hazard_templates()
     authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
     scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),

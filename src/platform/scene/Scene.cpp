@@ -394,46 +394,51 @@ void Scene::flushDestroyed() {
       pendingStart_.clear();
       dead.clear();
     }
-    // In creation order, the order of components_: the dead are taken out in one pass from the first of
-    // them, comparing pointers only, so a few dead in a large scene cost little.
-    std::sort(dead.begin(), dead.end(), [](const Component* a, const Component* b) { return a->seq_ < b->seq_; });
-    dead.erase(std::unique(dead.begin(), dead.end()), dead.end());
-    if (!dead.empty()) {
-      auto first = std::lower_bound(components_.begin(), components_.end(), dead.front()->seq_,
-                                    [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
-      size_t kept = static_cast<size_t>(first - components_.begin());
-      size_t next = 0;
-      bool listed = false;
-      for (size_t i = kept; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (next < dead.size() && c == dead[next]) {
-          ++next;
-          listed = listed || c->inFrameList_ || c->inStepList_;
-          c->inFrameList_ = c->inStepList_ = false;
-          continue;
-        }
-        components_[kept++] = c;
-      }
-      components_.resize(kept);
-      // The hook lists lose their dead in one pass each too.
-      if (listed) {
-        std::erase_if(frameList_.items, [](const auto& e) { return !e.second->inFrameList_; });
-        std::erase_if(stepList_.items, [](const auto& e) { return !e.second->inStepList_; });
-        ++frameList_.changes;
-        ++stepList_.changes;
-      }
-    }
-    bumpComponents();
-    if (!pendingStart_.empty()) {
-      std::sort(dead.begin(), dead.end());
-      auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
-      pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
-    }
+    removeDead(dead);
     for (auto& ref : roots)
       if (SceneObject* o = ref.get()) {
         o->detachFromParent();
         deleteObject(o, false);
       }
+  }
+}
+
+// Takes the dead components out of the scene's lists (and of those waiting to start).
+void Scene::removeDead(std::vector<Component*>& dead) {
+  // In creation order, the order of components_: the dead are taken out in one pass from the first of
+  // them, comparing pointers only, so a few dead in a large scene cost little.
+  std::sort(dead.begin(), dead.end(), [](const Component* a, const Component* b) { return a->seq_ < b->seq_; });
+  dead.erase(std::unique(dead.begin(), dead.end()), dead.end());
+  if (!dead.empty()) {
+    auto first = std::lower_bound(components_.begin(), components_.end(), dead.front()->seq_,
+                                  [](const Component* c, uint64_t seq) { return c->seq_ < seq; });
+    size_t kept = static_cast<size_t>(first - components_.begin());
+    size_t next = 0;
+    bool listed = false;
+    for (size_t i = kept; i < components_.size(); ++i) {
+      Component* c = components_[i];
+      if (next < dead.size() && c == dead[next]) {
+        ++next;
+        listed = listed || c->inFrameList_ || c->inStepList_;
+        c->inFrameList_ = c->inStepList_ = false;
+        continue;
+      }
+      components_[kept++] = c;
+    }
+    components_.resize(kept);
+    // The hook lists lose their dead in one pass each too.
+    if (listed) {
+      std::erase_if(frameList_.items, [](const auto& e) { return !e.second->inFrameList_; });
+      std::erase_if(stepList_.items, [](const auto& e) { return !e.second->inStepList_; });
+      ++frameList_.changes;
+      ++stepList_.changes;
+    }
+  }
+  bumpComponents();
+  if (!pendingStart_.empty()) {
+    std::sort(dead.begin(), dead.end());
+    auto isDead = [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); };
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDead), pendingStart_.end());
   }
 }
 

@@ -94,6 +94,7 @@ class Scene {
   friend class SceneObject;
   void createHooks(Component& c);
   void destroyHooks(SceneObject& o);
+  void removeDead(std::vector<Component*>& dead);
   void deleteObject(SceneObject* o, bool detach);
   // What clear() learns while it marks the whole scene, for the walk of destroy hooks right after: per root
   // (those it listed, in order), the objects with hooks in tree order and the count of components. It holds

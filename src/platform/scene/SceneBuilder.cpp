@@ -602,7 +602,8 @@ bool SceneBuilder::compileRecord(const ValueType& t, const json& v, CValue& out,
     const std::string where = at.where + "/" + escapePointer(it.key());
     const FieldDesc* f = rec->find(it.key());
     if (!f) {
-      err(at.file, where, "unknown field of " + rec->name + fieldList(rec->fields));
+      // Records are described without a name of their own: say which record by its fields.
+      err(at.file, where, "unknown field of " + (rec->name.empty() ? std::string("a record") : rec->name) + fieldList(rec->fields));
       ok = false;
       continue;
     }

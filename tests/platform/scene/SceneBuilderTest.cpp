@@ -128,7 +128,7 @@ TEST_F(SceneBuilderTest, ABadValueNamesItsPathAndWhatWasExpected) {
       {read<std::vector<float>>(json(1)), "f.json: /w: expected a list, got the number 1"},
       {read<std::vector<float>>(json::array({1, "x"})), "f.json: /w/1: expected a number, got the text \"x\""},
       {read<Pair>(json::array()), "f.json: /w: expected an object of fields, got a list of 0"},
-      {read<Pair>(json::parse(R"({"c~/": 1})")), "f.json: /w/c~0~1: unknown field of  (fields: a, b)"},
+      {read<Pair>(json::parse(R"({"c~/": 1})")), "f.json: /w/c~0~1: unknown field of a record (fields: a, b)"},
       {read<Pair>(json::parse(R"({"a": true})")), "f.json: /w/a: expected a whole number, got true"},
       {read<std::shared_ptr<const ObjectTemplate>>(json("../x.json")),
        "f.json: /w: expected a file name inside the assets folder, got \"../x.json\""},

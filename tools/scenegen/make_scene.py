@@ -486,7 +486,7 @@ def score_meter():
     pops = [obj("Pop%d" % i, box(0.5, 0.5, 240, 96), comp("UiText", text="", fontSize=TYPE["title"], **lettering(GOOD, bold=True)),
                 active=False) for i in range(6)]
     return [
-        obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3bb0", sprite="rounded"),
+        obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3be6", sprite="rounded"),
             comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
                                            "loopType": "yoyo", "autoPlay": False}]),
             comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",

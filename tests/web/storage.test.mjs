@@ -154,10 +154,10 @@ test('leaving the game on "Level complete!" stores the next level and pays the l
   // The screen shows 2 s after the finish; its Next control (which the autopilot would tap) 3.5 s later.
   // Wait by the clock, not by a count of looks: on a loaded machine each look can take a second.
   const until = Date.now() + 30000;
-  while (Date.now() < until && !(await locate(page, 'Canvas/LevelComplete/Reward'))) await page.waitForTimeout(50);
+  while (Date.now() < until && !(await locate(page, 'Canvas/LevelComplete/RewardCount'))) await page.waitForTimeout(50);
   await page.waitForTimeout(500);
   assert.equal(log.lastPref('currentLevel'), undefined, 'Next was not pressed');
-  assert.ok(await locate(page, 'Canvas/LevelComplete/Reward'), 'the level-complete screen is up');
+  assert.ok(await locate(page, 'Canvas/LevelComplete/RewardCount'), 'the level-complete screen is up');
   const gems = log.lastPref('totalGems') ?? 0;
   await aside(page);
   const again = await open(context, '?trace&profile=leave');

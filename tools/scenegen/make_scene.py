@@ -486,7 +486,7 @@ def score_meter():
     pops = [obj("Pop%d" % i, box(0.5, 0.5, 240, 96), comp("UiText", text="", fontSize=TYPE["title"], **lettering(GOOD, bold=True)),
                 active=False) for i in range(6)]
     return [
-        obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3bb0", sprite="rounded"),
+        obj("Meter", box(0.5, 0.882, 600, 52), comp("UiImage", color="#1b1f3be6", sprite="rounded"),
             comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
                                            "loopType": "yoyo", "autoPlay": False}]),
             comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
@@ -1985,6 +1985,26 @@ def write_elements():
     return sorted(elements)
 
 
+def controller_elements():
+    """Objects the finger moves besides the character, for levels to place (docs/content.md, Pointer controllers):
+    a paper plane that flies ahead and banks as the run steers (`Player`), a lantern over the road that stays under
+    the finger (`DragMovement`) and a kite that climbs away the faster the higher the score (`DragObject`)."""
+    paper = "Materials/Paper"
+    return {
+        "paper_plane": obj("PaperPlane", comp("Player", minX=-2.5, maxX=2.5, speed=0.12, sensitivity=6.0), children=[
+            obj("WingL", mesh("Box", paper), pos=(-0.26, 0, 0), rot=(0, 0, 14), scale=(0.5, 0.03, 1.0)),
+            obj("WingR", mesh("Box", paper), pos=(0.26, 0, 0), rot=(0, 0, -14), scale=(0.5, 0.03, 1.0)),
+            obj("Keel", mesh("Box", paper), pos=(0, -0.08, 0.05), scale=(0.04, 0.16, 0.9))]),
+        "lantern": obj("Lantern", comp("DragMovement"), children=[
+            obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 0.9, 0), scale=(0.03, 0.6, 0.03)),
+            obj("Light", mesh("Sphere", "Materials/Lantern"), scale=(0.55, 0.7, 0.55)),
+            obj("Cap", mesh("Cylinder", "Materials/PagodaRoof"), pos=(0, 0.38, 0), scale=(0.3, 0.04, 0.3))]),
+        "kite": obj("Kite", comp("DragObject", forwardSpeed=0.02, minX=-4.0, maxX=4.0), children=[
+            obj("Sail", mesh("Box", "Materials/SakuraDeep"), rot=(0, 0, 45), scale=(0.8, 0.8, 0.04)),
+            obj("Tail", mesh("Box", "Materials/Lantern"), pos=(0, -0.9, 0.1), scale=(0.05, 0.9, 0.03))]),
+    }
+
+
 def element_objects():
     """The element files' objects by file name, as write_elements writes them."""
     elements = {
@@ -2009,6 +2029,7 @@ def element_objects():
     }
     for world in WORLDS:
         elements["scenery_" + world] = scenery("", world=world)
+    elements.update(controller_elements())
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)

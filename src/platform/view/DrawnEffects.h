@@ -131,8 +131,8 @@ class Flourish : public Component {
 // so only the next rows of signs are read and the far ones do not stack into a jumble.
 class LabelFade : public Component {
  public:
-  float fullWithin = 26.f;
-  float goneBeyond = 42.f;
+  float fullWithin = 22.f;
+  float goneBeyond = 34.f;
 
   static void describe(TypeBuilder<LabelFade>& t);
   // The share of a label's alpha drawn at this depth along the view (metres ahead of the camera).

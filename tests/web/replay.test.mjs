@@ -73,10 +73,12 @@ test('a replay the page cannot fetch is named on the console, and nothing plays'
 });
 
 // The other way: a run played by touch in the page as a phone, recorded there, replays headless on the
-// desktop build to the trace the page wrote, frame for frame. Needs the desktop runner (scripts/test.sh
-// builds it; RUNNER=... names another).
+// desktop builds (gcc, and clang where built) to the trace the page wrote, frame for frame. Needs the
+// desktop runner (scripts/test.sh builds it; RUNNER=... names another).
 const runner = process.env.RUNNER || path.resolve(here, '..', '..', 'build', 'ci', 'runner');
-test('a run recorded in the page by touch replays headless on the desktop to the same trace', { skip: !fs.existsSync(runner) && 'no desktop runner' }, async () => {
+// The clang build too, where scripts/determinism.sh has made it.
+const runners = [runner, path.resolve(here, '..', '..', 'build', 'clang', 'runner')].filter((r) => fs.existsSync(r));
+test('a run recorded in the page by touch replays headless on the desktop to the same trace', { skip: !runners.length && 'no desktop runner' }, async () => {
   const context = await browser.newContext({ ...phone });
   try {
     const { page, log } = await openPage(context, server.base, '?record&trace&seed=5');
@@ -100,17 +102,19 @@ test('a run recorded in the page by touch replays headless on the desktop to the
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runner-page-replay-'));
     try {
       fs.writeFileSync(path.join(dir, 'page.replay'), text);
-      const out = execFileSync(runner, ['--headless', '--replay', path.join(dir, 'page.replay'), '--trace', path.join(dir, 'desktop.jsonl')],
-        { encoding: 'utf8', env: { ...process.env, HOME: dir, XDG_DATA_HOME: dir } });
-      const desktop = fs.readFileSync(path.join(dir, 'desktop.jsonl'), 'utf8').trim().split('\n');
       // The page went on after the recording was taken: compare what both have, up to its last frame.
       const upTo = (l) => Number(JSON.parse(l).frame) <= frames;
       const inPage = log.lines.filter((l) => l.startsWith('{"frame"') && upTo(l));
-      const played = desktop.filter((l) => upTo(l) && !l.includes('"event":"quit"'));
-      // The desktop's run ends with its quit step at the last frame; the page's has not quit.
-      const lastFrame = (l) => Number(JSON.parse(l).frame) === frames;
-      assert.deepEqual(played.filter((l) => !lastFrame(l)), inPage.filter((l) => !lastFrame(l)), out);
       assert.ok(inPage.some((l) => l.includes('"name":"DoorPass"')));
+      for (const bin of runners) {
+        const trace = path.join(dir, 'desktop.jsonl');
+        const out = execFileSync(bin, ['--headless', '--replay', path.join(dir, 'page.replay'), '--trace', trace],
+          { encoding: 'utf8', env: { ...process.env, HOME: dir, XDG_DATA_HOME: dir } });
+        const played = fs.readFileSync(trace, 'utf8').trim().split('\n').filter((l) => upTo(l) && !l.includes('"event":"quit"'));
+        // The desktop's run ends with its quit step at the last frame; the page's has not quit.
+        const lastFrame = (l) => Number(JSON.parse(l).frame) === frames;
+        assert.deepEqual(played.filter((l) => !lastFrame(l)), inPage.filter((l) => !lastFrame(l)), `${bin}: ${out}`);
+      }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }

@@ -41,7 +41,10 @@ bool sameWork(benchmark::State& state, float ours, float theirs, float progress)
     state.SkipWithError("libtweeny's tweens ended inside the run");
     return false;
   }
-  if (std::fabs(ours - theirs) > 1e-3f * std::max(1.f, std::fabs(theirs))) {
+  // libtweeny's value trails its own count by one frame (what its step returns is where that step began), so
+  // one frame's change is allowed on top: early in the run that is a thousandth of the value or more.
+  const float oneFrame = std::fabs(theirs) / std::max(1.f, progress * float(kFrames) - 1.f);
+  if (std::fabs(ours - theirs) > 1e-3f * std::max(1.f, std::fabs(theirs)) + oneFrame) {
     state.SkipWithError("the two sides' values disagree at the end");
     return false;
   }

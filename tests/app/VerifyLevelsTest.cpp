@@ -83,14 +83,14 @@ TEST(VerifyLevels, ANewLevelFileFailsTheCheckUntilTheGeneratorListsIt) {
   TempDir dir("verify-new-level");
   const fs::path assets = dir.path() / "assets";
   fs::copy(GAME_ASSET_DIR, assets, fs::copy_options::recursive);
-  fs::copy_file(assets / "levels/level8.json", assets / "levels/garden.json");
+  fs::copy_file(assets / "levels/level36.json", assets / "levels/garden.json");
   {
     std::string text;
     std::ifstream in(assets / "levels/garden.json");
     text.assign(std::istreambuf_iterator<char>(in), {});
-    const auto at = text.find("\"Level8\"");
+    const auto at = text.find("\"Level36\"");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 8, "\"Garden\"");
+    text.replace(at, 9, "\"Garden\"");
     std::ofstream(assets / "levels/garden.json") << text;
   }
   std::string out;

@@ -15,6 +15,7 @@
 #include "app/Autopilot.h"
 #include "app/VerifyLevels.h"
 #include "GameFixture.h"
+#include "platform/services/PrefStore.h"
 
 namespace fs = std::filesystem;
 

@@ -2013,10 +2013,13 @@ def prop_elements():
         for side, x in (("left", -8.0), ("right", 8.0)):
             out["templates/props/%s_%s.json" % (kind, side)] = prop(kind, "Prop", x, 0, random.Random(kind))
     # Towers and mesas are sized at random: a level's sizes go beside the include (`place`). A tower's rows of
-    # windows follow its height, so there is a file for each number of rows.
+    # windows follow its height and their lights its place along the road, so there is a file for each number
+    # of rows and each of the three patterns of lit windows.
     for rows in TOWER_ROWS:
         for side, x in (("left", -1), ("right", 1)):
-            out["templates/props/tower%d_%s.json" % (rows, side)] = tower("Prop", 8.0 * x, 0, x, 4.0, rows * 2.4 + 0.5, "TowerA")
+            for lights in range(3):
+                out["templates/props/tower%d_%s_%d.json" % (rows, side, lights)] = \
+                    tower("Prop", 8.0 * x, lights, x, 4.0, rows * 2.4 + 0.5, "TowerA")
     # What stands far off: one shape per world, placed and sized by the level.
     for world, look in WORLDS.items():
         out["templates/props/far_%s.json" % world] = far_scenery(world, random.Random(world))[0]

@@ -45,6 +45,7 @@ TEST_F(WorldsTest, EveryLevelIsSetInAWorldOfItsOwnAndNoTwoWorldsLookAlike) {
   std::set<Look> looks;
   for (auto& ref : gm.AllLevels) {
     SceneObject& level = ref.req("level");
+    engine->scene().buildDeferred(level);  // a level's objects are made when it comes up: here, all of them
     SceneObject* scenery = nullptr;
     for (SceneObject* c : level.children())
       if (c->name() == "Scenery") scenery = c;

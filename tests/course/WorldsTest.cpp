@@ -1,5 +1,6 @@
-// The worlds the levels are set in: each level names one, the worlds all look different, and a hand-written
+// The worlds the levels are set in: five levels each, the worlds all look different, and a hand-written
 // level can place any of them by its scenery element.
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -40,16 +41,21 @@ struct WorldsTest : GameFixture {
   }
 };
 
-TEST_F(WorldsTest, EveryLevelIsSetInAWorldOfItsOwnAndNoTwoWorldsLookAlike) {
+TEST_F(WorldsTest, EveryLevelIsSetInItsWorldAndNoTwoWorldsLookAlike) {
   GameManager& gm = comp<GameManager>("GameManager");
-  std::set<Look> looks;
+  // Five levels a world, by the level's number (Level12 is the third of the third world).
+  std::map<int, Look> worlds;
   for (auto& ref : gm.AllLevels) {
     SceneObject& level = ref.req("level");
+    ASSERT_EQ(level.name().rfind("Level", 0), 0u) << level.path();
+    const int world = (std::stoi(level.name().substr(5)) - 1) / 5;
     SceneObject* scenery = nullptr;
     for (SceneObject* c : level.children())
       if (c->name() == "Scenery") scenery = c;
     ASSERT_TRUE(scenery) << level.path() << " has no scenery";
-    looks.insert(lookOf(*scenery));
+    const Look look = lookOf(*scenery);
+    auto [it, first] = worlds.emplace(world, look);
+    EXPECT_EQ(it->second, look) << level.path() << " looks unlike the other levels of its world";
     // Props stand along the road and something far off.
     size_t props = 0, far = 0;
     for (SceneObject* c : scenery->children()) {
@@ -59,7 +65,10 @@ TEST_F(WorldsTest, EveryLevelIsSetInAWorldOfItsOwnAndNoTwoWorldsLookAlike) {
     EXPECT_GT(props, 20u) << level.path();
     EXPECT_GT(far, 2u) << level.path();
   }
-  EXPECT_EQ(looks.size(), gm.AllLevels.size()) << "the eight levels are eight different worlds";
+  std::set<Look> looks;
+  for (auto& [world, look] : worlds) looks.insert(look);
+  EXPECT_EQ(worlds.size(), 8u) << "every world has a level";
+  EXPECT_EQ(looks.size(), worlds.size()) << "no two worlds look alike";
 }
 
 TEST(WorldElements, EachWorldHasASceneryElementAndTheyAreSound) {

@@ -149,7 +149,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
 // The camera looks along its own +Z.
 float SceneReader::depthOf(const Mat4& world) const { return (view_ * world[3]).z; }
 
-void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator, float fade) {
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator, float fade, float labelFade) {
   if (!o.activeInScene() || o.destroyed()) return;
   if (animator)
     if (auto* show = o.get<StateShow>(); show && show->enabled() && !show->shows(animator->state())) return;
@@ -180,7 +180,10 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
     } else if (auto* sp = dynamic_cast<StatePose*>(c.get())) {
       if (animator) world = world * sp->pose(*animator, time_);
     } else if (auto* pass = dynamic_cast<PassFade*>(c.get())) {
-      if (world_) fade *= pass->alphaAt(depthOf(world));
+      if (world_) {
+        fade *= pass->alphaAt(depthOf(world));
+        labelFade *= pass->labelAlphaAt(depthOf(world));
+      }
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
@@ -193,7 +196,7 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
       frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent, uint8_t(m.pattern)});
     } else if (auto* wt = dynamic_cast<WorldText*>(c.get())) {
       if (wt->text.empty()) continue;
-      const float a = fade * (labelFade_ ? labelFade_->alphaAt(depthOf(world)) : 1.f);
+      const float a = fade * labelFade * (labelFade_ ? labelFade_->alphaAt(depthOf(world)) : 1.f);
       if (a <= 0.01f) continue;  // too faint to read: not drawn at all
       Color color = wt->color, outline = wt->outline;
       color.a *= a;
@@ -206,7 +209,7 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
   }
   if (ui) drawUi(o);
   if (fade <= 0.f && !ui) return;  // faded out whole: nothing under it is drawn
-  for (SceneObject* child : o.children()) visit(*child, world, animator, fade);
+  for (SceneObject* child : o.children()) visit(*child, world, animator, fade, labelFade);
 }
 
 void SceneReader::noteText(const SceneObject& o, const std::string& text, const UiText& label) {

@@ -217,9 +217,16 @@ void LabelFade::describe(TypeBuilder<LabelFade>& t) {
 
 float LabelFade::alphaAt(float depth) const { return ramp(depth, goneBeyond, fullWithin); }
 
-void PassFade::describe(TypeBuilder<PassFade>& t) { t.setting("fadeFrom", &PassFade::fadeFrom).setting("goneAt", &PassFade::goneAt); }
+void PassFade::describe(TypeBuilder<PassFade>& t) {
+  t.setting("fadeFrom", &PassFade::fadeFrom)
+      .setting("goneAt", &PassFade::goneAt)
+      .setting("labelsFrom", &PassFade::labelsFrom)
+      .setting("labelsGoneAt", &PassFade::labelsGoneAt);
+}
 
 float PassFade::alphaAt(float depth) const { return ramp(depth, goneAt, fadeFrom); }
+
+float PassFade::labelAlphaAt(float depth) const { return labelsFrom > 0.f ? ramp(depth, labelsGoneAt, labelsFrom) : 1.f; }
 
 void BurstQueue::push(const BurstRequest& r) {
   if (pending_.size() >= kMax) pending_.erase(pending_.begin());  // the oldest are past seeing anyway

@@ -141,13 +141,19 @@ class LabelFade : public Component {
 
 // Fades its object and everything under it out as drawn once it comes nearer the camera than `fadeFrom`
 // metres (gone at `goneAt`): a gate the character has passed leaves the view instead of sweeping over it.
+// Its world labels may leave earlier (`labelsFrom` to `labelsGoneAt`, off while `labelsFrom` is 0): a sign's
+// title and amount have been read by then, and a nearing sign's letters would grow past the screen's edges.
 class PassFade : public Component {
  public:
   float fadeFrom = 10.8f;  // about the character's own depth behind the follow camera
   float goneAt = 9.2f;
+  float labelsFrom = 0.f;
+  float labelsGoneAt = 0.f;
 
   static void describe(TypeBuilder<PassFade>& t);
   float alphaAt(float depth) const;
+  // The share of its labels' alpha drawn at this depth (on top of alphaAt).
+  float labelAlphaAt(float depth) const;
 };
 
 struct BurstRequest {

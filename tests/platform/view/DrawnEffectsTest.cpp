@@ -144,6 +144,17 @@ TEST(DrawnEffects, LabelsFadeWithDistanceAndPassedThingsFadeAsTheyNearTheCamera)
   EXPECT_EQ(pass.alphaAt(pass.goneAt - 0.1f), 0.f) << "passed: gone";
   EXPECT_LT(pass.alphaAt(pass.fadeFrom - 0.5f), 1.f);
   EXPECT_EQ(pass.alphaAt(-3.f), 0.f) << "behind the camera";
+  EXPECT_EQ(pass.labelAlphaAt(14.f), 1.f) << "labels leave with the rest unless told otherwise";
+  pass.labelsFrom = 20.f;
+  pass.labelsGoneAt = 16.f;
+  struct Row {
+    float depth, low, high;
+  } rows[] = {{30.f, 1.f, 1.f}, {20.f, 1.f, 1.f}, {18.f, 0.2f, 0.8f}, {16.f, 0.f, 0.f}, {12.f, 0.f, 0.f}};
+  for (const Row& r : rows) {
+    EXPECT_GE(pass.labelAlphaAt(r.depth), r.low) << r.depth;
+    EXPECT_LE(pass.labelAlphaAt(r.depth), r.high) << r.depth;
+  }
+  EXPECT_EQ(pass.alphaAt(12.f), 1.f) << "the sign itself still stands there";
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ui/ScoreMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/GameManager.h"
@@ -107,7 +108,8 @@ void ScoreMeter::launch(int32_t delta) {
         if (SceneObject* p = ref.get()) p->setActive(false);
       });
   tw.scale(pop, Vec3(0.8f, 0.8f, 1.f), 0.1f + flight).owner(*this);
-  if (around) tw.fade(pop, 0.f, 0.1f + flight).ease(Ease::InQuad).owner(*this);
+  // Stopped short of the panel, it reads at full strength on the way and fades quickly where it stops.
+  if (around) tw.sequence().appendInterval(std::max(0.f, flight - 0.1f)).append(tw.fade(pop, 0.f, 0.2f)).owner(*this);
 }
 
 Vec3 ScoreMeter::flightEnd(Vec3 from, Vec3 meter, const PixelRect* panel, float gap) {

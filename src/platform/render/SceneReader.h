@@ -57,6 +57,7 @@ class SceneReader {
   float time_ = 0.f;
   bool world_ = false;  // a camera sees the scene
   Mat4 view_{1.f};
+  Mat4 viewProjection_{1.f};
   const LabelFade* labelFade_ = nullptr;
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log

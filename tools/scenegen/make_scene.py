@@ -2207,7 +2207,10 @@ def main():
     write_level("levels/level3.json", composed(level3(l3), elements, props))
     write("templates/sparkle.json", sparkle_template())
     write("templates/gem_sparkle.json", gem_sparkle_template())
-    hazards = hazard_levels() + mixed_levels()
+    import levels_late  # TEMPORARY hook until the module split lands
+    for k in range(21, 41):
+        LEVEL_WORLDS["Level%d" % k] = ["canyon", "beach", "city", "blossom"][(k - 21) // 5]
+    hazards = hazard_levels() + mixed_levels() + levels_late.levels(sys.modules[__name__])
     write_elements()
     write_question_bank()
     for _, rel, layout in hazards:

@@ -14,14 +14,14 @@
 using namespace eng;
 
 namespace {
-const char* kSet = "Levels/Level3/Blocks";
+const char* kSet = "Levels/Level11/Blocks";
 const int32_t kBases[] = {0, 5, 10, 20};
 }  // namespace
 
 struct BlockTest : GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
-    at("Levels/Level3").setActive(true);
+    at("Levels/Level11").setActive(true);
     frames(1);
   }
   Block& set() { return comp<Block>(kSet); }
@@ -211,9 +211,9 @@ TEST_F(BlockTest, ABlockNumberOutsideTheSetIsOneErrorAndLeavesTheSetArmedAndStil
 }
 
 TEST_F(BlockTest, ATwoBlockSetOnAnyRowKeepsBothPlacesAcrossTheRoad) {
-  at("Levels/Level2").setActive(true);
+  at("Levels/Level6").setActive(true);
   frames(1);
-  Block& two = comp<Block>("Levels/Level2/Blocks");
+  Block& two = comp<Block>("Levels/Level6/Blocks");
   std::vector<SceneObject*> blocks{two.block[0].get(), two.block[1].get()};
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     for (int i = 0; i < 2; ++i) {

@@ -35,6 +35,26 @@ def swimmers(g, base_z, rows):
 # ---- canyon: bridges ------------------------------------------------------------------------------------
 
 
+def level21(g):
+    """Bridges come in: a tilted deck, then a wide one, and a swim at the end."""
+    n = "Level21"
+    return g.level(n, [
+        g.career("Bachelor"),
+        g.gate_pair("Gates1", 9, ("Climb", 25), ("Slack", -10), good_left=False),
+        g.bridge("Bridge", 26, length=16.0, tilt=6.0),
+        g.gate_pair("Gates2", 44, ("Balance", 25), ("Wobble", -15), good_left=True),
+        g.pickup("Rope", 1.6, 52, 10),
+        g.bridge("Bridge2", 66, length=12.0, tilt=0.0, deck=2.0),
+        g.gate_pair("Gates3", 84, ("Cross", 20), ("Stop", -20), good_left=False),
+        g.pickup("Map", -1.6, 92, 10),
+        g.gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
+        g.pickup("Compass", 1.6, 113, 10, renderer=False),
+        g.water_section("Water", 118, 24, [
+            g.swimmer("Swimmer1", True, 118, 10, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0))]),
+        g.finish(n),
+    ], "#e6d6f0ff")
+
+
 def level22(g):
     """A narrow deck, then a tilted one."""
     n = "Level22"
@@ -140,6 +160,26 @@ ZAGZIG = [(2.4, 0), (-2.4, 2), (0.5, 4)]
 ACROSS = [(0.0, 0), (2.6, 2)]
 
 
+def level26(g):
+    """The water comes in: the character swims as a shark and catches the swimmers."""
+    n = "Level26"
+    return g.level(n, [
+        g.career("Master"),
+        g.gate_pair("Gates1", 10, ("Swim", 20), ("Sink", -10), good_left=True),
+        g.water_section("Water", 24, 52, [
+            g.swimmer("Swimmer1", True, 24, 14, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
+            g.swimmer("Swimmer2", False, 24, 28, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
+            g.swimmer("Swimmer3", True, 24, 40, [(0.0, 0), (2.6, 2)], (2.0, 5.0)),
+        ]),
+        g.gate_pair("Gates2", 84, ("Dive", 20), ("Float", -10), good_left=False),
+        g.pickup("Goggles", 1.6, 92, 10),
+        g.gem("GemA", -1.6, 108), g.gem("GemB", 1.6, 112),
+        g.subject_gate("Subject", n, 122, "Biology", "Drama"),
+        g.pickup("Towel", -1.6, 134, 10),
+        g.finish(n),
+    ], "#c8e0f0ff")
+
+
 def level27(g):
     """A long swim between the score gates, and a picture question on the beach."""
     n = "Level27"
@@ -233,6 +273,31 @@ def level30(g):
 
 
 # ---- city: the set pieces together, dearer mistakes --------------------------------------------------
+
+
+def level31(g):
+    """Set pieces of the earlier worlds together, harder: bigger penalties, fewer good gates."""
+    n = "Level31"
+    return g.level(n, [
+        g.career("Professor"),
+        g.classmate("Classmate", -3.6, 2),
+        g.gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
+        g.obstacle("Barrier1", -1.6, 17, effect=True),
+        g.pickup("Textbook", 1.6, 26, 10),
+        g.obstacle("Barrier2", -1.2, 32, width=2.6, effect=False),
+        g.cage("Cage", -1.4, 38),
+        g.props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
+        g.wall_section("Corridor", 64, 74, [g.obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
+        g.pickup("Medal", 0, 78, 10),
+        g.bridge("Bridge", 82, length=14.0, tilt=4.0),
+        g.gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
+        g.block_set("Blocks", n, 112, [0, 5, 15, 25]),
+        g.globe("Globe", 3.9, 118),
+        g.pickup("Award", -1.6, 122, 20),
+        g.gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
+        g.quiz("Quiz2", n, 138, "", ["", "", ""], picture=PICTURE),
+        g.finish(n),
+    ], "#e0e6f0ff")
 
 
 def level32(g):
@@ -431,9 +496,8 @@ def level40(g):
 
 
 def levels(g):
-    made = [("Level%d" % n, "levels/level%d.json" % n, make(g)) for n, make in
-            [(22, level22), (23, level23), (24, level24), (25, level25),
-             (27, level27), (28, level28), (29, level29), (30, level30),
-             (32, level32), (33, level33), (34, level34), (35, level35),
-             (37, level37), (38, level38), (39, level39), (40, level40)]]
-    return made
+    made = [(21, level21), (22, level22), (23, level23), (24, level24), (25, level25),
+            (26, level26), (27, level27), (28, level28), (29, level29), (30, level30),
+            (31, level31), (32, level32), (33, level33), (34, level34), (35, level35),
+            (37, level37), (38, level38), (39, level39), (40, level40)]
+    return [("Level%d" % n, "levels/level%d.json" % n, make(g)) for n, make in made]

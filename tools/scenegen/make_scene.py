@@ -1022,7 +1022,6 @@ def finish(level):
 def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
-    elements = elements + second_stretch(name)
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
                children=[bank] + elements + [scenery(name, gaps_of(elements))])
 
@@ -1145,30 +1144,6 @@ def globe(name, x, z):
     ])
 
 
-def level3(l3):
-    """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
-    return level(l3, [
-        career("Graduate"),
-        classmate("Classmate", -3.6, 2),
-        globe("Globe", 3.9, 17),
-        subject_gate("Subject", l3, 10, "Maths", "Art"),
-        gate_pair("Gates1", 20, ("Lecture", 20), ("Party all night", -5), good_left=True),
-        pickup("Notes", -1.6, 27, 10),
-        gem("GemA", 1.6, 30), gem("GemB", 1.6, 32),
-        gate_pair("Gates2", 38, ("Thesis", 20), ("Procrastinate", -5), good_left=False),
-        pickup("Coffee", 1.6, 46, 15),
-        pickup("Snooze", -1.6, 48, -10),
-        block_set("Blocks", l3, 56, [0, 5, 10, 20]),
-        quiz("Quiz1", l3, 76, "What is 12 x 12?", ["144", "124", "112"]),
-        gate_pair("Gates5", 66, ("Lab work", 20), ("Oversleep", -5), good_left=True),
-        pickup("Textbook", -1.6, 71, 10),
-        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -5), good_left=True),
-        pickup("Diploma", 1.6, 96, 10),
-        gem("GemC", -1.6, 98),
-        finish(l3),
-    ], "#d9f0bcff")
-
-
 def level_fog(name, fog):
     """The fog matches the level's horizon so far things melt into the sky."""
     world = LEVEL_WORLDS.get(name)
@@ -1222,8 +1197,8 @@ WORLDS = {
                 "ground": ("#8fd67aff", "Grass"), "road": "#f6e3e8ff", "props": ["sakura", "pagoda", "sakura", "lantern"],
                 "far": "hills", "far_colour": "#f4a8c8ff"},
 }
-LEVEL_WORLDS = {"Level1": "town", "Level2": "autumn", "Level3": "campus", "Level4": "winter", "Level5": "canyon",
-                "Level6": "beach", "Level7": "city", "Level8": "blossom"}
+# Five levels a world, the worlds in the order above: levels 1-5 in the town, 6-10 on the autumn street, ...
+LEVEL_WORLDS = {"Level%d" % n: world for i, world in enumerate(WORLDS) for n in range(5 * i + 1, 5 * i + 6)}
 
 MATERIALS.update({
     # What the worlds' props are made of.
@@ -1846,118 +1821,6 @@ def hazard_templates():
     write("templates/dead_swimmer_female.json", dead_swimmer(False))
 
 
-def hazard_levels():
-    """The levels that carry the hazards and set pieces, as (name, file, layout)."""
-    l4 = "Level4"
-    level4 = level(l4, [
-        career("Junior"),
-        gate_pair("Gates1", 10, ("Focus", 25), ("Daydream", -10), good_left=True),
-        pickup("Ruler", 1.6, 17, 10),
-        obstacle("Barrier1", -1.6, 24, effect=True),
-        obstacle("Barrier2", 1.2, 31, width=2.6, effect=False),
-        wall_section("Corridor", 37, 47, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
-        cage("Cage", -1.4, 58),
-        props("Props", 62, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5), (0.0, 10.5)]),
-        gate_pair("Gates2", 82, ("Revise", 25), ("Procrastinate", -15), good_left=False),
-        pickup("Calculator", -1.6, 89, 15),
-        obstacle("Barrier3", 1.6, 94, effect=True),
-        gate_pair("Gates3", 100, ("Exam", 20), ("Cram", -20), good_left=True),
-        finish(l4),
-    ], "#d6e6c8ff")
-    l5 = "Level5"
-    level5 = level(l5, [
-        career("Bachelor"),
-        gate_pair("Gates1", 9, ("Climb", 25), ("Slack", -10), good_left=False),
-        bridge("Bridge", 26, length=16.0, tilt=6.0),
-        gate_pair("Gates2", 44, ("Balance", 25), ("Wobble", -15), good_left=True),
-        pickup("Rope", 1.6, 52, 10),
-        bridge("Bridge2", 66, length=12.0, tilt=0.0, deck=2.0),
-        gate_pair("Gates3", 84, ("Cross", 20), ("Stop", -20), good_left=False),
-        pickup("Map", -1.6, 92, 10),
-        finish(l5),
-    ], "#e6d6f0ff")
-    l6 = "Level6"
-    level6 = level(l6, [
-        career("Master"),
-        gate_pair("Gates1", 10, ("Swim", 20), ("Sink", -10), good_left=True),
-        water_section("Water", 24, 52, [
-            swimmer("Swimmer1", True, 24, 14, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
-            swimmer("Swimmer2", False, 24, 28, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
-            swimmer("Swimmer3", True, 24, 40, [(0.0, 0), (2.6, 2)], (2.0, 5.0)),
-        ]),
-        gate_pair("Gates2", 84, ("Dive", 20), ("Float", -10), good_left=False),
-        pickup("Goggles", 1.6, 92, 10),
-        finish(l6),
-    ], "#c8e0f0ff")
-    return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
-
-
-# ---- the levels' second stretch and the mixed levels -------------------------------------------------
-# Each level's own elements stand before z 106; past them, up to the finish at COURSE_END - 12, each level gets
-# a second stretch that brings back an element of another level, so every element is met in two levels or more.
-
-
-def second_stretch(name):
-    make = {
-        # The first level forgives a mistake: its best run reaches well past 100 before the clamp.
-        "Level1": lambda: [
-            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -5), good_left=False),
-            pickup("Pencil", 1.6, 121, 10),
-            gem("GemE", -1.6, 124), gem("GemF", -1.6, 126),
-            quiz("Quiz3", name, 136, "", ["", "", ""])],
-        "Level2": lambda: [
-            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -5), good_left=True),
-            gem("GemC", 1.6, 117),
-            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle")],
-        "Level3": lambda: [
-            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -5), good_left=False),
-            gate_pair("Gates6", 117, ("Tutorial", 20), ("Skip it", -5), good_left=True),
-            pickup("Laptop", -1.6, 124, 10),
-            gem("GemD", 1.6, 130), gem("GemE", 1.6, 132)],
-        "Level4": lambda: [
-            obstacle("Barrier4", -1.4, 110, effect=False),
-            gate_pair("Gates4", 118, ("Train", 20), ("Skip gym", -20), good_left=False),
-            quiz("Quiz1", name, 134, "", ["", ""])],
-        "Level5": lambda: [
-            gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
-            pickup("Compass", 1.6, 113, 10, renderer=False),
-            water_section("Water", 118, 24, [
-                swimmer("Swimmer1", True, 118, 10, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0))])],
-        "Level6": lambda: [
-            gem("GemA", -1.6, 108), gem("GemB", 1.6, 112),
-            subject_gate("Subject", name, 122, "Biology", "Drama"),
-            pickup("Towel", -1.6, 134, 10)],
-    }.get(name)
-    return make() if make else []
-
-
-def mixed_levels():
-    """Level 7: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates). Level 8
-    is written by hand from element files (levels/level8.json), as any author can."""
-    l7 = "Level7"
-    level7 = level(l7, [
-        career("Professor"),
-        classmate("Classmate", -3.6, 2),
-        gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
-        obstacle("Barrier1", -1.6, 17, effect=True),
-        pickup("Textbook", 1.6, 26, 10),
-        obstacle("Barrier2", -1.2, 32, width=2.6, effect=False),
-        cage("Cage", -1.4, 38),
-        props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
-        wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
-        pickup("Medal", 0, 78, 10),
-        bridge("Bridge", 82, length=14.0, tilt=4.0),
-        gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
-        block_set("Blocks", l7, 112, [0, 5, 15, 25]),
-        globe("Globe", 3.9, 118),
-        pickup("Award", -1.6, 122, 20),
-        gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
-        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
-        finish(l7),
-    ], "#e0e6f0ff")
-    return [(l7, "levels/level7.json", level7)]
-
-
 def hand_written_levels(generated):
     """Every level file in assets/levels that this script did not write (authors' levels, from element files),
     as (object name, file): levelN.json in the order of N, then any other name in alphabetical order. Every
@@ -2161,71 +2024,34 @@ def write_props():
 # ---- write -----------------------------------------------------------------------------------------
 
 
+def level_order(rel):
+    """Where a level file stands in the game: levels/levelN.json by N, then any other name alphabetically."""
+    import re
+    m = re.fullmatch(r"levels/level(\d+)\.json", rel)
+    return (0, int(m.group(1)), "") if m else (1, 0, rel)
+
+
 def main():
-    l1 = "Level1"
-    level1 = level(l1, [
-        career("Student"),
-        gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -5), good_left=True),
-        gate_pair("Gates5", 32, ("Practice", 20), ("Doodle", -5), good_left=False),
-        pickup("Book", -1.6, 20, 10),
-        pickup("Phone", 1.6, 22, -10),
-        gem("GemA", 0, 25), gem("GemB", 1.6, 27),
-        quiz("Quiz1", l1, 42, "What is 7 x 8?", ["56", "54"]),
-        gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -5), good_left=False),
-        gate_pair("Gates6", 72, ("Revise", 20), ("Daydream", -5), good_left=True),
-        pickup("Lamp", 0, 62, 10, renderer=False),
-        gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
-        gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -5), good_left=True),
-        pickup("Cola", -1.6, 100, -8),
-        gem("GemD", 1.6, 101),
-        finish(l1),
-    ], "#bcd9f0ff")
-    l2 = "Level2"
-    level2 = level(l2, [
-        career("Senior"),
-        subject_gate("Subject", l2, 55, "Physics", "Music"),
-        block_set("Blocks", l2, 44, [0, 10]),
-        pickup("Pens", -1.6, 47.5, 10),
-        gate_pair("Gates1", 14, ("Read", 20), ("Nap", -5), good_left=False),
-        pickup("Book", -1.6, 29, 10),
-        gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
-        quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
-        pickup("Trophy", 1.6, 50, 15),
-        gate_pair("Gates2", 62, ("Practice", 20), ("Give up", -5), good_left=True),
-        gate_pair("Gates5", 70, ("Sketch", 20), ("Scribble", -5), good_left=False),
-        quiz("Quiz2", l2, 78, "Largest planet?", ["Jupiter", "Mars"]),
-        pickup("Junk", 0, 88, -12),
-        gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -5), good_left=False),
-        gate_pair("Gates6", 103, ("Rehearse", 20), ("Skip it", -5), good_left=True),
-        finish(l2),
-    ], "#f0d9bcff")
+    import levels_early  # noqa: E402  (beside this file; they take this module as `g`, so no import cycle)
+    import levels_late  # noqa: E402
+    this = sys.modules[__name__]
+    generated = levels_early.levels(this) + levels_late.levels(this)
     elements, props = element_objects(), write_props()
-    write_level("levels/level1.json", composed(level1, elements, props))
-    write_level("levels/level2.json", composed(level2, elements, props))
-    l3 = "Level3"
-    write_level("levels/level3.json", composed(level3(l3), elements, props))
     write("templates/sparkle.json", sparkle_template())
     write("templates/gem_sparkle.json", gem_sparkle_template())
-    import levels_late  # TEMPORARY hook until the module split lands
-    for k in range(21, 41):
-        LEVEL_WORLDS["Level%d" % k] = ["canyon", "beach", "city", "blossom"][(k - 21) // 5]
-    hazards = hazard_levels() + mixed_levels() + levels_late.levels(sys.modules[__name__])
     write_elements()
     write_question_bank()
-    for _, rel, layout in hazards:
+    for _, rel, layout in generated:
         write_level(rel, composed(layout, elements, props))
     hazard_templates()
-    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
+    authored = hand_written_levels({rel for _, rel, _ in generated})
+    # Generated and hand-written levels together in the order of their numbers.
+    listed = sorted([(n, rel) for n, rel, _ in generated] + authored, key=lambda l: level_order(l[1]))
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([n for n, _ in listed]),
                                          course(), player(),
-                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
-                                                               {"include": "levels/level3.json"}] +
-                                             [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": rel} for _, rel in authored]),
+                                         obj("Levels", children=[{"include": rel} for _, rel in listed]),
                                          ui()]}
     write("scenes/game.json", scene)
-
 
 if __name__ == "__main__":
     # --assets DIR writes into another copy of the assets (the tests run it on one of their own).

@@ -491,7 +491,7 @@ def score_meter():
             comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
                                            "loopType": "yoyo", "autoPlay": False}]),
             comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
-                 pulse=m, pops="Canvas/HUD/Pops"),
+                 pulse=m, pops="Canvas/HUD/Pops", avoid="Canvas/HUD/QuestionPanel"),
             children=[
                 # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
                 obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
@@ -911,7 +911,7 @@ def gate_pair(name, z, good, bad, good_left=True):
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
                comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
-               comp("PassFade"), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+               comp("PassFade", labelsFrom=19, labelsGoneAt=15), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
 def gate_frame():

@@ -1,5 +1,6 @@
-// The worlds the levels are set in: five levels each, the worlds all look different, and a hand-written
+// The worlds the levels are set in: each level is set in its world, the worlds all look different, and a hand-written
 // level can place any of them by its scenery element.
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -41,21 +42,23 @@ struct WorldsTest : GameFixture {
   }
 };
 
+// Five levels a world, in order: levels 1-5 the first world, 6-10 the second, and so on.
 TEST_F(WorldsTest, EveryLevelIsSetInItsWorldAndNoTwoWorldsLookAlike) {
   GameManager& gm = comp<GameManager>("GameManager");
-  // Five levels a world, by the level's number (Level12 is the third of the third world).
-  std::map<int, Look> worlds;
+  std::set<Look> looks;
+  std::map<int, Look> worlds;  // a world's number, the look its first level showed
   for (auto& ref : gm.AllLevels) {
     SceneObject& level = ref.req("level");
-    ASSERT_EQ(level.name().rfind("Level", 0), 0u) << level.path();
-    const int world = (std::stoi(level.name().substr(5)) - 1) / 5;
+    int number = 0;
+    ASSERT_EQ(std::sscanf(level.name().c_str(), "Level%d", &number), 1) << level.path();
     SceneObject* scenery = nullptr;
     for (SceneObject* c : level.children())
       if (c->name() == "Scenery") scenery = c;
     ASSERT_TRUE(scenery) << level.path() << " has no scenery";
     const Look look = lookOf(*scenery);
-    auto [it, first] = worlds.emplace(world, look);
-    EXPECT_EQ(it->second, look) << level.path() << " looks unlike the other levels of its world";
+    looks.insert(look);
+    const auto [world, fresh] = worlds.try_emplace((number - 1) / 5, look);
+    EXPECT_TRUE(fresh || world->second == look) << level.path() << " does not look like the other levels of its world";
     // Props stand along the road and something far off.
     size_t props = 0, far = 0;
     for (SceneObject* c : scenery->children()) {
@@ -65,10 +68,8 @@ TEST_F(WorldsTest, EveryLevelIsSetInItsWorldAndNoTwoWorldsLookAlike) {
     EXPECT_GT(props, 20u) << level.path();
     EXPECT_GT(far, 2u) << level.path();
   }
-  std::set<Look> looks;
-  for (auto& [world, look] : worlds) looks.insert(look);
-  EXPECT_EQ(worlds.size(), 8u) << "every world has a level";
-  EXPECT_EQ(looks.size(), worlds.size()) << "no two worlds look alike";
+  EXPECT_EQ(looks.size(), worlds.size()) << "each world looks like no other";
+  EXPECT_EQ(worlds.size(), 8u) << "every world has its levels";
 }
 
 TEST(WorldElements, EachWorldHasASceneryElementAndTheyAreSound) {

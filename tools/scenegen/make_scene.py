@@ -5,6 +5,7 @@ The scene files are plain data that the game loads; this script is only the way 
 repeated parts (gem pools, gate pairs, windows) stay consistent. Run it and commit what it writes."""
 import json
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -490,7 +491,7 @@ def score_meter():
             comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
                                            "loopType": "yoyo", "autoPlay": False}]),
             comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
-                 pulse=m, pops="Canvas/HUD/Pops"),
+                 pulse=m, pops="Canvas/HUD/Pops", avoid="Canvas/HUD/QuestionPanel"),
             children=[
                 # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
                 obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
@@ -910,7 +911,7 @@ def gate_pair(name, z, good, bad, good_left=True):
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
                comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
-               comp("PassFade"), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+               comp("PassFade", labelsFrom=19, labelsGoneAt=15), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
 def gate_frame():
@@ -1389,12 +1390,7 @@ def world_prop(kind, name, x, z, rng, side):
             shadow(1.8)])
     if kind == "tower":
         w, h = rng.uniform(3.5, 5.0), rng.uniform(9.0, 18.0)
-        kids = [obj("Block", mesh("Box", m(rng.choice(["TowerA", "TowerB", "TowerC"]))), pos=(0, h / 2, 0), scale=(w, h, w)),
-                obj("Top", mesh("Box", m("PagodaRoof")), pos=(0, h + 0.2, 0), scale=(w * 0.6, 0.4, w * 0.6))]
-        for r in range(int(h // 2.4)):
-            kids.append(obj("Windows%d" % r, mesh("Box", m("Lit" if (r + int(z)) % 3 else "Window")),
-                            pos=(-side * (w / 2 + 0.01), 1.4 + r * 2.4, 0), scale=(0.05, 0.8, w * 0.8)))
-        return obj(name, pos=(x + side * 3.0, 0, z), children=kids)
+        return tower(name, x, z, side, w, h, rng.choice(["TowerA", "TowerB", "TowerC"]))
     if kind == "streetlamp":
         return obj(name, pos=(x * 0.6, 0, z), children=[
             obj("Pole", mesh("Cylinder", m("LampPole")), pos=(0, 1.9, 0), scale=(0.14, 1.9, 0.14)),
@@ -1428,6 +1424,21 @@ def world_prop(kind, name, x, z, rng, side):
             obj("Light", mesh("RoundedBox", m("Lantern")), pos=(0, 1.45, 0), scale=(0.55, 0.5, 0.55)),
             obj("Cap", mesh("Pyramid", m("PagodaRoof")), pos=(0, 1.85, 0), scale=(0.8, 0.3, 0.8))])
     return obj(name, pos=(x, 0, z))
+
+
+def tower(name, x, z, side, w, h, block):
+    """A city tower w wide and h tall, a row of windows every 2.4 m up the face towards the road. The rows stand
+    on the face, which is as wide as the tower: a tower of another size moves and stretches three parts."""
+    m = lambda n: "Materials/" + n
+    rows = [obj("Windows%d" % r, mesh("Box", m("Lit" if (r + int(z)) % 3 else "Window")), pos=(0, 1.4 + r * 2.4, 0),
+                scale=(0.05, 0.8, 0.8)) for r in range(int(h // 2.4))]
+    return obj(name, pos=(x + side * 3.0, 0, z), children=[
+        obj("Block", mesh("Box", m(block)), pos=(0, h / 2, 0), scale=(w, h, w)),
+        obj("Top", mesh("Box", m("PagodaRoof")), pos=(0, h + 0.2, 0), scale=(w * 0.6, 0.4, w * 0.6)),
+        obj("Face", pos=(-side * (w / 2 + 0.01), 0, 0), scale=(1, 1, w), children=rows)])
+
+
+TOWER_ROWS = range(3, 8)  # a tower 9 to 18 m tall has 3 to 7 rows of windows
 
 
 def far_scenery(world, rng):
@@ -1541,7 +1552,7 @@ CONFETTI = [GOOD, REWARD, BAD, GEM, "#ff70c0ff", WHITE]
 def win_confetti():
     """Confetti from the finish arch's beam in the accents and two more colours, thrown again twice, so it keeps
     falling about the character while it dances."""
-    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=6.5, lifetime=2.6, size=0.24, gravity=2.2),
+    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=7.0, lifetime=3.0, size=0.3, gravity=4.5, confetti=True),
                   pos=(-3.0 + 1.2 * i, 6.0, 9.5)) for i, c in enumerate(CONFETTI)]
     again = [obj("Again%d" % k, comp("ActivationBinding", delay=d, calls=[
         call("../Confetti%d" % i, "ParticleBurst", "Burst") for i in range(len(CONFETTI))])) for k, d in enumerate((0.8, 1.7))]
@@ -1559,17 +1570,20 @@ ARCH_Z = 1.5
 def finish_arch():
     """The finish: an arch over the winning line with a banner and balloons, a checkered line across the road
     and a red carpet up to the stamp desk."""
-    kids = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
-            obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
-            obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, ARCH_Z), scale=(9.8, 1.2, 0.4)),
-            obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, ARCH_Z - 0.22)),
-            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
-            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
+    # The standing arch fades as it nears the camera, as a passed gate does: the camera turning to the stamp
+    # desk would otherwise look through its banner.
+    standing = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
+                obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
+                obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, 0), scale=(9.8, 1.2, 0.4)),
+                obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, -0.22))]
     for side, x in (("L", -4.6), ("R", 4.6)):
         for k, (dx, dy, c) in enumerate(((-0.35, 6.4, "BalloonA"), (0.3, 6.7, "BalloonB"), (0.0, 7.1, "BalloonC"))):
-            kids.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
-                                                                                          bobPerSecond=0.5 + 0.1 * k),
-                            pos=(x + dx, dy, ARCH_Z), scale=(0.7, 0.85, 0.7)))
+            standing.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
+                                                                                              bobPerSecond=0.5 + 0.1 * k),
+                                pos=(x + dx, dy, 0), scale=(0.7, 0.85, 0.7)))
+    kids = [obj("Gateway", comp("PassFade"), pos=(0, 0, ARCH_Z), children=standing),
+            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
+            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
     return obj("Arch", children=kids)
 
 
@@ -1893,10 +1907,38 @@ def element_objects():
     for world in WORLDS:
         elements["scenery_" + world] = scenery("", world=world)
     elements.update(controller_elements())
+    elements.update(set_piece_elements())
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)
     return elements
+
+
+CRATE_PLACES = [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5), (0.0, 10.5), (-1.8, 13.0)]
+BRIDGE_LENGTHS = (12, 14, 16, 18, 20)
+# The pickups shaped like what they are (pickup_model), each an element of its own: +10 or -10 as the thing is
+# good or bad; a level's other score (and the glow of the other colour) goes beside the include.
+MODEL_PICKUPS = {"book": 10, "notes": 10, "diploma": 10, "lamp": 10, "coffee": 10, "trophy": 10,
+                 "phone": -10, "cola": -10, "snooze": -10, "junk": -10}
+
+
+def set_piece_elements():
+    """The set pieces as element files, each standing at its own origin. What a level changes goes beside the
+    include: the world points of their tweens (`with`), the sizes and places of their parts (`place`) and the
+    level's own objects inside them (`children`: a corridor's obstacles, a pool's swimmers)."""
+    out = {"cage": cage("Cage", 0, 0), "corridor": wall_section("Corridor", 0, 10, []),
+           "water": water_section("Water", 0, 24, []),
+           "swimmer_male": swimmer("Swimmer", True, 0, 0, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
+           "swimmer_female": swimmer("Swimmer", False, 0, 0, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0))}
+    for n in range(1, len(CRATE_PLACES) + 1):
+        out["props_road_%d" % n] = props("Props", 0, CRATE_PLACES[:n])
+    for length in BRIDGE_LENGTHS:
+        out["bridge_%d" % length] = bridge("Bridge", 0, length=float(length))
+    for kind, score in MODEL_PICKUPS.items():
+        out["pickup_" + kind] = pickup(kind.capitalize(), 0, 0, score)
+    for o in out.values():
+        o.pop("_gap", None)
+    return out
 
 
 # ---- levels composed from element files -------------------------------------------------------------
@@ -1922,25 +1964,46 @@ def settings_with(made, element, path, out):
     return True
 
 
-def same_but_settings(made, element, path, out):
-    """Whether `made` is `element` but for component settings (collected in `out`), down through the children."""
-    if {k: v for k, v in made.items() if k not in ("components", "children")} != \
-            {k: v for k, v in element.items() if k not in ("components", "children")}:
+def same_but_settings(made, element, path, out, place, extra=None):
+    """Whether `made` is `element` but for component settings (collected in `out`) and the placements of its
+    children (in `place`), down through the children. With `extra` (the root only), children of `made` past the
+    element's own are allowed and collected there, to go beside the include."""
+    if {k: v for k, v in made.items() if k not in ("components", "children") + PLACEMENT} != \
+            {k: v for k, v in element.items() if k not in ("components", "children") + PLACEMENT}:
         return False
-    if "include" in made:
+    if "include" in made or "include" in element:
         return made == element
+    if path:
+        moved = {}
+        for k in PLACEMENT:
+            if made.get(k) != element.get(k):
+                if k not in made:  # an element's placement can be changed beside an include, not taken away
+                    return False
+                moved[k] = made[k]
+        if moved:
+            place[path] = moved
     if not settings_with(made, element, path, out):
         return False
     mk, ek = made.get("children", []), element.get("children", [])
-    if len(mk) != len(ek):
+    if len(mk) != len(ek) and (extra is None or len(mk) < len(ek)):
         return False
+    names = [e.get("name") for e in ek]
     for m, e in zip(mk, ek):
         if "include" in m or "include" in e:
             if m != e:
                 return False
             continue
-        if not same_but_settings(m, e, (path + "/" if path else "") + e["name"], out):
+        child = (path + "/" if path else "") + e["name"]
+        found_with, found_place = {}, {}
+        if not same_but_settings(m, e, child, found_with, found_place):
             return False
+        # An override finds its child by name: a name two children share, or one with a ':', cannot be reached.
+        if (found_with or found_place) and (names.count(e["name"]) > 1 or ":" in e["name"]):
+            return False
+        out.update(found_with)
+        place.update(found_place)
+    if extra is not None:
+        extra.extend(mk[len(ek):])
     return True
 
 
@@ -1952,19 +2015,30 @@ def prop_elements():
     for kind in kinds:
         for side, x in (("left", -8.0), ("right", 8.0)):
             out["templates/props/%s_%s.json" % (kind, side)] = prop(kind, "Prop", x, 0, random.Random(kind))
+    # Towers and mesas are sized at random: a level's sizes go beside the include (`place`). A tower's rows of
+    # windows follow its height and their lights its place along the road, so there is a file for each number
+    # of rows and each of the three patterns of lit windows.
+    for rows in TOWER_ROWS:
+        for side, x in (("left", -1), ("right", 1)):
+            for lights in range(3):
+                out["templates/props/tower%d_%s_%d.json" % (rows, side, lights)] = \
+                    tower("Prop", 8.0 * x, lights, x, 4.0, rows * 2.4 + 0.5, "TowerA")
+    # What stands far off: one shape per world, placed and sized by the level.
+    for world, look in WORLDS.items():
+        out["templates/props/far_%s.json" % world] = far_scenery(world, random.Random(world))[0]
     return out
 
 
 def include_of(made, elements):
-    """The shortest include line that makes `made` from an element file (by its file), or None."""
+    """The shortest include line that makes `made` from an element file (by its file), or None. Children of
+    `made` past the element's own go beside the include, composed themselves."""
     made = json.loads(json.dumps(made))
     best = None
     for file, element in elements.items():
-        element = json.loads(json.dumps(element))
         root_made = {k: v for k, v in made.items() if k not in PLACEMENT + ("name",)}
         root_element = {k: v for k, v in element.items() if k not in PLACEMENT + ("name",)}
-        with_ = {}
-        if not same_but_settings(root_made, root_element, "", with_):
+        with_, place, extra = {}, {}, []
+        if not same_but_settings(root_made, root_element, "", with_, place, extra):
             continue
         line = {"include": file}
         if made["name"] != element["name"]:
@@ -1977,25 +2051,111 @@ def include_of(made, elements):
         else:
             if with_:
                 line["with"] = with_
+            if place:
+                line["place"] = place
+            if extra:
+                line["children"] = [compose_object(k, elements) for k in extra]
             if best is None or len(json.dumps(line)) < len(json.dumps(best)):
                 best = line
     return best
 
 
+def compose_object(o, elements):
+    """`o` as the include of an element file if one makes it, else written out with its children composed."""
+    if "include" in o:
+        return o
+    line = include_of(o, elements)
+    if line:
+        return line
+    if o.get("children"):
+        return dict(o, children=[compose_object(k, elements) for k in o["children"]])
+    return o
+
+
+def expanded(o, elements):
+    """What the loader builds from a composed object: includes of the given element files opened, with their
+    name, placement, `with`, `place` and `children` applied (docs/content.md). The generator checks with it
+    that every level it writes composed builds the objects it made."""
+    if "include" not in o or o["include"] not in elements:
+        if "children" in o:
+            return dict(o, children=[expanded(k, elements) for k in o["children"]])
+        return o
+    e = expanded(json.loads(json.dumps(elements[o["include"]])), elements)
+    for k in ("name", "tag", "active") + PLACEMENT:
+        if k in o:
+            e[k] = o[k]
+
+    def child(path):
+        at = e
+        for part in path.split("/") if path else []:
+            at = next(k for k in at.get("children", []) if k.get("name") == part)
+        return at
+    for key, settings in o.get("with", {}).items():
+        path, _, type_ = key.rpartition(":")
+        target = next(c for c in child(path)["components"] if c["type"] == type_)
+        target.update(settings)
+    for path, placement in o.get("place", {}).items():
+        child(path).update(placement)
+    if "children" in o:
+        e["children"] = e.get("children", []) + [expanded(k, elements) for k in o["children"]]
+    return e
+
+
 def composed(layout, elements, props):
     """The level with each child an element file makes written as its include, and the props of its scenery too."""
     files = {"templates/elements/%s.json" % k: v for k, v in elements.items()}
+    files = json.loads(json.dumps(files))
     kids = []
     for child in layout.get("children", []):
         if child.get("name") == "Scenery" and "include" not in child:
-            child = dict(child, children=[k if "include" in k else (include_of(k, props) or k) for k in child.get("children", [])])
-        kids.append(child if "include" in child else (include_of(child, files) or child))
-    return dict(layout, children=kids)
+            child = dict(child, children=[compose_object(k, props) for k in child.get("children", [])])
+        kids.append(compose_object(child, files))
+    out = dict(layout, children=kids)
+    every = dict(files, **props)
+    if expanded(out, every) != json.loads(json.dumps(layout)):
+        sys.exit("make_scene: the composed %s does not build what was made" % layout.get("name"))
+    return out
+
+
+def as_float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def short_float(x):
+    """The fewest digits that the game reads back as the same 32-bit float (it reads every number as a double,
+    then keeps a float): a placement of 3.5311655283382386 is written 3.5311655."""
+    if not isinstance(x, float) or x.is_integer():
+        return x
+    want = as_float32(x)
+    for digits in range(1, 18):
+        t = float("%.*g" % (digits, x))
+        if as_float32(t) == want:
+            return t
+    return x
+
+
+def short_placements(o):
+    """Every placement in a level line written with short_float: position, rotation and scale of objects and of
+    the children an include places."""
+    if isinstance(o, list):
+        return [short_placements(v) for v in o]
+    if not isinstance(o, dict):
+        return o
+    out = {}
+    for k, v in o.items():
+        if k in PLACEMENT and isinstance(v, list):
+            out[k] = [short_float(x) for x in v]
+        elif k in ("children", "place") or isinstance(v, dict) and k not in ("with", "components"):
+            out[k] = short_placements(v)
+        else:
+            out[k] = v
+    return out
 
 
 def write_level(rel, layout):
     """A composed level as authors write one by hand: an element a line (the scenery's too)."""
     one_gem_look(layout)
+    layout = short_placements(layout)
     line = lambda o: json.dumps(o, separators=(", ", ": "))
     def children(kids, pad):
         return ",\n".join(pad + line(k) for k in kids)

@@ -144,7 +144,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   for (const BurstRequest& b : bursts_)
     if (world_)
       frame.bursts.push_back({b.position, b.color, b.count, b.speed, b.lifetime, b.size, b.gravity, b.seed,
-                              std::max(0.f, float(engine.time().gameTime - b.time))});
+                              std::max(0.f, float(engine.time().gameTime - b.time)), b.confetti});
 }
 
 // The camera looks along its own +Z.

@@ -98,7 +98,8 @@ void ParticleBurst::describe(TypeBuilder<ParticleBurst>& t) {
       .setting("lifetime", &ParticleBurst::lifetime)
       .setting("size", &ParticleBurst::size)
       .setting("gravity", &ParticleBurst::gravity)
-      .setting("offset", &ParticleBurst::offset);
+      .setting("offset", &ParticleBurst::offset)
+      .setting("confetti", &ParticleBurst::confetti);
   t.op("Burst", &ParticleBurst::Burst);
 }
 
@@ -111,6 +112,7 @@ void ParticleBurst::onActivate() {
   r.lifetime = lifetime;
   r.size = size;
   r.gravity = gravity;
+  r.confetti = confetti;
   r.time = engine().time().gameTime;
   BurstQueue::of(engine()).push(r);
 }

@@ -169,6 +169,7 @@ struct BurstRequest {
   float speed = 4.f, lifetime = 0.8f, size = 0.25f, gravity = 9.8f;
   uint64_t seed = 1;
   double time = 0.0;  // game time of the request: a frame drawn later shows the burst that far on
+  bool confetti = false;
 };
 
 // Throws one burst of particles at its object each time the object becomes active in the scene.
@@ -181,6 +182,7 @@ class ParticleBurst : public Component {
   float size = 0.25f;
   float gravity = 9.8f;
   Vec3 offset{0.f};
+  bool confetti = false;  // tumbling paper strips that flutter down, instead of discs
 
   static void describe(TypeBuilder<ParticleBurst>& t);
   void onActivate() override;

@@ -127,6 +127,31 @@ TEST_F(BlockTest, ABlockOfTwentyPushedAtFiftyMovesOneUnitCountsDownBurstsAndCost
   EXPECT_EQ(pc().anim->triggers().back(), "Walk" + std::to_string(int(pc().stages)));
 }
 
+// A stage reached while pushing changes the outfit at once, but the character keeps leaning into the block
+// until the push ends and only then runs on in the new stage's walk (the walk trigger used to cut the
+// push pose short on the spot).
+TEST_F(BlockTest, AStageReachedDuringAPushHoldsThePushPoseUntilThePushEnds) {
+  comp<GameManager>("GameManager").isGameStart = true;  // as the tap to play sets it
+  frames(1);
+  set().totalNumbers[2] = 20;
+  pc().PlayerScore = 20.f;
+  set().DetectBlock(2);
+  frames(1);
+  const auto before = pc().stages;
+  pc().PassoutFromGate(70);  // 90: past every stage mark
+  frames(1);
+  ASSERT_GT(int(pc().stages), int(before));
+  int held = 0;
+  while (!set().pushed() && held < 200) {
+    ASSERT_EQ(pc().anim->state(), "Pushing") << "frame " << held << " of the push";
+    frames(1);
+    ++held;
+  }
+  ASSERT_TRUE(set().pushed());
+  EXPECT_GT(held, 30);  // most of the push's second
+  EXPECT_EQ(pc().anim->state(), "Walk" + std::to_string(int(pc().stages)));
+}
+
 TEST_F(BlockTest, TheSameBlockAtTwelveStallsAsleepWithTheScoreKeptAndTheRunEnds) {
   set().totalNumbers[0] = 20;
   pc().PlayerScore = 12.f;

@@ -491,7 +491,7 @@ def score_meter():
             comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
                                            "loopType": "yoyo", "autoPlay": False}]),
             comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
-                 pulse=m, pops="Canvas/HUD/Pops"),
+                 pulse=m, pops="Canvas/HUD/Pops", avoid="Canvas/HUD/QuestionPanel"),
             children=[
                 # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
                 obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
@@ -911,7 +911,7 @@ def gate_pair(name, z, good, bad, good_left=True):
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
                comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
-               comp("PassFade"), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+               comp("PassFade", labelsFrom=19, labelsGoneAt=15), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
 def gate_frame():
@@ -1552,7 +1552,7 @@ CONFETTI = [GOOD, REWARD, BAD, GEM, "#ff70c0ff", WHITE]
 def win_confetti():
     """Confetti from the finish arch's beam in the accents and two more colours, thrown again twice, so it keeps
     falling about the character while it dances."""
-    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=6.5, lifetime=2.6, size=0.24, gravity=2.2),
+    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=7.0, lifetime=3.0, size=0.3, gravity=4.5, confetti=True),
                   pos=(-3.0 + 1.2 * i, 6.0, 9.5)) for i, c in enumerate(CONFETTI)]
     again = [obj("Again%d" % k, comp("ActivationBinding", delay=d, calls=[
         call("../Confetti%d" % i, "ParticleBurst", "Burst") for i in range(len(CONFETTI))])) for k, d in enumerate((0.8, 1.7))]
@@ -1570,17 +1570,20 @@ ARCH_Z = 1.5
 def finish_arch():
     """The finish: an arch over the winning line with a banner and balloons, a checkered line across the road
     and a red carpet up to the stamp desk."""
-    kids = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
-            obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
-            obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, ARCH_Z), scale=(9.8, 1.2, 0.4)),
-            obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, ARCH_Z - 0.22)),
-            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
-            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
+    # The standing arch fades as it nears the camera, as a passed gate does: the camera turning to the stamp
+    # desk would otherwise look through its banner.
+    standing = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
+                obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
+                obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, 0), scale=(9.8, 1.2, 0.4)),
+                obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, -0.22))]
     for side, x in (("L", -4.6), ("R", 4.6)):
         for k, (dx, dy, c) in enumerate(((-0.35, 6.4, "BalloonA"), (0.3, 6.7, "BalloonB"), (0.0, 7.1, "BalloonC"))):
-            kids.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
-                                                                                          bobPerSecond=0.5 + 0.1 * k),
-                            pos=(x + dx, dy, ARCH_Z), scale=(0.7, 0.85, 0.7)))
+            standing.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
+                                                                                              bobPerSecond=0.5 + 0.1 * k),
+                                pos=(x + dx, dy, 0), scale=(0.7, 0.85, 0.7)))
+    kids = [obj("Gateway", comp("PassFade"), pos=(0, 0, ARCH_Z), children=standing),
+            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
+            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
     return obj("Arch", children=kids)
 
 

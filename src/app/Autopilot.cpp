@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Controls.h"
+#include "app/Replay.h"
 #include "core/GameManager.h"
 #include "course/Block.h"
 #include "course/Gates.h"
@@ -250,8 +251,9 @@ void Autopilot::tap(SceneObject& control) {
   const UiRect* rect = control.get<UiRect>();
   const Vec2 at = rect ? rect->screenRect().center() : Vec2(0.f);
   if (!rect || engine_.ui().hitTest(at) != &control) {
-    engine_.log().warning("autopilot: no tap reaches '" + control.path() + "'; clicking it directly");
-    clickControl(engine_, control);
+    // Input no host gave: a recording keeps it as an event of its own, or its playback would miss the click.
+    if (recorder) recorder->directClick(control.path());
+    clickDirectly(engine_, control);
     return;
   }
   press(at);

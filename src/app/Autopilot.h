@@ -31,6 +31,8 @@ class Swimmer;
 
 namespace app {
 
+class Recorder;
+
 struct LevelResult {
   int level = 0;  // shown number (stored level + 1)
   bool complete = false;
@@ -63,6 +65,8 @@ class Autopilot {
   const std::vector<CourseChoice>& choicesMet() const { return met_; }
   // Win and Hazard: take the wrong side at the choices with these keys (set before the first frame).
   void takeWrongAt(const std::vector<std::string>& keys) { wrongAt_.insert(keys.begin(), keys.end()); }
+  // The run's recording, if any: input the autopilot makes outside the host's input path goes into it.
+  Recorder* recorder = nullptr;
   // A level has ended and the autopilot has moved on from it (Next or Replay) to the menu of the next run.
   bool backAtMenu() const { return phase_ == Phase::Menu && !results_.empty(); }
 

@@ -9,7 +9,8 @@
   var kMaxReplayBytes = 32 << 20;
 
   // Options for tests and measurements: ?trace (the run's trace on the console), ?seed=N,
-  // ?autopilot=win|lose, ?clock=ISO, ?replay=FILE, ?record. Anything else in the address is ignored.
+  // ?autopilot=win|lose (&guide), ?clock=ISO, ?level=N, ?ends, ?replay=FILE, ?record. Anything else in the
+  // address is ignored.
   var args = [];
   var testRun = false;
   if (query.has('trace')) {
@@ -22,6 +23,12 @@
     testRun = true;
     if (o[1].test(v)) args.push('--' + o[0], v);
   });
+  // ?level=N starts at that level (its shown number).
+  var level = query.get('level');
+  if (level !== null) {
+    testRun = true;
+    if (/^[1-9]\d{0,5}$/.test(level)) args.push('--pref', 'currentLevel=' + (Number(level) - 1));
+  }
 
   // ?replay=FILE (a file beside the page) plays a recorded run unpaced, on a profile of its own in memory;
   // with &ends the level ends' physics lines go to the console too.
@@ -53,7 +60,8 @@
       console.log('web: no replay to watch; playing the game');
     }
   }
-  if (replaying && query.has('ends')) args.push('--physics-hash', '-');
+  // &ends: the level ends' physics lines on the console (a replay's, or a run's).
+  if (query.has('ends')) args.push('--physics-hash', '-');
 
   // Every run is kept in memory as a replay ("Save replay" in the settings, web_replay_text for tests).
   // ?record marks a test run (a temporary profile).
@@ -103,6 +111,8 @@
       statusEl.hidden = true;
     },
   };
+  // ?guide (with ?autopilot): the test touches where the autopilot's finger goes (web_pilot_actions).
+  if (query.has('guide') && query.get('autopilot')) Module.pilotGuides = true;
   if (watching) {
     Module.replayBytes = bytes;
     Module.replayPaced = true;
@@ -174,12 +184,15 @@
   if (!replaying) {
     setInterval(function () {
       var at = Module.calledRun && Module.ccall('web_locate', 'number', ['string'], ['Canvas/Menu/Settings']) ? Module.located : null;
+      // Closed, the dialog waits above the screen; it slides in when opened.
+      if (at && (at.y - at.height / 2 < 0 || at.y + at.height / 2 > innerHeight)) at = null;
       tools.hidden = !at;
       if (!at) return;
       tools.style.left = (at.x - at.width * 0.43) + 'px';
       tools.style.width = (at.width * 0.86) + 'px';
-      tools.style.top = (at.y + at.height * 0.5 - at.height * 0.13) + 'px';
-      tools.style.height = (at.height * 0.09) + 'px';
+      tools.style.top = (at.y + at.height * 0.5 - at.height * 0.12) + 'px';
+      tools.style.height = (at.height * 0.08) + 'px';
+      tools.style.fontSize = Math.min(15, at.width * 0.045) + 'px';
     }, 200);
   }
 

@@ -55,6 +55,10 @@ EM_JS(void, webReportLocation, (float x, float y, float w, float h), { Module.lo
 
 EM_JS(double, webSinceNavigation, (), { return performance.now(); });
 
+// ?guide (a test option, with ?autopilot): the autopilot's finger is shown to the test, which touches the
+// page where it goes; the game plays only those touches.
+EM_JS(int, webPilotGuides, (), { return Module.pilotGuides ? 1 : 0; });
+
 struct WebGame {
   std::unique_ptr<eng::WebHost> host;
   std::unique_ptr<app::Session> session;
@@ -156,6 +160,7 @@ void start() {
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
     g->pilot.emplace(e, run.autopilot == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, stdout);
+  if (g->pilot && webPilotGuides()) g->pilot->guideOnly();
   g->run.emplace(*g->host, *g->session);
   if (g->pilot) g->run->pilot = &*g->pilot;
   // The page keeps every run (below); without a --clock its clock keeps to the real one.
@@ -203,6 +208,27 @@ EMSCRIPTEN_KEEPALIVE const char* web_replay_text(const char* which) {
   const bool last = which && std::string_view(which) == "last";
   app::Replay cut;
   if (r->cut(last ? app::Recorder::Cut::Last : app::Recorder::Cut::Current, cut)) text = app::formatReplay(cut);
+  return text.c_str();
+}
+
+// ?guide: where the autopilot's finger went since the last call, in CSS pixels, as JSON:
+// [["d", x, y], ["m", x, y], ["u", x, y], ...]. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_pilot_actions() {
+  static std::string text;
+  text = "[";
+  if (gGame && gGame->pilot) {
+    auto& actions = gGame->pilot->guide();
+    char buf[64];
+    for (const app::Autopilot::GuideAction& a : actions) {
+      const eng::Vec2 at = gGame->host->window().toCss(a.at);
+      using K = app::Autopilot::GuideAction::Kind;
+      std::snprintf(buf, sizeof buf, "%s[\"%s\",%.2f,%.2f]", text.size() > 1 ? "," : "",
+                    a.kind == K::Down ? "d" : a.kind == K::Move ? "m" : "u", double(at.x), double(at.y));
+      text += buf;
+    }
+    actions.clear();
+  }
+  text += "]";
   return text.c_str();
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# No function over 100 lines or 40 branches, outside the parsers of a fixed grammar (the command line's and the
-# script's, a list of cases by nature): clang-tidy's readability-function-size over our sources.
+# No function over 100 lines or 40 branches, outside the parsers of a fixed grammar (the command line's, the
+# script's and the replay file's: each a list of cases by nature, one for each option, command or line kind of
+# its grammar, read best whole beside the grammar's description): clang-tidy's readability-function-size over
+# our sources.
 #   bash scripts/function-size.sh [BUILD_DIR]   (default build/ci, which must hold compile_commands.json)
 # Prints each function over a limit and exits 1 when there is one.
 set -euo pipefail
@@ -8,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/ci}
 [ -f "$build/compile_commands.json" ] || { echo "function-size: no $build/compile_commands.json (configure with cmake --preset ci first)"; exit 2; }
 command -v run-clang-tidy >/dev/null || bash scripts/install-deps.sh tidy
-allowed='parseOptions|parseScript'  # the grammar parsers
+allowed='parseOptions|parseScript|parseReplay'  # the grammar parsers (README, docs/replays.md)
 checks='-*,readability-function-size'
 config='{CheckOptions: [{key: readability-function-size.LineThreshold, value: 100}, {key: readability-function-size.BranchThreshold, value: 40}]}'
 out=$(mktemp)

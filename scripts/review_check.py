@@ -2,7 +2,7 @@
 """Checks a review set (scripts/review-set.sh): each picture is drawn (not one flat colour), every UI label
 on screen lies wholly inside the screen and the safe area, every label reads at 4.5 : 1 or more against
 what is behind its letters (its outline where it has one, else the picture around it), no label overlaps
-another as drawn (UI and world labels alike), every label and image lies inside the panel it sits on, and
+another as drawn (UI and world labels alike), no world label is cut by the screen's edge, no flying amount crosses a panel, every label and image lies inside the panel it sits on, and
 no run-only UI (the quiz panel, praise, faces, the score meter) shows on an end screen.
 
     scripts/review_check.py FOLDER        exit 0 when every report passes; one line per problem otherwise
@@ -20,7 +20,8 @@ PANEL_SLACK = 2.0   # layout pixels a label or image may stand past its panel's 
 SEEN = 0.5          # alpha from which a label or image counts as seen (fading ones are passing)
 COVER = 0.85       # alpha of a UI image that hides the world's labels under it
 PANEL_SPRITES = ("rounded", "")
-FLYING = ("Canvas/HUD/Pops",)  # amounts on their way from the character to the meter: they cross everything
+FLYING = ("Canvas/HUD/Pops",)  # amounts on their way from the character to the meter: they cross the world's labels
+FLYING_TO = ("Canvas/HUD/Meter",)  # where they land: the one panel they may meet
 END_SCREENS = ("Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/Chests")
 RUN_ONLY = ("Canvas/HUD/QuestionPanel", "Canvas/HUD/Praise", "Canvas/HUD/Emoji", "Canvas/HUD/StageName", "Canvas/HUD/Pops",
             "Canvas/HUD/Meter", "Canvas/HUD/Progress", "Canvas/HUD/StageLabel", "Canvas/HUD/WinLabel")
@@ -71,6 +72,11 @@ def layout_problems(name, report):
               and not any(under(t["path"], f) for f in FLYING)]
     labels += [("world", "world", t["text"], t["ink"]) for t in report.get("worldTexts", [])
                if t["alpha"] >= SEEN and t["text"].strip() and on_screen(t["ink"], sw, sh) and not hidden(t["ink"])]
+    for kind, _, text, (x, y, w, h) in labels:
+        # A sign near enough to be cut by the screen's edge is one the character is passing: it should have
+        # faded out before its letters grew past the edge (and swept across the HUD).
+        if kind == "world" and (x < -SLACK or y < -SLACK or x + w > sw + SLACK or y + h > sh + SLACK):
+            problems.append("%s: world %r runs off the screen (%.0f,%.0f %.0fx%.0f of %.0fx%.0f)" % (name, text[:30], x, y, w, h, sw, sh))
     for i, a in enumerate(labels):
         for b in labels[i + 1:]:
             if a[0] == "ui" and b[0] == "ui" and (under(a[1], b[1]) or under(b[1], a[1])):
@@ -79,6 +85,17 @@ def layout_problems(name, report):
             if o and o[0] > OVERLAP and o[1] > OVERLAP:
                 problems.append("%s: %s %r overlaps %s %r" % (name, a[1], a[2][:30], b[1], b[2][:30]))
     images = [im for im in report.get("images", []) if im["color"][3] >= SEEN and on_screen(im["rect"], sw, sh)]
+    for t in report["texts"]:  # a flying amount goes round a panel (the quiz's), never over or under it
+        if not any(under(t["path"], f) for f in FLYING) or t["color"][3] < SEEN or not t["text"].strip():
+            continue
+        for im in images:
+            if im["sprite"] not in PANEL_SPRITES or im["color"][3] < COVER or any(under(im["path"], d) for d in FLYING_TO):
+                continue
+            if im["rect"][2] >= sw * 0.95 and im["rect"][3] >= sh * 0.95:
+                continue  # a full-screen dimmer
+            o = overlap(t["ink"], im["rect"])
+            if o and o[0] > OVERLAP and o[1] > OVERLAP:
+                problems.append("%s: flying %s %r crosses the panel %s" % (name, t["path"], t["text"][:30], im["path"]))
     panels = [im for im in images if im["sprite"] in PANEL_SPRITES and not (im["rect"][2] >= sw * 0.95 and im["rect"][3] >= sh * 0.95)]
     things = [(t["path"], t["text"][:30], t["ink"]) for t in report["texts"]
               if t["color"][3] >= SEEN and t["text"].strip() and on_screen(t["ink"], sw, sh)]

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameRegistration.h"
+#include "core/GameManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
@@ -46,6 +47,16 @@ struct GameFixture : ::testing::Test {
     T* c = at(path).get<T>();
     if (!c) throw std::runtime_error("no component at " + path);
     return *c;
+  }
+  // The stored level (GameManager's currentLevel) that lays out Levels/<layout>: its place in AllLevels, so a
+  // test names a level by what it is, not by where the list happens to put it.
+  int32_t storedLevelOf(const std::string& layout) {
+    eng::SceneObject* manager = engine->scene().find("GameManager");
+    GameManager* gm = manager ? manager->get<GameManager>() : nullptr;
+    if (!gm) throw std::runtime_error("no GameManager");
+    for (size_t i = 0; i < gm->AllLevels.size(); ++i)
+      if (gm->AllLevels[i].get() && gm->AllLevels[i]->name() == layout) return static_cast<int32_t>(i);
+    throw std::runtime_error("no level " + layout + " in AllLevels");
   }
   std::unique_ptr<eng::Engine> engine;
 };

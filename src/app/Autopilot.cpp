@@ -477,23 +477,8 @@ bool Autopilot::hazardTarget(float& targetX) {
   PlayerMovement* pm = pc->playerMovement.get();
   const float minX = pm ? pm->minX : -3.f, maxX = pm ? pm->maxX : 3.f;
 
-  const std::vector<Span>& obstacles = obstacles_;
-  const std::vector<float>& wallIn = wallIn_;
-  const std::vector<float>& wallOut = wallOut_;
-  const std::vector<Deck>& decks = decks_;
-  // An obstacle inside a walled stretch is disarmed while the character is in it.
-  auto guarded = [&](float z) {
-    for (float in : wallIn) {
-      float out = 1e30f;
-      for (float o : wallOut)
-        if (o > in) out = std::min(out, o);
-      if (in < z && z < out) return true;
-    }
-    return false;
-  };
-
   // The bridge: keep to the middle of the deck, or step off its edge.
-  for (auto& d : decks) {
+  for (auto& d : decks_) {
     if (me.z > d.z0 - 2.f && me.z < d.z1) {
       targetX = mode_ == Mode::Win ? d.bridge->placement().position().x : maxX;
       return true;
@@ -502,9 +487,9 @@ bool Autopilot::hazardTarget(float& targetX) {
 
   std::vector<Span>& ahead = ahead_;
   ahead.clear();
-  for (auto& s : obstacles)
+  for (auto& s : obstacles_)
     // Still ahead until the character's body is clear of the volume's depth behind it.
-    if (s.z > me.z - 1.f && s.z < me.z + kHazardLookAhead && !guarded(s.z)) ahead.push_back(s);
+    if (s.z > me.z - 1.f && s.z < me.z + kHazardLookAhead && !walledIn(s.z)) ahead.push_back(s);
   if (mode_ == Mode::Hazard) {
     const Span* cage = nullptr;
     for (auto& s : ahead)
@@ -522,7 +507,27 @@ bool Autopilot::hazardTarget(float& targetX) {
     return true;
   }
 
-  // The water: chase the nearest swimmer ahead (to its flee point once it flees), or keep clear of it.
+  bool chose = swimmerTarget(me, win, pc->AttackRange, minX, maxX, targetX);
+  if (win && !ahead.empty()) {
+    clearOfObstacles(me.x, minX, maxX, targetX);
+    chose = true;
+  }
+  return chose;
+}
+
+// An obstacle inside a walled stretch is disarmed while the character is in it.
+bool Autopilot::walledIn(float z) const {
+  for (float in : wallIn_) {
+    float out = 1e30f;
+    for (float o : wallOut_)
+      if (o > in) out = std::min(out, o);
+    if (in < z && z < out) return true;
+  }
+  return false;
+}
+
+// The water: chase the nearest swimmer ahead (to its flee point once it flees), or keep clear of it.
+bool Autopilot::swimmerTarget(const Vec3& me, bool win, float attackRange, float minX, float maxX, float& targetX) {
   const Swimmer* prey = nullptr;
   float preyZ = 1e30f;
   for (const Ref<Swimmer>& ref : swimmers_) {
@@ -532,56 +537,53 @@ bool Autopilot::hazardTarget(float& targetX) {
     if (!fig) continue;
     // Keeping clear also minds a swimmer just passed: crossing behind it can still come within reach.
     float z = fig->placement().position().z;
-    const float behind = win ? 1.f : pc->AttackRange + 1.5f;
+    const float behind = win ? 1.f : attackRange + 1.5f;
     if (z > me.z - behind && z < me.z + kLookAhead && z < preyZ) {
       prey = sw;
       preyZ = z;
     }
   }
-  bool chose = false;
-  if (prey) {
-    Vec3 at = prey->SwimmerCharacter->placement().position();
-    if (prey->IsPlayerNear)
-      if (SceneObject* flee = prey->FastSwimTarget.get()) at = flee->placement().position();
-    targetX = win ? at.x : (at.x > 0.f ? minX : maxX);
-    chose = true;
-  }
+  if (!prey) return false;
+  Vec3 at = prey->SwimmerCharacter->placement().position();
+  if (prey->IsPlayerNear)
+    if (SceneObject* flee = prey->FastSwimTarget.get()) at = flee->placement().position();
+  targetX = win ? at.x : (at.x > 0.f ? minX : maxX);
+  return true;
+}
 
-  // Obstacles ahead: the free x nearest the wanted one that can be reached without passing in front of an
-  // obstacle (a finger does not cut across a barrier just ahead to reach a gate behind it).
-  if (win && !ahead.empty()) {
-    auto blocked = [&](float x) {
-      for (auto& s : ahead)
-        if (x > s.x0 - kBodyRadius && x < s.x1 + kBodyRadius) return true;
-      return false;
-    };
-    auto crosses = [&](float from, float to) {
-      const float lo = std::min(from, to), hi = std::max(from, to);
-      for (auto& s : ahead)
-        if (hi > s.x0 - kBodyRadius && lo < s.x1 + kBodyRadius) return true;
-      return false;
-    };
-    auto nearestFree = [&](bool keepSide) {
-      float best = targetX, bestCost = 1e30f;
-      for (float x = minX; x <= maxX + 1e-3f; x += 0.1f) {
-        if (blocked(x) || (keepSide && crosses(me.x, x))) continue;
-        float cost = std::fabs(x - targetX);
-        if (cost < bestCost) {
-          bestCost = cost;
-          best = x;
-        }
+// Obstacles ahead: the free x nearest the wanted one that can be reached without passing in front of an
+// obstacle (a finger does not cut across a barrier just ahead to reach a gate behind it).
+void Autopilot::clearOfObstacles(float meX, float minX, float maxX, float& targetX) const {
+  const std::vector<Span>& ahead = ahead_;
+  auto blocked = [&](float x) {
+    for (auto& s : ahead)
+      if (x > s.x0 - kBodyRadius && x < s.x1 + kBodyRadius) return true;
+    return false;
+  };
+  auto crosses = [&](float from, float to) {
+    const float lo = std::min(from, to), hi = std::max(from, to);
+    for (auto& s : ahead)
+      if (hi > s.x0 - kBodyRadius && lo < s.x1 + kBodyRadius) return true;
+    return false;
+  };
+  auto nearestFree = [&](bool keepSide) {
+    float best = targetX, bestCost = 1e30f;
+    for (float x = minX; x <= maxX + 1e-3f; x += 0.1f) {
+      if (blocked(x) || (keepSide && crosses(meX, x))) continue;
+      float cost = std::fabs(x - targetX);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = x;
       }
-      return bestCost < 1e29f ? std::optional<float>(best) : std::nullopt;
-    };
-    if (blocked(targetX) || crosses(me.x, targetX)) {
-      // Already in front of one: the nearest free x at all.
-      std::optional<float> x = blocked(me.x) ? nearestFree(false) : nearestFree(true);
-      if (!x) x = nearestFree(false);
-      if (x) targetX = *x;
     }
-    chose = true;
+    return bestCost < 1e29f ? std::optional<float>(best) : std::nullopt;
+  };
+  if (blocked(targetX) || crosses(meX, targetX)) {
+    // Already in front of one: the nearest free x at all.
+    std::optional<float> x = blocked(meX) ? nearestFree(false) : nearestFree(true);
+    if (!x) x = nearestFree(false);
+    if (x) targetX = *x;
   }
-  return chose;
 }
 
 }  // namespace app

@@ -130,6 +130,9 @@ class Autopilot {
   void steer();
   void scan(float& targetX);
   bool hazardTarget(float& targetX);
+  bool walledIn(float z) const;
+  bool swimmerTarget(const eng::Vec3& me, bool win, float attackRange, float minX, float maxX, float& targetX);
+  void clearOfObstacles(float meX, float minX, float maxX, float& targetX) const;
   void press(eng::Vec2 at);
   void release();
   void tap(eng::SceneObject& control);

@@ -27,7 +27,10 @@ Options:
   --trace FILE        write a JSON-lines trace of the run ("-" for standard output)
   --physics-hash FILE at each level end write a line with the hash of every body's position and velocity
                       (bit-exact) and of the trace so far ("-" for standard output)
-  --profile DIR       folder of the player's profile store (default: the user's data folder)
+  --profile DIR       folder of the player's profile store (default: the user's data folder; a run with
+                      any option that tests or reproduces it, --seed, --fps, --frames, --seconds, --script,
+                      --trace, --physics-hash, --clock, --autopilot, --levels, --screenshot, --pref or
+                      --record, plays on a temporary profile unless --profile names one)
   --assets DIR        folder of scenes/, levels/, templates/, sounds/ (default: the built-in assets)
   --scene FILE        scene file inside the assets (default scenes/game.json)
   --screen WxH        screen size in pixels (default 720x1560)

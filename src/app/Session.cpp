@@ -89,13 +89,10 @@ bool openDevices(eng::Engine& e, const Options& options, std::string& error, int
     if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
   return true;
 }
-}  // namespace
 
-std::unique_ptr<Session> Session::open(const Options& given, std::string& error, int* status, const Replay* replay) {
-  if (status) *status = 2;
-  eng::registerEngineTypes();
-  game::registerTypes();
-  auto s = std::unique_ptr<Session>(new Session());
+// The run's options: a replay's own seed, clock, screen, scene and profile values instead of the command
+// line's.
+Options runOptions(const Options& given, const Replay* replay) {
   Options options = given;
   if (replay) {
     options.seed = replay->seed;
@@ -108,8 +105,10 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
     // A recorded run reads an injected clock that starts now, so its playback reads the same times.
     options.clock = clockNow();
   }
-  s->options_ = options;
-  eng::EngineConfig cfg;
+  return options;
+}
+
+bool engineConfig(const Options& options, eng::EngineConfig& cfg, std::string& error) {
   cfg.seed = options.seed ? *options.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   cfg.profileDir = options.profile;
   cfg.assetDir = options.assets.empty() ? defaultAssetDir() : options.assets;
@@ -121,17 +120,21 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
     eng::Vec4 r;
     if (!parseSafeArea(*options.safeArea, r)) {
       error = "--safe-area needs X,Y,W,H in pixels, e.g. 0,60,720,1440";
-      return nullptr;
+      return false;
     }
     cfg.safeArea = r;
   }
   cfg.clock = options.clock;
-  // Paths from the command line are asked about without exceptions: a name too long for the system is
-  // a bad value like any other.
+  return true;
+}
+
+// The assets folder, the profile folder and the scene file, before anything starts. Paths from the command
+// line are asked about without exceptions: a name too long for the system is a bad value like any other.
+bool pathsUsable(const Options& options, const eng::EngineConfig& cfg, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_directory(cfg.assetDir, ec)) {
     error = "assets folder " + shownInput(cfg.assetDir) + (ec ? ": " + ec.message() : " does not exist") + " (use --assets DIR)";
-    return nullptr;
+    return false;
   }
   // A --profile that is a file, or a name the system cannot take, is a bad value: playing on in memory
   // would lose the run. (A folder that cannot be written still plays, read-only, as a player's would.)
@@ -139,11 +142,11 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
     const auto st = std::filesystem::status(options.profile, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       error = "--profile " + shownInput(options.profile) + ": " + ec.message();
-      return nullptr;
+      return false;
     }
     if (!ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st)) {
       error = "--profile needs a folder, and " + shownInput(options.profile) + " is not one";
-      return nullptr;
+      return false;
     }
   }
   // A scene that cannot be read would leave an empty world running: stop before anything starts.
@@ -152,8 +155,51 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
     std::error_code folderEc;
     error = "cannot read the scene file " + shownInput(scenePath) +
             (std::filesystem::is_directory(scenePath, folderEc) ? " (it is a folder)" : ec ? " (" + ec.message() + ")" : " (no such file)");
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+// The first load decides whether there is a game to run: a file that builds no objects at all (not JSON,
+// a level file, a template) is refused in one line, not run as an empty world under a screen of errors.
+// Until then the log's lines are held back, so a refused run says one thing.
+bool loadFirstScene(eng::Engine& e, const Options& options, std::string& error) {
+  std::vector<std::pair<eng::LogLevel, std::string>> lines;
+  int sink = e.log().addSink([&lines](eng::LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
+  // Profile values asked for on the command line, before anything reads them.
+  for (const auto& kv : options.prefs)
+    if (!writePrefOption(e.prefs(), kv, error)) {
+      e.log().removeSink(sink);
+      return false;
+    }
+  e.setSceneFile(options.scene);
+  bool loaded = e.loadScene();
+  e.log().removeSink(sink);
+  if (!loaded && e.scene().roots().empty()) {
+    std::string first;
+    size_t errors = 0;
+    for (auto& [level, text] : lines)
+      if (level >= eng::LogLevel::Error && !errors++) first = text;
+    error = "the scene file " + shownInput(options.scene) + " is not a scene: " + first;
+    if (errors > 1) error += " (and " + std::to_string(errors - 1) + " more)";
+    return false;
+  }
+  for (auto& [level, text] : lines)
+    if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Session> Session::open(const Options& given, std::string& error, int* status, const Replay* replay) {
+  if (status) *status = 2;
+  eng::registerEngineTypes();
+  game::registerTypes();
+  auto s = std::unique_ptr<Session>(new Session());
+  const Options options = runOptions(given, replay);
+  s->options_ = options;
+  eng::EngineConfig cfg;
+  if (!engineConfig(options, cfg, error) || !pathsUsable(options, cfg, error)) return nullptr;
   eng::SceneLoader::install(cfg.assetDir);
   s->engine_ = std::make_unique<eng::Engine>(cfg);
   eng::Engine& e = *s->engine_;
@@ -168,31 +214,7 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
     return nullptr;
   }
   if (!options.record.empty()) s->startProfile_ = readProfile(e.prefs());
-  // The first load decides whether there is a game to run: a file that builds no objects at all (not JSON,
-  // a level file, a template) is refused in one line, not run as an empty world under a screen of errors.
-  // Until then the log's lines are held back, so a refused run says one thing.
-  std::vector<std::pair<eng::LogLevel, std::string>> lines;
-  int sink = e.log().addSink([&lines](eng::LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
-  // Profile values asked for on the command line, before anything reads them.
-  for (const auto& kv : options.prefs)
-    if (!writePrefOption(e.prefs(), kv, error)) {
-      e.log().removeSink(sink);
-      return nullptr;
-    }
-  e.setSceneFile(options.scene);
-  bool loaded = e.loadScene();
-  e.log().removeSink(sink);
-  if (!loaded && e.scene().roots().empty()) {
-    std::string first;
-    size_t errors = 0;
-    for (auto& [level, text] : lines)
-      if (level >= eng::LogLevel::Error && !errors++) first = text;
-    error = "the scene file " + shownInput(options.scene) + " is not a scene: " + first;
-    if (errors > 1) error += " (and " + std::to_string(errors - 1) + " more)";
-    return nullptr;
-  }
-  for (auto& [level, text] : lines)
-    if (level >= eng::LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", eng::logLevelName(level), text.c_str());
+  if (!loadFirstScene(e, options, error)) return nullptr;
   e.log().setEcho(true, eng::LogLevel::Warning);
   showResetNotice(e);
   if (!options.record.empty()) s->recorder_ = std::make_unique<Recorder>(*s, std::move(s->startProfile_));
@@ -202,7 +224,6 @@ std::unique_ptr<Session> Session::open(const Options& given, std::string& error,
   }
   return s;
 }
-
 
 void Session::traceLog() {
   eng::Engine& e = *engine_;

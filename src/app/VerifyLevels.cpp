@@ -15,8 +15,11 @@
 #include "app/Autopilot.h"
 #include "app/Session.h"
 #include "core/GameManager.h"
+#include "course/QuestionGates.h"
 #include "hazards/Bridge.h"
 #include "hazards/Obstacles.h"
+#include "platform/physics/SpringJoint.h"
+#include "platform/scene/Bindings.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/Scene.h"
 
@@ -50,6 +53,8 @@ class FreshProfile {
 };
 
 struct Outcome {
+  std::string name;  // the level object's name
+  std::set<std::string> kinds;
   bool ended = false;
   bool played = false;  // a hazard run is played only on a level with a bridge or a cage
   LevelResult result;
@@ -71,6 +76,33 @@ const char* hazardOf(eng::Engine& e) {
 // After a failed screen the course goes on (a character that fell is taken by a clean-up volume): this long
 // of it must pass without an error line too.
 constexpr double kAfterFailedSeconds = 5.0;
+
+// What a level holds, by the kinds courseKinds() and controllerKinds() name, from its object down.
+void kindsUnder(const eng::SceneObject& o, std::set<std::string>& kinds) {
+  static const std::pair<const char*, const char*> kByType[] = {
+      {"Gates", "score gate"}, {"AccessoriesItem", "pickup"}, {"Gems", "gem"},     {"SelectSubject", "subject gate"},
+      {"Block", "block set"},  {"CageUpper", "cage"},         {"Extras", "props"}, {"Bridge", "bridge"},
+      {"SharkAttack", "water"}, {"Swimmer", "swimmer"},       {"DragInX", "DragInX"}, {"Rotate", "Rotate"},
+      {"Player", "Player"},    {"DragMovement", "DragMovement"}, {"DragObject", "DragObject"},
+  };
+  for (const auto& c : o.components()) {
+    const std::string& type = c->typeName();
+    for (auto& [t, kind] : kByType)
+      if (type == t) kinds.insert(kind);
+    if (auto* quiz = dynamic_cast<QuestionGates*>(c.get())) kinds.insert(quiz->IsQuestionImg ? "picture quiz" : "quiz");
+    if (auto* tb = dynamic_cast<eng::TriggerBinding*>(c.get())) {
+      for (const auto& call : tb->calls) {
+        if (call.operation == "PlayerCollidedWithWall") kinds.insert("corridor");
+        // A death volume of an obstacle that hangs on no spring: a barrier (the cage is counted as the cage).
+        if (auto* ob = dynamic_cast<Obstacles*>(call.resolved.get()); ob && call.operation == "DeathTrigger" &&
+                                                                        !ob->object().get<eng::SpringJoint>())
+          kinds.insert("barrier");
+      }
+    }
+  }
+  for (const eng::SceneObject* child : o.children())
+    if (child && !child->destroyed()) kindsUnder(*child, kinds);
+}
 
 Options runOptions(const Options& base, const std::string& profile, const char* mode, int level) {
   Options o = base;
@@ -105,6 +137,13 @@ Outcome play(const Options& base, Autopilot::Mode mode, int level, std::string& 
     return out;
   }
   out.played = true;
+  if (GameManager* gm = GameManager::Instance.get(); gm && !gm->AllLevels.empty()) {
+    const eng::SceneObject* layout = gm->AllLevels[size_t(level) % gm->AllLevels.size()].get();
+    if (layout) {
+      out.name = layout->name();
+      out.kinds = levelKinds(*layout);
+    }
+  }
   // Every error line counts, from the scene's first frame to the last one run here.
   int sink = e.log().addSink([&out](eng::LogLevel l, const std::string&) { out.errors += l == eng::LogLevel::Error; });
   Autopilot pilot(e, mode, nullptr);
@@ -206,7 +245,72 @@ void walkObjects(const fs::path& assets, const nlohmann::json& objects, const st
   }
 }
 
+// A level's own number from its object's name ("Level12"), else its place in the list counted from 1.
+int levelNumber(const std::string& name, int index) {
+  const std::string head = "Level";
+  if (name.size() > head.size() && name.size() <= head.size() + 6 && name.compare(0, head.size(), head) == 0 &&
+      std::all_of(name.begin() + long(head.size()), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::stoi(name.substr(head.size()));
+  return index + 1;
+}
+
 }  // namespace
+
+std::set<std::string> levelKinds(const eng::SceneObject& level) {
+  std::set<std::string> kinds;
+  kindsUnder(level, kinds);
+  return kinds;
+}
+
+const std::vector<std::string>& courseKinds() {
+  static const std::vector<std::string> kinds = {"score gate", "pickup",  "gem",    "quiz",   "picture quiz", "subject gate",
+                                                 "block set",  "barrier", "corridor", "cage", "props",        "bridge",
+                                                 "water",      "swimmer"};
+  return kinds;
+}
+
+const std::vector<std::string>& controllerKinds() {
+  static const std::vector<std::string> kinds = {"DragInX", "Rotate", "Player", "DragMovement", "DragObject"};
+  return kinds;
+}
+
+std::vector<std::string> curveFaults(const std::vector<CurveRow>& rows, bool allLevels) {
+  std::vector<std::string> faults;
+  auto say = [&](const CurveRow& r, const std::string& what) { faults.push_back("level " + std::to_string(r.number) + ": " + what); };
+  std::vector<const CurveRow*> byNumber;
+  for (const auto& r : rows) byNumber.push_back(&r);
+  std::stable_sort(byNumber.begin(), byNumber.end(), [](const CurveRow* a, const CurveRow* b) { return a->number < b->number; });
+  const CurveRow* previous = nullptr;
+  for (const CurveRow* r : byNumber) {
+    if (r->slack < 0) {
+      say(*r, "not won, so it has no slack");
+    } else {
+      if (r->number <= 3 && r->slack < 3) say(*r, "slack " + std::to_string(r->slack) + ", below 3 on a level that teaches");
+      if (r->number >= 30 && r->slack > 1) say(*r, "slack " + std::to_string(r->slack) + ", above 1 from level 30 on");
+      if (previous && previous->slack >= 0 && (previous->number - 1) / kLevelsPerWorld == (r->number - 1) / kLevelsPerWorld &&
+          r->slack > previous->slack)
+        say(*r, "slack " + std::to_string(r->slack) + " rises from level " + std::to_string(previous->number) + "'s " +
+                    std::to_string(previous->slack) + " within its world");
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.1f", r->winSeconds);
+      if (r->winSeconds < 25.0 || r->winSeconds > 45.0) say(*r, std::string("its winning run lasts ") + buf + " s, outside 25-45 s");
+    }
+    previous = r;
+  }
+  if (allLevels) {
+    auto need = [&](const std::vector<std::string>& kinds, int least) {
+      for (const auto& k : kinds) {
+        int n = 0;
+        for (const auto& r : rows) n += r.kinds.count(k) > 0;
+        if (n < least)
+          faults.push_back(k + " is in " + std::to_string(n) + " level" + (n == 1 ? "" : "s") + ", fewer than " + std::to_string(least));
+      }
+    };
+    need(courseKinds(), 4);
+    need(controllerKinds(), 1);
+  }
+  return faults;
+}
 
 std::vector<std::string> unlistedLevelFiles(const std::string& assetDir, const std::string& sceneFile) {
   const fs::path assets(assetDir);
@@ -248,6 +352,7 @@ int verifyLevels(const Options& options, std::FILE* out) {
   std::fprintf(out, "%-6s  %-24s  %-24s  %-26s  %-5s  %-7s  %-6s  %s\n", "level", "win: result score time", "lose: result score time",
                "hazard: result score time", "slack", "choices", "errors", "verdict");
   int bad = 0;
+  std::vector<CurveRow> rows;
   for (int level = 0; level < count; ++level) {
     Outcome win = play(options, Autopilot::Mode::Win, level, error);
     Outcome lose = play(options, Autopilot::Mode::Lose, level, error);
@@ -258,13 +363,34 @@ int verifyLevels(const Options& options, std::FILE* out) {
     const bool ok = win.ended && win.result.complete && lose.ended && !lose.result.complete &&
                     (!hazard.played || (hazard.ended && !hazard.result.complete)) && errors == 0;
     bad += !ok;
-    std::fprintf(out, "%-6d  %-24s  %-24s  %-26s  %-5s  %-7zu  %-6d  %s\n", level + 1, cell(win).c_str(), cell(lose).c_str(),
+    const int number = levelNumber(win.name, level);
+    rows.push_back({number, slack, win.ended && win.result.complete ? win.result.playSeconds : 0.0, win.kinds});
+    std::fprintf(out, "%-6d  %-24s  %-24s  %-26s  %-5s  %-7zu  %-6d  %s\n", number, cell(win).c_str(), cell(lose).c_str(),
                  cell(hazard).c_str(), slack < 0 ? "-" : std::to_string(slack).c_str(), win.choices.size(), errors, ok ? "ok" : "FAIL");
     std::fflush(out);
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(out, "%d of %d levels as expected (won to win, lost to lose and to a fall or capture, no error line; slack: wrong choices a win survives) in %.1f s\n",
                count - bad, count, secs);
+  // How many levels hold each element: every one must be met in several levels once the game has all of its.
+  const bool all = count >= kFullGameLevels;
+  auto counts = [&](const std::vector<std::string>& kinds) {
+    std::string line;
+    for (const auto& k : kinds) {
+      int n = 0;
+      for (const auto& r : rows) n += r.kinds.count(k) > 0;
+      line += (line.empty() ? "" : ", ") + k + " " + std::to_string(n);
+    }
+    return line;
+  };
+  std::fprintf(out, "levels holding each course element: %s\n", counts(courseKinds()).c_str());
+  std::fprintf(out, "levels holding each pointer controller: %s\n", counts(controllerKinds()).c_str());
+  const std::vector<std::string> faults = curveFaults(rows, all);
+  for (const auto& f : faults) std::fprintf(out, "curve: %s\n", f.c_str());
+  std::fprintf(out, "curve: %s (slack >= 3 on levels 1-3, <= 1 from level 30 on, never rising within a world; wins of 25-45 s%s)\n",
+               faults.empty() ? "ok" : "FAIL",
+               all ? "; every course element in 4 levels or more, every controller in one" : "; element counts are checked once the game has its forty levels");
+  bad += !faults.empty();
   return bad ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // The runner: command line, picks a backend, runs the loop.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include <stdlib.h>
@@ -23,8 +24,11 @@ namespace {
 // A folder of its own in the system's temporary folder, gone with this object.
 struct TempProfile {
   std::filesystem::path path;
-  TempProfile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "runner-replay-XXXXXX").string();
+  explicit TempProfile(const char* prefix = "runner-replay") {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) dir = "/tmp";
+    std::string pattern = (dir / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data())) path = pattern;
   }
   ~TempProfile() {
@@ -87,6 +91,14 @@ int replay(app::Options options) {
   return status;
 }
 
+// Options that test, debug or reproduce a run. A run with any of them plays on a temporary profile unless
+// --profile names one: a seed, a clock, an autopilot or a --pref must never change the player's own game.
+bool testOptionsGiven(const app::Options& o) {
+  return o.seed || o.clock || !o.autopilot.empty() || !o.script.empty() || !o.trace.empty() ||
+         !o.physicsHash.empty() || !o.record.empty() || !o.prefs.empty() || !o.screenshot.empty() || o.frames ||
+         o.seconds || o.levels || o.fps != 60.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +126,15 @@ int main(int argc, char** argv) {
   }
   const app::Script* scriptPtr = haveScript ? &script : nullptr;
   if (!options.replay.empty()) return replay(options);
+  std::optional<TempProfile> testProfile;
+  if (options.profile.empty() && testOptionsGiven(options)) {
+    testProfile.emplace("runner-test");
+    if (testProfile->path.empty()) {
+      std::fprintf(stderr, "runner: cannot make a temporary profile folder for this run\n");
+      return 1;
+    }
+    options.profile = testProfile->path.string();
+  }
 #ifdef HAVE_ENGINE_WINDOW
   if (!options.screenshot.empty()) return app::renderScreenshot(options, scriptPtr);
   if (!options.headless && !app::displayNamed()) {

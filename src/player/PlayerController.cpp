@@ -86,7 +86,9 @@ void PlayerController::SetStages(int32_t, bool) {}
 void PlayerController::StageChange(int32_t number, bool IsEffectShow) {
   GameManager::Instance->PlaySound("StageChange");
   GameManager::Instance->VibrationMobile(HapticTypes::LightImpact);
-  anim->setTrigger("Walk" + std::to_string(number));
+  // A push or a stall holds its pose: the push's end walks on in the stage reached (BackToWalkAnimation).
+  const std::string& pose = anim->state();
+  if (pose != "Pushing" && pose != "Sleep") anim->setTrigger("Walk" + std::to_string(number));
   DressChange(number, IsEffectShow);
   cap->setActive(number == 4);
 }

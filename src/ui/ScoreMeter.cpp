@@ -1,5 +1,6 @@
 #include "ui/ScoreMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/GameManager.h"
@@ -21,6 +22,7 @@ void ScoreMeter::describe(TypeBuilder<ScoreMeter>& t) {
       .setting("stageName", &ScoreMeter::stageName)
       .setting("pulse", &ScoreMeter::pulse)
       .setting("pops", &ScoreMeter::pops)
+      .setting("avoid", &ScoreMeter::avoid)
       .setting("good", &ScoreMeter::good)
       .setting("bad", &ScoreMeter::bad)
       .setting("flight", &ScoreMeter::flight);
@@ -86,7 +88,11 @@ void ScoreMeter::launch(int32_t delta) {
   label->color = delta >= 0 ? good : bad;
   // From just over the character's head to the meter's number.
   const Vec3 from = cam->worldToScreen(pc->placement().position() + Vec3(0.f, 2.3f, 0.f));
-  const Vec3 to = c->object().placement().position();
+  const UiRect* panel = avoid.get();
+  PixelRect panelRect;
+  if (panel && panel->object().activeInScene()) panelRect = panel->screenRect();
+  const bool around = panel && panel->object().activeInScene();
+  const Vec3 to = flightEnd(from, c->object().placement().position(), around ? &panelRect : nullptr, 0.6f * label->fontSize);
   pop.setActive(false);
   pop.setActive(true);
   pop.placement().setPosition({from.x, from.y, 0.f});
@@ -102,4 +108,15 @@ void ScoreMeter::launch(int32_t delta) {
         if (SceneObject* p = ref.get()) p->setActive(false);
       });
   tw.scale(pop, Vec3(0.8f, 0.8f, 1.f), 0.1f + flight).owner(*this);
+  // Stopped short of the panel, it reads at full strength on the way and fades quickly where it stops.
+  if (around) tw.sequence().appendInterval(std::max(0.f, flight - 0.1f)).append(tw.fade(pop, 0.f, 0.2f)).owner(*this);
+}
+
+Vec3 ScoreMeter::flightEnd(Vec3 from, Vec3 meter, const PixelRect* panel, float gap) {
+  if (!panel || meter.y <= panel->min.y || from.y >= panel->min.y) return meter;
+  // The panel lies between the character and the meter: rise towards the meter, stop short of the panel.
+  const float y = panel->min.y - gap;
+  if (y <= from.y) return from;
+  const float share = (y - from.y) / (meter.y - from.y);
+  return {from.x + (meter.x - from.x) * share, y, 0.f};
 }

@@ -164,3 +164,33 @@ TEST(RunnerExit, AZoneThatLeadsOutOfTheZoneFolderIsRefused) {
   }
   fs::remove_all(dir);
 }
+
+// A run with a seed, a script, an autopilot or a --pref is a test of the game, not the player's game: it
+// plays on a temporary profile, and only --profile sends it to a kept one.
+TEST(RunnerExit, TestOptionsPlayOnATemporaryProfileUnlessOneIsNamed) {
+  fs::path dir = fs::temp_directory_path() / ("runner-testprofile-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  const std::string env = "HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() + "' ";
+  const std::string runs[] = {
+      "--headless --seed 3 --frames 5",
+      "--headless --frames 5",
+      "--headless --autopilot win --seconds 1",
+      "--headless --pref totalGems=340 --frames 5",
+      "--headless --clock 2026-12-23T10:00:00+01:00 --frames 5",
+  };
+  for (const std::string& args : runs) {
+    std::string output;
+    std::string cmd = env + "timeout 120 '" + RUNNER_PATH + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) output.append(buf, n);
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args << "\n" << output;
+    EXPECT_FALSE(fs::exists(dir / "data" / "runner-game")) << args << " made the player's profile";
+  }
+  std::string output;
+  EXPECT_EQ(runner("--headless --seed 3 --frames 5 --profile '" + (dir / "kept").string() + "'", output), 0) << output;
+  EXPECT_TRUE(fs::exists(dir / "kept" / "profile.db")) << "--profile names where a test run keeps its values";
+  fs::remove_all(dir);
+}

@@ -47,7 +47,7 @@ TEST(Validate, ShellPathsAndLevelAndTemplateFilesOnTheirOwn) {
       << out;
   EXPECT_NE(out.find("assets/levels/level1.json: ok"), std::string::npos) << out;
   out.clear();
-  EXPECT_EQ(shell("cd '" + root + "/assets/levels' && " + run + "level2.json ../templates/sparkle.json", out), 0) << out;
+  EXPECT_EQ(shell("cd '" + root + "/assets/levels' && " + run + "level6.json ../templates/sparkle.json", out), 0) << out;
   EXPECT_NE(out.find("../templates/sparkle.json: ok"), std::string::npos) << out;
 
   fs::path dir = fs::temp_directory_path() / ("validate-level-" + std::to_string(::getpid()));

@@ -14,6 +14,8 @@
 
 #include "app/Autopilot.h"
 #include "app/VerifyLevels.h"
+#include "GameFixture.h"
+#include "platform/services/PrefStore.h"
 
 namespace fs = std::filesystem;
 
@@ -83,14 +85,14 @@ TEST(VerifyLevels, ANewLevelFileFailsTheCheckUntilTheGeneratorListsIt) {
   TempDir dir("verify-new-level");
   const fs::path assets = dir.path() / "assets";
   fs::copy(GAME_ASSET_DIR, assets, fs::copy_options::recursive);
-  fs::copy_file(assets / "levels/level8.json", assets / "levels/garden.json");
+  fs::copy_file(assets / "levels/level36.json", assets / "levels/garden.json");
   {
     std::string text;
     std::ifstream in(assets / "levels/garden.json");
     text.assign(std::istreambuf_iterator<char>(in), {});
-    const auto at = text.find("\"Level8\"");
+    const auto at = text.find("\"Level36\"");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 8, "\"Garden\"");
+    text.replace(at, 9, "\"Garden\"");
     std::ofstream(assets / "levels/garden.json") << text;
   }
   std::string out;
@@ -148,4 +150,79 @@ TEST(VerifyLevels, ReportsEachLevelsSlack) {
     ++levels;
   }
   EXPECT_GE(levels, 8) << out;
+}
+
+// The curve's rules, each broken one named: the teaching levels forgive three, the last worlds one at most, a
+// world's levels never forgive more than the one before, a win lasts 25 to 45 s, and with all forty levels
+// every element is met in four of them.
+TEST(VerifyLevels, TheCurveRulesNameEachLevelThatBreaksThem) {
+  using Row = app::CurveRow;
+  auto rows = [](std::vector<std::pair<int, int>> slacks) {
+    std::vector<Row> out;
+    for (auto [n, s] : slacks) out.push_back({n, s, 30.0, {}});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<std::string> faults;
+  };
+  std::vector<Row> slow = rows({{1, 3}, {2, 3}});
+  slow[1].winSeconds = 45.5;
+  std::vector<Row> quick = rows({{1, 3}});
+  quick[0].winSeconds = 24.9;
+  const Case cases[] = {
+      {"a curve that keeps the rules", rows({{1, 4}, {2, 3}, {3, 3}, {5, 2}, {6, 3}, {10, 2}, {29, 2}, {30, 1}, {40, 0}}), {}},
+      {"a teaching level that forgives two", rows({{1, 3}, {2, 3}, {3, 2}}), {"level 3: slack 2, below 3 on a level that teaches"}},
+      {"level 4 may forgive less", rows({{1, 3}, {4, 0}}), {}},
+      {"a late level that forgives two", rows({{30, 2}, {31, 1}}), {"level 30: slack 2, above 1 from level 30 on"}},
+      {"a rise within a world, even with a level missing between", rows({{6, 1}, {8, 2}}),
+       {"level 8: slack 2 rises from level 6's 1 within its world"}},
+      {"a rise at a world's first level is allowed", rows({{5, 1}, {6, 3}}), {}},
+      {"the list's order does not matter", rows({{7, 1}, {6, 2}}), {}},
+      {"a level not won", rows({{12, -1}}), {"level 12: not won, so it has no slack"}},
+      {"a win that takes too long", slow, {"level 2: its winning run lasts 45.5 s, outside 25-45 s"}},
+      {"a win that is over too soon", quick, {"level 1: its winning run lasts 24.9 s, outside 25-45 s"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::curveFaults(c.rows, false), c.faults) << c.what;
+
+  // Forty levels: every course element in four, every controller in one; short of that each is named.
+  std::vector<Row> forty = rows({});
+  for (int n = 1; n <= 40; ++n) {
+    Row r{n, n <= 3 ? 3 : n >= 30 ? 1 : 2, 30.0, {}};
+    for (const auto& k : app::courseKinds()) r.kinds.insert(k);
+    if (n == 40) r.kinds.insert(app::controllerKinds().begin(), app::controllerKinds().end());
+    forty.push_back(r);
+  }
+  EXPECT_EQ(app::curveFaults(forty, true), std::vector<std::string>{});
+  for (int n = 3; n < 40; ++n) forty[size_t(n)].kinds.erase("cage");
+  forty[39].kinds.erase("DragObject");
+  EXPECT_EQ(app::curveFaults(forty, true), (std::vector<std::string>{"cage is in 3 levels, fewer than 4", "DragObject is in 0 levels, fewer than 1"}));
+  EXPECT_EQ(app::curveFaults(forty, false), std::vector<std::string>{}) << "counts wait for the forty levels";
+}
+
+struct VerifyLevelsKinds : GameFixture {};
+
+// What a level holds is read off its objects: a cage's death volume counts as the cage, not as a barrier, and a
+// walled stretch as the corridor.
+TEST_F(VerifyLevelsKinds, ALevelsElementsAreReadOffItsObjects) {
+  struct Case {
+    const char* level;
+    std::vector<std::string> has, hasNot;
+  };
+  const Case cases[] = {
+      {"Level16", {"score gate", "pickup", "barrier", "corridor", "cage", "props"}, {"bridge", "water", "swimmer", "block set", "DragInX"}},
+      {"Level11", {"score gate", "subject gate", "block set", "quiz", "gem", "DragInX", "Rotate"}, {"barrier", "cage", "corridor", "Player"}},
+      {"Level26", {"water", "swimmer", "subject gate"}, {"barrier", "bridge", "cage"}},
+      {"Level36", {"Player", "DragMovement", "DragObject", "barrier", "quiz"}, {"cage", "corridor", "DragInX"}},
+  };
+  for (const auto& c : cases) {
+    // Laid out as the game would (only the level played need be loaded).
+    engine->prefs().setInt("currentLevel", storedLevelOf(c.level));
+    engine->requestReload();
+    frames(1);
+    const std::set<std::string> kinds = app::levelKinds(at(std::string("Levels/") + c.level));
+    for (const auto& k : c.has) EXPECT_EQ(kinds.count(k), 1u) << c.level << " holds " << k;
+    for (const auto& k : c.hasNot) EXPECT_EQ(kinds.count(k), 0u) << c.level << " holds no " << k;
+  }
 }

@@ -14,14 +14,14 @@
 using namespace eng;
 
 namespace {
-const char* kSet = "Levels/Level3/Blocks";
+const char* kSet = "Levels/Level11/Blocks";
 const int32_t kBases[] = {0, 5, 10, 20};
 }  // namespace
 
 struct BlockTest : GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
-    at("Levels/Level3").setActive(true);
+    at("Levels/Level11").setActive(true);
     frames(1);
   }
   Block& set() { return comp<Block>(kSet); }
@@ -127,6 +127,31 @@ TEST_F(BlockTest, ABlockOfTwentyPushedAtFiftyMovesOneUnitCountsDownBurstsAndCost
   EXPECT_EQ(pc().anim->triggers().back(), "Walk" + std::to_string(int(pc().stages)));
 }
 
+// A stage reached while pushing changes the outfit at once, but the character keeps leaning into the block
+// until the push ends and only then runs on in the new stage's walk (the walk trigger used to cut the
+// push pose short on the spot).
+TEST_F(BlockTest, AStageReachedDuringAPushHoldsThePushPoseUntilThePushEnds) {
+  comp<GameManager>("GameManager").isGameStart = true;  // as the tap to play sets it
+  frames(1);
+  set().totalNumbers[2] = 20;
+  pc().PlayerScore = 20.f;
+  set().DetectBlock(2);
+  frames(1);
+  const auto before = pc().stages;
+  pc().PassoutFromGate(70);  // 90: past every stage mark
+  frames(1);
+  ASSERT_GT(int(pc().stages), int(before));
+  int held = 0;
+  while (!set().pushed() && held < 200) {
+    ASSERT_EQ(pc().anim->state(), "Pushing") << "frame " << held << " of the push";
+    frames(1);
+    ++held;
+  }
+  ASSERT_TRUE(set().pushed());
+  EXPECT_GT(held, 30);  // most of the push's second
+  EXPECT_EQ(pc().anim->state(), "Walk" + std::to_string(int(pc().stages)));
+}
+
 TEST_F(BlockTest, TheSameBlockAtTwelveStallsAsleepWithTheScoreKeptAndTheRunEnds) {
   set().totalNumbers[0] = 20;
   pc().PlayerScore = 12.f;
@@ -211,9 +236,9 @@ TEST_F(BlockTest, ABlockNumberOutsideTheSetIsOneErrorAndLeavesTheSetArmedAndStil
 }
 
 TEST_F(BlockTest, ATwoBlockSetOnAnyRowKeepsBothPlacesAcrossTheRoad) {
-  at("Levels/Level2").setActive(true);
+  at("Levels/Level6").setActive(true);
   frames(1);
-  Block& two = comp<Block>("Levels/Level2/Blocks");
+  Block& two = comp<Block>("Levels/Level6/Blocks");
   std::vector<SceneObject*> blocks{two.block[0].get(), two.block[1].get()};
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     for (int i = 0; i < 2; ++i) {

@@ -14,10 +14,10 @@ using namespace eng;
 struct SelectSubjectTest : GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
-    at("Levels/Level3").setActive(true);
+    at("Levels/Level11").setActive(true);
     frames(1);
   }
-  const std::string base = "Levels/Level3/Subject";
+  const std::string base = "Levels/Level11/Subject";
   SelectSubject& gate() { return comp<SelectSubject>(base); }
   MeshRenderer& panel(const char* side) { return comp<MeshRenderer>(base + "/Platform/" + side + "/Panel"); }
   float yaw() {

@@ -1,5 +1,7 @@
-// The worlds the levels are set in: each level names one, the worlds all look different, and a hand-written
+// The worlds the levels are set in: each level is set in its world, the worlds all look different, and a hand-written
 // level can place any of them by its scenery element.
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -40,16 +42,23 @@ struct WorldsTest : GameFixture {
   }
 };
 
-TEST_F(WorldsTest, EveryLevelIsSetInAWorldOfItsOwnAndNoTwoWorldsLookAlike) {
+// Five levels a world, in order: levels 1-5 the first world, 6-10 the second, and so on.
+TEST_F(WorldsTest, EveryLevelIsSetInItsWorldAndNoTwoWorldsLookAlike) {
   GameManager& gm = comp<GameManager>("GameManager");
   std::set<Look> looks;
+  std::map<int, Look> worlds;  // a world's number, the look its first level showed
   for (auto& ref : gm.AllLevels) {
     SceneObject& level = ref.req("level");
+    int number = 0;
+    ASSERT_EQ(std::sscanf(level.name().c_str(), "Level%d", &number), 1) << level.path();
     SceneObject* scenery = nullptr;
     for (SceneObject* c : level.children())
       if (c->name() == "Scenery") scenery = c;
     ASSERT_TRUE(scenery) << level.path() << " has no scenery";
-    looks.insert(lookOf(*scenery));
+    const Look look = lookOf(*scenery);
+    looks.insert(look);
+    const auto [world, fresh] = worlds.try_emplace((number - 1) / 5, look);
+    EXPECT_TRUE(fresh || world->second == look) << level.path() << " does not look like the other levels of its world";
     // Props stand along the road and something far off.
     size_t props = 0, far = 0;
     for (SceneObject* c : scenery->children()) {
@@ -59,7 +68,8 @@ TEST_F(WorldsTest, EveryLevelIsSetInAWorldOfItsOwnAndNoTwoWorldsLookAlike) {
     EXPECT_GT(props, 20u) << level.path();
     EXPECT_GT(far, 2u) << level.path();
   }
-  EXPECT_EQ(looks.size(), gm.AllLevels.size()) << "the eight levels are eight different worlds";
+  EXPECT_EQ(looks.size(), worlds.size()) << "each world looks like no other";
+  EXPECT_EQ(worlds.size(), 8u) << "every world has its levels";
 }
 
 TEST(WorldElements, EachWorldHasASceneryElementAndTheyAreSound) {

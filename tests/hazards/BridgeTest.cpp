@@ -10,9 +10,9 @@ using namespace eng;
 struct BridgeTest : HazardFixture {
   void SetUp() override {
     HazardFixture::SetUp();
-    useLevel("Level5");
+    useLevel("Level21");
   }
-  Bridge& tilted() { return comp<Bridge>("Levels/Level5/Bridge"); }
+  Bridge& tilted() { return comp<Bridge>("Levels/Level21/Bridge"); }
   PlayerMovement& pm() { return comp<PlayerMovement>("PlayerRoot/Player"); }
   RigidBody& rb() { return comp<RigidBody>("PlayerRoot/Player"); }
   void steps(int n) { frames(n, Time::kFixedStep); }
@@ -76,7 +76,7 @@ TEST_F(BridgeTest, TheDeathPushFollowsTheBridgesOwnDownAxisAndEndsTheLevelEachTi
   struct Row {
     const char* bridge;
     float tilt;
-  } rows[] = {{"Levels/Level5/Bridge", 6.f}, {"Levels/Level5/Bridge2", 0.f}};
+  } rows[] = {{"Levels/Level21/Bridge", 6.f}, {"Levels/Level21/Bridge2", 0.f}};
   size_t calls = 0;
   for (auto& r : rows) {
     Bridge& b = comp<Bridge>(r.bridge);
@@ -116,7 +116,7 @@ TEST_F(BridgeTest, CrossingOnTheDeckHandsTheCharacterBackToTheRoad) {
   EXPECT_EQ(logged("Unfreeze"), 1u);
   EXPECT_EQ(logged("freeze"), 1u);
   // The second bridge's deck is as wide as its lane: dragged to the edge, the character stays on it.
-  Vec3 second = comp<Bridge>("Levels/Level5/Bridge2").placement().position();
+  Vec3 second = comp<Bridge>("Levels/Level21/Bridge2").placement().position();
   for (int i = 0; i < 900 && player().placement().position().z < second.z - 3.f; ++i) steps(1);
   EXPECT_FALSE(rb().isKinematic);
   EXPECT_EQ(pm().maxX, 1.f);

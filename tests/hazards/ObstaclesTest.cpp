@@ -13,10 +13,10 @@ using namespace eng;
 struct ObstaclesTest : HazardFixture {
   void SetUp() override {
     HazardFixture::SetUp();
-    useLevel("Level4");
+    useLevel("Level16");
   }
-  Obstacles& obstacle(const std::string& name) { return comp<Obstacles>("Levels/Level4/" + name); }
-  Obstacles& walls() { return comp<Obstacles>("Levels/Level4/Corridor/Switch"); }
+  Obstacles& obstacle(const std::string& name) { return comp<Obstacles>("Levels/Level16/" + name); }
+  Obstacles& walls() { return comp<Obstacles>("Levels/Level16/Corridor/Switch"); }
   // Error lines from the hooks that run every frame or step: one absence must not write one a frame.
   size_t frameFaults() {
     size_t n = 0;
@@ -65,7 +65,7 @@ TEST_F(ObstaclesTest, TheWallFlagHoldsOffEveryObstacleWhichStaysArmed) {
 }
 
 TEST_F(ObstaclesTest, TheHitEffectStandsAtTheObstacleUnturnedForTwoSeconds) {
-  Vec3 where = at("Levels/Level4/Barrier1").placement().position();
+  Vec3 where = at("Levels/Level16/Barrier1").placement().position();
   obstacle("Barrier1").EffectControll();
   EXPECT_TRUE(obstacle("Barrier1").IsPlayerCollided);
   SceneObject* fx = nullptr;
@@ -81,7 +81,7 @@ TEST_F(ObstaclesTest, TheHitEffectStandsAtTheObstacleUnturnedForTwoSeconds) {
 }
 
 TEST_F(ObstaclesTest, RunningIntoTheVolumesEndsTheLevelAndTheWalledStretchDisarmsIt) {
-  Vec3 bar = at("Levels/Level4/Barrier1/Volume").placement().position();
+  Vec3 bar = at("Levels/Level16/Barrier1/Volume").placement().position();
   putPlayerAt(bar + Vec3(0.f, 0.f, -3.f));
   EXPECT_FALSE(gm().isGameOver);
   putPlayerAt(bar);
@@ -89,22 +89,22 @@ TEST_F(ObstaclesTest, RunningIntoTheVolumesEndsTheLevelAndTheWalledStretchDisarm
   EXPECT_EQ(fails(), 1u);
   gm().isGameOver = false;
   // Through the corridor: the turnstile inside it never fires, and the flag clears at the exit.
-  Vec3 corridor = at("Levels/Level4/Corridor").placement().position();
+  Vec3 corridor = at("Levels/Level16/Corridor").placement().position();
   for (float dz = -1.f; dz <= 11.f; dz += 0.25f) putPlayerAt(corridor + Vec3(0.f, 0.f, dz));
-  EXPECT_FALSE(comp<Obstacles>("Levels/Level4/Corridor/Turnstile").IsPlayerCollided);
+  EXPECT_FALSE(comp<Obstacles>("Levels/Level16/Corridor/Turnstile").IsPlayerCollided);
   EXPECT_FALSE(gm().IsCollidedWithWall);
   EXPECT_EQ(fails(), 1u);
 }
 
 TEST_F(ObstaclesTest, ReleasingTheCageFreesItsSpringDetachesItAndPlaysItsFall) {
-  SceneObject& cage = at("Levels/Level4/Cage/Holder/Cage");
-  auto& spring = comp<SpringJoint>("Levels/Level4/Cage/Holder/Cage");
+  SceneObject& cage = at("Levels/Level16/Cage/Holder/Cage");
+  auto& spring = comp<SpringJoint>("Levels/Level16/Cage/Holder/Cage");
   frames(2);
   EXPECT_TRUE(spring.holding());
   Vec3 hung = cage.placement().position();
   EXPECT_GT(hung.y, 3.f);
   // The character reaches the release volume ahead of the cage.
-  putPlayerAt(at("Levels/Level4/Cage/Release").placement().position());
+  putPlayerAt(at("Levels/Level16/Cage/Release").placement().position());
   EXPECT_EQ(cage.parent(), nullptr);
   EXPECT_EQ(spring.connectedBody.get(), nullptr);
   frames(1, Time::kFixedStep);
@@ -113,7 +113,7 @@ TEST_F(ObstaclesTest, ReleasingTheCageFreesItsSpringDetachesItAndPlaysItsFall) {
   seconds(0.6);
   Vec3 landed = cage.placement().position();
   EXPECT_NEAR(landed.y, 0.f, 1e-3f);
-  EXPECT_NEAR(landed.x, at("Levels/Level4/Cage").placement().position().x, 1e-3f);
+  EXPECT_NEAR(landed.x, at("Levels/Level16/Cage").placement().position().x, 1e-3f);
   // Landed in the lane, it captures a character that runs into it.
   putPlayerAt(landed + Vec3(0.f, 0.f, -2.f));
   putPlayerAt(landed);
@@ -122,7 +122,7 @@ TEST_F(ObstaclesTest, ReleasingTheCageFreesItsSpringDetachesItAndPlaysItsFall) {
 }
 
 TEST_F(ObstaclesTest, APropSoundsOnEveryBumpByTheCharacterAndNeverOnItsOwn) {
-  SceneObject& crate = at("Levels/Level4/Props/Crate0");
+  SceneObject& crate = at("Levels/Level16/Props/Crate0");
   seconds(1.0);  // resting on its road: contacts with the road are not the character's
   EXPECT_EQ(sounds("Dotch"), 0u);
   for (int bump = 1; bump <= 2; ++bump) {
@@ -137,26 +137,26 @@ TEST_F(ObstaclesTest, APropSoundsOnEveryBumpByTheCharacterAndNeverOnItsOwn) {
     seconds(1.5);  // let it come to rest
   }
   // Called directly with another object, it stays silent.
-  comp<Extras>("Levels/Level4/Props/Crate1").onContact(at("Levels/Level4/Props/Crate2"));
+  comp<Extras>("Levels/Level16/Props/Crate1").onContact(at("Levels/Level16/Props/Crate2"));
   EXPECT_EQ(sounds("Dotch"), 2u);
 }
 
 TEST_F(ObstaclesTest, ACleanUpVolumeDestroysWhateverEntersItTheCharacterIncluded) {
   // Held by handle: once removed at the end of its frame the object is freed, and only a handle may ask.
-  Ref<SceneObject> crate(&at("Levels/Level4/Props/Crate1"));
-  Vec3 side = at("Levels/Level4/Props/CleanupL").placement().position();
+  Ref<SceneObject> crate(&at("Levels/Level16/Props/Crate1"));
+  Vec3 side = at("Levels/Level16/Props/CleanupL").placement().position();
   crate->placement().setPosition(side);
   frames(2, Time::kFixedStep);
   EXPECT_TRUE(crate.absent());
-  EXPECT_FALSE(engine->scene().find("Levels/Level4/Props/Crate1"));
+  EXPECT_FALSE(engine->scene().find("Levels/Level16/Props/Crate1"));
 
   // What another component refers to: the cage, named by its holder. Releasing it later reads it as absent
   // and stops that one call with one error line.
-  comp<Destroyer>("Levels/Level4/Props/CleanupL").onTriggerEnter(at("Levels/Level4/Cage/Holder/Cage"));
+  comp<Destroyer>("Levels/Level16/Props/CleanupL").onTriggerEnter(at("Levels/Level16/Cage/Holder/Cage"));
   frames(1, Time::kFixedStep);
-  EXPECT_TRUE(comp<CageUpper>("Levels/Level4/Cage/Holder").Obstacle.absent());
+  EXPECT_TRUE(comp<CageUpper>("Levels/Level16/Cage/Holder").Obstacle.absent());
   size_t faults = errors();
-  putPlayerAt(at("Levels/Level4/Cage/Release").placement().position());
+  putPlayerAt(at("Levels/Level16/Cage/Release").placement().position());
   EXPECT_EQ(errors(), faults + 1);
 
   // The character, after its level has ended: nothing dangles, nothing crashes, and the camera and the
@@ -187,7 +187,7 @@ TEST_F(ObstaclesTest, ACharacterTakenMidRunLeavesNoLineAFrame) {
   gm().TaptoPlay();
   seconds(0.5);
   Ref<SceneObject> camera(&at("Main Camera"));
-  comp<Destroyer>("Levels/Level4/Props/CleanupL").onTriggerEnter(player());
+  comp<Destroyer>("Levels/Level16/Props/CleanupL").onTriggerEnter(player());
   frames(1);
   ASSERT_TRUE(PlayerController::Instance.absent());
   EXPECT_FALSE(gm().isGameOver);

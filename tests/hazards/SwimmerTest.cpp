@@ -15,7 +15,7 @@ using namespace eng;
 struct SwimmerTest : HazardFixture {
   void SetUp() override {
     HazardFixture::SetUp();
-    useLevel("Level6");
+    useLevel("Level26");
   }
   // A swimmer of our own at a known place: its figure at `figure`, fleeing towards `flee`.
   Swimmer& swimmer(const Vec3& at, const Vec3& figure, const Vec3& flee, bool male = true) {
@@ -77,7 +77,7 @@ TEST_F(SwimmerTest, ItNoticesTheSharkInsideTenScreamsOnceAndStopsItsSwimPath) {
   EXPECT_EQ(sounds("MaleScream"), 1u);
 
   // A level swimmer: its looping path tween is killed where it is.
-  Swimmer& level = comp<Swimmer>("Levels/Level6/Water/Swimmer2");  // female
+  Swimmer& level = comp<Swimmer>("Levels/Level26/Water/Swimmer2");  // female
   SceneObject& fig = *level.SwimmerCharacter;
   Tween path = fig.get<SceneTweenSet>()->tween(0);
   ASSERT_TRUE(path.playing());
@@ -259,16 +259,16 @@ TEST_F(SwimmerTest, TheBurstFlingsEachPartWithSidewaysFactorsFromMinusThreeToTwo
 }
 
 TEST_F(SwimmerTest, TheSharkVolumesFlipTheSharkFlagInAndOut) {
-  SharkAttack& water = comp<SharkAttack>("Levels/Level6/Water");
+  SharkAttack& water = comp<SharkAttack>("Levels/Level26/Water");
   water.SharkAttackk();
   EXPECT_TRUE(pc().IsSharkAttack);
   water.SharkAttackk();
   EXPECT_FALSE(pc().IsSharkAttack);
-  putPlayerAt(at("Levels/Level6/Water/SharkIn").placement().position());
+  putPlayerAt(at("Levels/Level26/Water/SharkIn").placement().position());
   EXPECT_TRUE(pc().IsSharkAttack);
   EXPECT_TRUE(at("PlayerRoot/Player/Model/SharkForm").activeSelf());  // the shark the character becomes
   EXPECT_FALSE(at("PlayerRoot/Player/Model/Human").activeSelf());
-  putPlayerAt(at("Levels/Level6/Water/SharkOut").placement().position());
+  putPlayerAt(at("Levels/Level26/Water/SharkOut").placement().position());
   EXPECT_FALSE(pc().IsSharkAttack);
   EXPECT_FALSE(at("PlayerRoot/Player/Model/SharkForm").activeSelf());
   EXPECT_TRUE(at("PlayerRoot/Player/Model/Human").activeSelf());

@@ -45,11 +45,11 @@ TEST_F(CareerProgressTest, ThresholdsRaiseTheStageFromTheLevelsStartAndStopAtThe
 TEST_F(CareerProgressTest, EachLevelStartsAtItsOwnStageQuietlyAndWalksAsIt) {
   EXPECT_EQ(pc().stages, PlayerController::Stages::Student);
   EXPECT_TRUE(dress(0));
-  // Level 3 starts at Graduate: its outfit and the cap, no sound or effect before the run.
-  gm().set_currentLevel(2);
+  // The campus's first level starts at Graduate: its outfit and the cap, no sound or effect before the run.
+  gm().set_currentLevel(storedLevelOf("Level11"));
   engine->requestReload();
   frames(2);
-  ASSERT_TRUE(at("Levels/Level3").activeSelf());
+  ASSERT_TRUE(at("Levels/Level11").activeSelf());
   EXPECT_EQ(pc().stages, PlayerController::Stages::Graduate);
   EXPECT_TRUE(dress(4));
   EXPECT_FALSE(dress(0));

@@ -17,9 +17,9 @@
 using namespace eng;
 
 struct CampusScenario : GameFixture, ::testing::WithParamInterface<int> {
-  // Plays the campus level (stored level 2) until the autopilot reports its end.
+  // Plays the campus's first level until the autopilot reports its end.
   app::LevelResult play(app::Autopilot::Mode mode) {
-    comp<GameManager>("GameManager").set_currentLevel(2);
+    comp<GameManager>("GameManager").set_currentLevel(storedLevelOf("Level11"));
     engine->requestReload();
     frames(1);
     app::Autopilot pilot(*engine, mode, nullptr);
@@ -27,16 +27,16 @@ struct CampusScenario : GameFixture, ::testing::WithParamInterface<int> {
     for (int f = 0; f < 120 * GetParam() && pilot.results().empty(); ++f) {
       pilot.beforeFrame();
       engine->runFrame(dt);
-      if (auto* gate = engine->scene().find("Levels/Level3/Subject"))
+      if (auto* gate = engine->scene().find("Levels/Level11/Subject"))
         if (auto* s = gate->get<SelectSubject>(); s && s->isPassoutFromGate && direction.empty()) direction = s->direction;
-      if (auto* set = engine->scene().find("Levels/Level3/Blocks"))
+      if (auto* set = engine->scene().find("Levels/Level11/Blocks"))
         if (auto* b = set->get<Block>(); b && b->isBlockDetect) {
           if (!pushedOrStalled) scoreAtPush = PlayerController::Instance->PlayerScore;
           pushedOrStalled = true;
           // The classmate on the verge stands still while the push holds steering.
-          if (b->pushing() && !PlayerController::Instance->CanMoveLeftRight) pushZ.push_back(z("Levels/Level3/Classmate"));
+          if (b->pushing() && !PlayerController::Instance->CanMoveLeftRight) pushZ.push_back(z("Levels/Level11/Classmate"));
         }
-      if (auto* globe = engine->scene().find("Levels/Level3/Globe/Turntable"))
+      if (auto* globe = engine->scene().find("Levels/Level11/Globe/Turntable"))
         maxGlobeTurn = std::max(maxGlobeTurn, std::fabs(WrapAngle(globe->placement().localEulerDeg().y)));
     }
     EXPECT_EQ(pilot.results().size(), 1u);
@@ -64,7 +64,7 @@ TEST_P(CampusScenario, TheWinningRunChoosesASubjectPaysForABlockAndGraduatesToTh
   EXPECT_EQ(direction, "Right");
   EXPECT_EQ(logs("fad subject gate"), 1u);
   EXPECT_TRUE(pushedOrStalled);
-  Block& set = comp<Block>("Levels/Level3/Blocks");
+  Block& set = comp<Block>("Levels/Level11/Blocks");
   EXPECT_TRUE(set.pushed());
   EXPECT_FALSE(set.stalled());
   EXPECT_EQ(sounds("Explosion"), 1u);
@@ -76,7 +76,7 @@ TEST_P(CampusScenario, TheWinningRunChoosesASubjectPaysForABlockAndGraduatesToTh
   // and the autopilot's drags turned the globe.
   ASSERT_GE(pushZ.size(), 2u);
   EXPECT_EQ(pushZ.front(), pushZ.back());
-  EXPECT_GT(z("Levels/Level3/Classmate"), 60.f);
+  EXPECT_GT(z("Levels/Level11/Classmate"), 60.f);
   EXPECT_GT(maxGlobeTurn, 0.5f);
 }
 
@@ -84,7 +84,7 @@ TEST_P(CampusScenario, TheLosingRunStallsAtTheBlocksFallsAsleepAndFails) {
   app::LevelResult r = play(app::Autopilot::Mode::Lose);
   EXPECT_FALSE(r.complete);
   EXPECT_EQ(direction, "Left");
-  Block& set = comp<Block>("Levels/Level3/Blocks");
+  Block& set = comp<Block>("Levels/Level11/Blocks");
   EXPECT_TRUE(set.stalled());
   EXPECT_EQ(sounds("Explosion"), 0u);
   EXPECT_GE(sounds("Lose"), 2u);  // the stall's and the lost run's

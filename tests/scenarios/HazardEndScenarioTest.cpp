@@ -33,7 +33,7 @@ struct HazardEndScenario : GameFixture {
 };
 
 TEST_F(HazardEndScenario, OffTheBridgeTheLevelIsLostAndTheCourseGoesOnQuietly) {
-  app::LevelResult r = play(4);
+  app::LevelResult r = play(storedLevelOf("Level21"));
   EXPECT_FALSE(r.complete);
   EXPECT_LT(lowest, -1.f);  // it fell
   EXPECT_EQ(logs("before"), 1u);  // onto the deck, never off its far end
@@ -46,7 +46,7 @@ TEST_F(HazardEndScenario, OffTheBridgeTheLevelIsLostAndTheCourseGoesOnQuietly) {
 }
 
 TEST_F(HazardEndScenario, UnderTheCageTheLevelIsLostToTheCapture) {
-  app::LevelResult r = play(3);
+  app::LevelResult r = play(storedLevelOf("Level16"));
   EXPECT_FALSE(r.complete);
   EXPECT_TRUE(comp<Obstacles>("Cage").IsPlayerCollided);  // released, the cage is a root of its own
   engine->input().pointerUp();

@@ -17,20 +17,20 @@ bool logged(const scenario::Run& run, const char* text) { return !run.where("log
 
 TEST(HazardScenario, ObstacleLevelIsWonAroundTheObstaclesAndLostIntoOne) {
   scenario::Harness h;
-  advanceTo(h, 3);
+  advanceTo(h, scenario::storedLevelOf("Level16"));
   auto won = h.run("", 5, "win", 1);
   ASSERT_EQ(won.exitCode, 0) << won.autopilotReport;
-  EXPECT_NE(won.autopilotReport.find("level 4: complete"), std::string::npos) << won.autopilotReport;
+  EXPECT_NE(won.autopilotReport.find(scenario::reportOf("Level16") + "complete"), std::string::npos) << won.autopilotReport;
   EXPECT_TRUE(won.where("sound", "name", "Captured").empty());
   EXPECT_FALSE(won.where("sound", "name", "Dotch").empty());  // the crates across the lane
   EXPECT_TRUE(logged(won, "extra sound"));
 
   // A win left on the level-complete screen stores the next level: the loss is played from a profile of its own.
   scenario::Harness hl;
-  advanceTo(hl, 3);
+  advanceTo(hl, scenario::storedLevelOf("Level16"));
   auto lost = hl.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
-  EXPECT_NE(lost.autopilotReport.find("level 4: failed"), std::string::npos) << lost.autopilotReport;
+  EXPECT_NE(lost.autopilotReport.find(scenario::reportOf("Level16") + "failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_EQ(lost.where("sound", "name", "Captured").size(), 1u);
   EXPECT_EQ(lost.where("analytics", "status", "Fail").size(), 1u);
   EXPECT_TRUE(logged(lost, "death trigger"));
@@ -39,19 +39,19 @@ TEST(HazardScenario, ObstacleLevelIsWonAroundTheObstaclesAndLostIntoOne) {
 
 TEST(HazardScenario, BridgeLevelIsWonOnTheDeckAndLostOverItsEdge) {
   scenario::Harness h;
-  advanceTo(h, 4);
+  advanceTo(h, scenario::storedLevelOf("Level21"));
   auto won = h.run("", 5, "win", 1);
   ASSERT_EQ(won.exitCode, 0) << won.autopilotReport;
-  EXPECT_NE(won.autopilotReport.find("level 5: complete"), std::string::npos) << won.autopilotReport;
+  EXPECT_NE(won.autopilotReport.find(scenario::reportOf("Level21") + "complete"), std::string::npos) << won.autopilotReport;
   for (const char* t : {"before", "Unfreeze", "after", "freeze"}) EXPECT_TRUE(logged(won, t)) << t;
   EXPECT_TRUE(won.where("analytics", "status", "Fail").empty());
 
   // A win left on the level-complete screen stores the next level: the loss is played from a profile of its own.
   scenario::Harness hl;
-  advanceTo(hl, 4);
+  advanceTo(hl, scenario::storedLevelOf("Level21"));
   auto lost = hl.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
-  EXPECT_NE(lost.autopilotReport.find("level 5: failed"), std::string::npos) << lost.autopilotReport;
+  EXPECT_NE(lost.autopilotReport.find(scenario::reportOf("Level21") + "failed"), std::string::npos) << lost.autopilotReport;
   EXPECT_EQ(lost.where("analytics", "status", "Fail").size(), 1u);
   EXPECT_FALSE(lost.where("sound", "name", "Lose").empty());
   EXPECT_TRUE(lost.where("sound", "name", "Win").empty());
@@ -59,10 +59,10 @@ TEST(HazardScenario, BridgeLevelIsWonOnTheDeckAndLostOverItsEdge) {
 
 TEST(HazardScenario, WaterLevelIsWonByCatchingSwimmersAndLostByLettingThemGo) {
   scenario::Harness h;
-  advanceTo(h, 5);
+  advanceTo(h, scenario::storedLevelOf("Level26"));
   auto won = h.run("", 5, "win", 1);
   ASSERT_EQ(won.exitCode, 0) << won.autopilotReport;
-  EXPECT_NE(won.autopilotReport.find("level 6: complete"), std::string::npos) << won.autopilotReport;
+  EXPECT_NE(won.autopilotReport.find(scenario::reportOf("Level26") + "complete"), std::string::npos) << won.autopilotReport;
   EXPECT_FALSE(won.where("sound", "name", "MaleScream").empty());
   EXPECT_FALSE(won.where("sound", "name", "FemaleScream").empty());
   EXPECT_GE(won.where("sound", "name", "Attack").size(), 2u);
@@ -71,10 +71,10 @@ TEST(HazardScenario, WaterLevelIsWonByCatchingSwimmersAndLostByLettingThemGo) {
 
   // A win left on the level-complete screen stores the next level: the loss is played from a profile of its own.
   scenario::Harness hl;
-  advanceTo(hl, 5);
+  advanceTo(hl, scenario::storedLevelOf("Level26"));
   auto lost = hl.run("", 5, "lose", 1);
   ASSERT_EQ(lost.exitCode, 0) << lost.autopilotReport;
-  EXPECT_NE(lost.autopilotReport.find("level 6: failed"), std::string::npos) << lost.autopilotReport;
+  EXPECT_NE(lost.autopilotReport.find(scenario::reportOf("Level26") + "failed"), std::string::npos) << lost.autopilotReport;
   // It went through the water: the swimmers noticed the shark, fled and got away.
   EXPECT_FALSE(lost.where("sound", "name", "MaleScream").empty());
   EXPECT_TRUE(lost.where("sound", "name", "Eat").empty());

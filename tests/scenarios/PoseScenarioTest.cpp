@@ -15,7 +15,7 @@ using namespace eng;
 struct PoseScenarioTest : GameFixture {};
 
 TEST_F(PoseScenarioTest, EveryBiteInTheWaterReturnsToTheRun) {
-  GameManager::Instance->set_currentLevel(5);  // level 6: the water section with three swimmers
+  GameManager::Instance->set_currentLevel(storedLevelOf("Level26"));  // the water section with three swimmers
   engine->requestReload();
   frames(2);
   app::Autopilot pilot(*engine, app::Autopilot::Mode::Win, nullptr);

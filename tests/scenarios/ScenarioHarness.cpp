@@ -32,6 +32,29 @@ nlohmann::json Run::lastPref(const std::string& key) const {
   return v;
 }
 
+namespace {
+int levelIndexIn(const nlohmann::json& objects, const std::string& path) {
+  if (!objects.is_array()) return -1;
+  for (const auto& o : objects) {
+    for (const auto& c : o.value("components", nlohmann::json::array()))
+      if (c.value("type", "") == "GameManager")
+        for (size_t i = 0; i < c.value("AllLevels", nlohmann::json::array()).size(); ++i)
+          if (c["AllLevels"][i] == path) return static_cast<int>(i);
+    if (int i = levelIndexIn(o.value("children", nlohmann::json::array()), path); i >= 0) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+int storedLevelOf(const std::string& layout) {
+  std::ifstream in(std::string(GAME_ASSET_DIR) + "/scenes/game.json");
+  nlohmann::json scene = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (!scene.is_object()) return -1;
+  return levelIndexIn(scene.value("objects", nlohmann::json::array()), "Levels/" + layout);
+}
+
+std::string reportOf(const std::string& layout) { return "level " + std::to_string(storedLevelOf(layout) + 1) + ": "; }
+
 Harness::Harness() {
   static int n = 0;
   dir_ = std::filesystem::temp_directory_path() / ("scenario-" + std::to_string(::getpid()) + "-" + std::to_string(n++));

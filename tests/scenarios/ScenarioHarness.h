@@ -36,4 +36,11 @@ class Harness {
   int runs_ = 0;
 };
 
+// The stored level number (0-based, as GameManager's currentLevel) that lays out the level object `layout`
+// ("Level16"): its place in the game scene's AllLevels, so a test names a level by what it is, not by where
+// it stands in the list. -1 when the scene lists no such level.
+int storedLevelOf(const std::string& layout);
+// The autopilot's report head for that level: "level N: " with N the shown number (stored + 1).
+std::string reportOf(const std::string& layout);
+
 }  // namespace scenario

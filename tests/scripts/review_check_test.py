@@ -44,6 +44,28 @@ class ReviewCheckTest(unittest.TestCase):
                    world=[{"text": "Skip", "ink": [150, 110, 50, 30], "alpha": 1.0}])
         self.assertEqual(problems(r), [])
 
+    def test_a_world_label_cut_by_the_screens_edge(self):
+        # A passing gate's title swept half off the screen; faded, hidden under a panel or wholly inside it is fine.
+        cases = [([599, 933, 261, 54], 1.0, [], 1), ([-40, 700, 200, 60], 0.75, [], 1), ([300, 1530, 100, 40], 1.0, [], 1),
+                 ([599, 933, 261, 54], 0.3, [], 0), ([400, 933, 261, 54], 1.0, [], 0),
+                 ([500, 933, 261, 54], 1.0, [], 1), ([500, 933, 261, 54], 1.0, [image("Canvas/Dim", [0, 0, 720, 1560], "", 0.95)], 0)]
+        for ink, alpha, images, count in cases:
+            r = report([], images, world=[{"text": "Skip class", "ink": ink, "alpha": alpha}])
+            self.assertEqual(len(problems(r)), count, (ink, alpha, problems(r)))
+            if count:
+                self.assertIn("runs off the screen", problems(r)[0])
+
+    def test_a_flying_amount_over_a_panel(self):
+        quiz = image("Canvas/HUD/QuestionPanel", [30, 1078, 660, 190], alpha=0.94)
+        meter = image("Canvas/HUD/Meter", [60, 1350, 600, 52], alpha=0.9)
+        cases = [([334, 1242, 53, 38], 1.0, 1), ([334, 1000, 53, 38], 1.0, 0), ([334, 1242, 53, 38], 0.2, 0),
+                 ([334, 1360, 53, 38], 1.0, 0)]  # over the quiz panel; under it; fading; landing in the meter
+        for ink, alpha, count in cases:
+            r = report([label("Canvas/HUD/Pops/Pop1", "\u22125", ink, alpha)], [quiz, meter])
+            self.assertEqual(len(problems(r)), count, (ink, alpha, problems(r)))
+            if count:
+                self.assertIn("crosses the panel Canvas/HUD/QuestionPanel", problems(r)[0])
+
     def test_outside_its_panel_in_the_tree_or_beside_the_screens_card(self):
         card = image("Canvas/LevelComplete/Card", [30, 200, 660, 1000])
         r = report([label("Canvas/LevelComplete/Percent", "0%", [700, 500, 80, 40])], [card])

@@ -5,6 +5,7 @@ The scene files are plain data that the game loads; this script is only the way 
 repeated parts (gem pools, gate pairs, windows) stay consistent. Run it and commit what it writes."""
 import json
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -490,7 +491,7 @@ def score_meter():
             comp("SceneTweenSet", tweens=[{"id": "pulse", "kind": "scale", "to": [1.06, 1.25, 1], "duration": 0.12, "loops": 2,
                                            "loopType": "yoyo", "autoPlay": False}]),
             comp("ScoreMeter", target=m + "/Red", animated=m + "/Green", count=m + "/Score", stageName="Canvas/HUD/StageLabel",
-                 pulse=m, pops="Canvas/HUD/Pops"),
+                 pulse=m, pops="Canvas/HUD/Pops", avoid="Canvas/HUD/QuestionPanel"),
             children=[
                 # The new score shows at once as a pale preview; the green bar grows or shrinks to it over it.
                 obj("Red", rect((0.0, 0.1), (1.0, 0.9), (6, 0), (-6, 0)), comp("FillImage", color="#ffffff90", method="Horizontal", fill=0.1)),
@@ -910,7 +911,7 @@ def gate_pair(name, z, good, bad, good_left=True):
     return obj(name, comp("Gates", titleGood=good[0], goodScore=good[1], titleBad=bad[0], BadScore=bad[1],
                           textTitleGood="./Good/Title", textTitleBad="./Bad/Title"),
                comp("GateAmounts", gates=".", textGood="./Good/Amount", textBad="./Bad/Amount"),
-               comp("PassFade"), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
+               comp("PassFade", labelsFrom=19, labelsGoneAt=15), pos=(0, 0, z), children=[gate("Good", gx, "GoodGate", True, good[1]), gate("Bad", bx, "BadGate", False, bad[1])])
 
 
 def gate_frame():
@@ -1022,7 +1023,6 @@ def finish(level):
 def level(name, elements, fog):
     # The quiz gates of a level take their questions from the shared bank when the level comes up.
     bank = {"include": "templates/question_bank.json"}
-    elements = elements + second_stretch(name)
     return obj(name, comp("ChangeEnvironment", FogColor=level_fog(name, fog), FogNearFar=[28.0, 95.0]), active=False,
                children=[bank] + elements + [scenery(name, gaps_of(elements))])
 
@@ -1145,30 +1145,6 @@ def globe(name, x, z):
     ])
 
 
-def level3(l3):
-    """The campus: a subject to choose, a block to push on the way, a thesis to defend."""
-    return level(l3, [
-        career("Graduate"),
-        classmate("Classmate", -3.6, 2),
-        globe("Globe", 3.9, 17),
-        subject_gate("Subject", l3, 10, "Maths", "Art"),
-        gate_pair("Gates1", 20, ("Lecture", 20), ("Party all night", -5), good_left=True),
-        pickup("Notes", -1.6, 27, 10),
-        gem("GemA", 1.6, 30), gem("GemB", 1.6, 32),
-        gate_pair("Gates2", 38, ("Thesis", 20), ("Procrastinate", -5), good_left=False),
-        pickup("Coffee", 1.6, 46, 15),
-        pickup("Snooze", -1.6, 48, -10),
-        block_set("Blocks", l3, 56, [0, 5, 10, 20]),
-        quiz("Quiz1", l3, 76, "What is 12 x 12?", ["144", "124", "112"]),
-        gate_pair("Gates5", 66, ("Lab work", 20), ("Oversleep", -5), good_left=True),
-        pickup("Textbook", -1.6, 71, 10),
-        gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -5), good_left=True),
-        pickup("Diploma", 1.6, 96, 10),
-        gem("GemC", -1.6, 98),
-        finish(l3),
-    ], "#d9f0bcff")
-
-
 def level_fog(name, fog):
     """The fog matches the level's horizon so far things melt into the sky."""
     world = LEVEL_WORLDS.get(name)
@@ -1222,8 +1198,8 @@ WORLDS = {
                 "ground": ("#8fd67aff", "Grass"), "road": "#f6e3e8ff", "props": ["sakura", "pagoda", "sakura", "lantern"],
                 "far": "hills", "far_colour": "#f4a8c8ff"},
 }
-LEVEL_WORLDS = {"Level1": "town", "Level2": "autumn", "Level3": "campus", "Level4": "winter", "Level5": "canyon",
-                "Level6": "beach", "Level7": "city", "Level8": "blossom"}
+# Five levels a world, the worlds in the order above: levels 1-5 in the town, 6-10 on the autumn street, ...
+LEVEL_WORLDS = {"Level%d" % n: world for i, world in enumerate(WORLDS) for n in range(5 * i + 1, 5 * i + 6)}
 
 MATERIALS.update({
     # What the worlds' props are made of.
@@ -1414,12 +1390,7 @@ def world_prop(kind, name, x, z, rng, side):
             shadow(1.8)])
     if kind == "tower":
         w, h = rng.uniform(3.5, 5.0), rng.uniform(9.0, 18.0)
-        kids = [obj("Block", mesh("Box", m(rng.choice(["TowerA", "TowerB", "TowerC"]))), pos=(0, h / 2, 0), scale=(w, h, w)),
-                obj("Top", mesh("Box", m("PagodaRoof")), pos=(0, h + 0.2, 0), scale=(w * 0.6, 0.4, w * 0.6))]
-        for r in range(int(h // 2.4)):
-            kids.append(obj("Windows%d" % r, mesh("Box", m("Lit" if (r + int(z)) % 3 else "Window")),
-                            pos=(-side * (w / 2 + 0.01), 1.4 + r * 2.4, 0), scale=(0.05, 0.8, w * 0.8)))
-        return obj(name, pos=(x + side * 3.0, 0, z), children=kids)
+        return tower(name, x, z, side, w, h, rng.choice(["TowerA", "TowerB", "TowerC"]))
     if kind == "streetlamp":
         return obj(name, pos=(x * 0.6, 0, z), children=[
             obj("Pole", mesh("Cylinder", m("LampPole")), pos=(0, 1.9, 0), scale=(0.14, 1.9, 0.14)),
@@ -1453,6 +1424,21 @@ def world_prop(kind, name, x, z, rng, side):
             obj("Light", mesh("RoundedBox", m("Lantern")), pos=(0, 1.45, 0), scale=(0.55, 0.5, 0.55)),
             obj("Cap", mesh("Pyramid", m("PagodaRoof")), pos=(0, 1.85, 0), scale=(0.8, 0.3, 0.8))])
     return obj(name, pos=(x, 0, z))
+
+
+def tower(name, x, z, side, w, h, block):
+    """A city tower w wide and h tall, a row of windows every 2.4 m up the face towards the road. The rows stand
+    on the face, which is as wide as the tower: a tower of another size moves and stretches three parts."""
+    m = lambda n: "Materials/" + n
+    rows = [obj("Windows%d" % r, mesh("Box", m("Lit" if (r + int(z)) % 3 else "Window")), pos=(0, 1.4 + r * 2.4, 0),
+                scale=(0.05, 0.8, 0.8)) for r in range(int(h // 2.4))]
+    return obj(name, pos=(x + side * 3.0, 0, z), children=[
+        obj("Block", mesh("Box", m(block)), pos=(0, h / 2, 0), scale=(w, h, w)),
+        obj("Top", mesh("Box", m("PagodaRoof")), pos=(0, h + 0.2, 0), scale=(w * 0.6, 0.4, w * 0.6)),
+        obj("Face", pos=(-side * (w / 2 + 0.01), 0, 0), scale=(1, 1, w), children=rows)])
+
+
+TOWER_ROWS = range(3, 8)  # a tower 9 to 18 m tall has 3 to 7 rows of windows
 
 
 def far_scenery(world, rng):
@@ -1566,7 +1552,7 @@ CONFETTI = [GOOD, REWARD, BAD, GEM, "#ff70c0ff", WHITE]
 def win_confetti():
     """Confetti from the finish arch's beam in the accents and two more colours, thrown again twice, so it keeps
     falling about the character while it dances."""
-    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=6.5, lifetime=2.6, size=0.24, gravity=2.2),
+    pieces = [obj("Confetti%d" % i, comp("ParticleBurst", color=c, count=45, speed=7.0, lifetime=3.0, size=0.3, gravity=4.5, confetti=True),
                   pos=(-3.0 + 1.2 * i, 6.0, 9.5)) for i, c in enumerate(CONFETTI)]
     again = [obj("Again%d" % k, comp("ActivationBinding", delay=d, calls=[
         call("../Confetti%d" % i, "ParticleBurst", "Burst") for i in range(len(CONFETTI))])) for k, d in enumerate((0.8, 1.7))]
@@ -1584,17 +1570,20 @@ ARCH_Z = 1.5
 def finish_arch():
     """The finish: an arch over the winning line with a banner and balloons, a checkered line across the road
     and a red carpet up to the stamp desk."""
-    kids = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
-            obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, ARCH_Z), scale=(0.6, 5.2, 0.6)),
-            obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, ARCH_Z), scale=(9.8, 1.2, 0.4)),
-            obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, ARCH_Z - 0.22)),
-            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
-            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
+    # The standing arch fades as it nears the camera, as a passed gate does: the camera turning to the stamp
+    # desk would otherwise look through its banner.
+    standing = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
+                obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
+                obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, 0), scale=(9.8, 1.2, 0.4)),
+                obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, -0.22))]
     for side, x in (("L", -4.6), ("R", 4.6)):
         for k, (dx, dy, c) in enumerate(((-0.35, 6.4, "BalloonA"), (0.3, 6.7, "BalloonB"), (0.0, 7.1, "BalloonC"))):
-            kids.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
-                                                                                          bobPerSecond=0.5 + 0.1 * k),
-                            pos=(x + dx, dy, ARCH_Z), scale=(0.7, 0.85, 0.7)))
+            standing.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
+                                                                                              bobPerSecond=0.5 + 0.1 * k),
+                                pos=(x + dx, dy, 0), scale=(0.7, 0.85, 0.7)))
+    kids = [obj("Gateway", comp("PassFade"), pos=(0, 0, ARCH_Z), children=standing),
+            obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
+            obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
     return obj("Arch", children=kids)
 
 
@@ -1846,118 +1835,6 @@ def hazard_templates():
     write("templates/dead_swimmer_female.json", dead_swimmer(False))
 
 
-def hazard_levels():
-    """The levels that carry the hazards and set pieces, as (name, file, layout)."""
-    l4 = "Level4"
-    level4 = level(l4, [
-        career("Junior"),
-        gate_pair("Gates1", 10, ("Focus", 25), ("Daydream", -10), good_left=True),
-        pickup("Ruler", 1.6, 17, 10),
-        obstacle("Barrier1", -1.6, 24, effect=True),
-        obstacle("Barrier2", 1.2, 31, width=2.6, effect=False),
-        wall_section("Corridor", 37, 47, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
-        cage("Cage", -1.4, 58),
-        props("Props", 62, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5), (0.0, 10.5)]),
-        gate_pair("Gates2", 82, ("Revise", 25), ("Procrastinate", -15), good_left=False),
-        pickup("Calculator", -1.6, 89, 15),
-        obstacle("Barrier3", 1.6, 94, effect=True),
-        gate_pair("Gates3", 100, ("Exam", 20), ("Cram", -20), good_left=True),
-        finish(l4),
-    ], "#d6e6c8ff")
-    l5 = "Level5"
-    level5 = level(l5, [
-        career("Bachelor"),
-        gate_pair("Gates1", 9, ("Climb", 25), ("Slack", -10), good_left=False),
-        bridge("Bridge", 26, length=16.0, tilt=6.0),
-        gate_pair("Gates2", 44, ("Balance", 25), ("Wobble", -15), good_left=True),
-        pickup("Rope", 1.6, 52, 10),
-        bridge("Bridge2", 66, length=12.0, tilt=0.0, deck=2.0),
-        gate_pair("Gates3", 84, ("Cross", 20), ("Stop", -20), good_left=False),
-        pickup("Map", -1.6, 92, 10),
-        finish(l5),
-    ], "#e6d6f0ff")
-    l6 = "Level6"
-    level6 = level(l6, [
-        career("Master"),
-        gate_pair("Gates1", 10, ("Swim", 20), ("Sink", -10), good_left=True),
-        water_section("Water", 24, 52, [
-            swimmer("Swimmer1", True, 24, 14, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
-            swimmer("Swimmer2", False, 24, 28, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0)),
-            swimmer("Swimmer3", True, 24, 40, [(0.0, 0), (2.6, 2)], (2.0, 5.0)),
-        ]),
-        gate_pair("Gates2", 84, ("Dive", 20), ("Float", -10), good_left=False),
-        pickup("Goggles", 1.6, 92, 10),
-        finish(l6),
-    ], "#c8e0f0ff")
-    return [(l4, "levels/level4.json", level4), (l5, "levels/level5.json", level5), (l6, "levels/level6.json", level6)]
-
-
-# ---- the levels' second stretch and the mixed levels -------------------------------------------------
-# Each level's own elements stand before z 106; past them, up to the finish at COURSE_END - 12, each level gets
-# a second stretch that brings back an element of another level, so every element is met in two levels or more.
-
-
-def second_stretch(name):
-    make = {
-        # The first level forgives a mistake: its best run reaches well past 100 before the clamp.
-        "Level1": lambda: [
-            gate_pair("Gates4", 112, ("Library", 20), ("Sleep in", -5), good_left=False),
-            pickup("Pencil", 1.6, 121, 10),
-            gem("GemE", -1.6, 124), gem("GemF", -1.6, 126),
-            quiz("Quiz3", name, 136, "", ["", "", ""])],
-        "Level2": lambda: [
-            gate_pair("Gates4", 110, ("Choir", 20), ("Skip lessons", -5), good_left=True),
-            gem("GemC", 1.6, 117),
-            quiz("Quiz3", name, 130, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle")],
-        "Level3": lambda: [
-            gate_pair("Gates4", 110, ("Seminar", 20), ("Nap", -5), good_left=False),
-            gate_pair("Gates6", 117, ("Tutorial", 20), ("Skip it", -5), good_left=True),
-            pickup("Laptop", -1.6, 124, 10),
-            gem("GemD", 1.6, 130), gem("GemE", 1.6, 132)],
-        "Level4": lambda: [
-            obstacle("Barrier4", -1.4, 110, effect=False),
-            gate_pair("Gates4", 118, ("Train", 20), ("Skip gym", -20), good_left=False),
-            quiz("Quiz1", name, 134, "", ["", ""])],
-        "Level5": lambda: [
-            gate_pair("Gates4", 108, ("Plan", 20), ("Rush", -20), good_left=True),
-            pickup("Compass", 1.6, 113, 10, renderer=False),
-            water_section("Water", 118, 24, [
-                swimmer("Swimmer1", True, 118, 10, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0))])],
-        "Level6": lambda: [
-            gem("GemA", -1.6, 108), gem("GemB", 1.6, 112),
-            subject_gate("Subject", name, 122, "Biology", "Drama"),
-            pickup("Towel", -1.6, 134, 10)],
-    }.get(name)
-    return make() if make else []
-
-
-def mixed_levels():
-    """Level 7: set pieces of the earlier levels together, harder (bigger penalties, fewer good gates). Level 8
-    is written by hand from element files (levels/level8.json), as any author can."""
-    l7 = "Level7"
-    level7 = level(l7, [
-        career("Professor"),
-        classmate("Classmate", -3.6, 2),
-        gate_pair("Gates1", 10, ("Publish", 20), ("Plagiarise", -25), good_left=False),
-        obstacle("Barrier1", -1.6, 17, effect=True),
-        pickup("Textbook", 1.6, 26, 10),
-        obstacle("Barrier2", -1.2, 32, width=2.6, effect=False),
-        cage("Cage", -1.4, 38),
-        props("Props", 44, [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5)]),
-        wall_section("Corridor", 64, 74, [obstacle("Turnstile", 0, 5, width=6.2, effect=True)]),
-        pickup("Medal", 0, 78, 10),
-        bridge("Bridge", 82, length=14.0, tilt=4.0),
-        gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
-        block_set("Blocks", l7, 112, [0, 5, 15, 25]),
-        globe("Globe", 3.9, 118),
-        pickup("Award", -1.6, 122, 20),
-        gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
-        quiz("Quiz2", l7, 138, "", ["", "", ""], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
-        finish(l7),
-    ], "#e0e6f0ff")
-    return [(l7, "levels/level7.json", level7)]
-
-
 def hand_written_levels(generated):
     """Every level file in assets/levels that this script did not write (authors' levels, from element files),
     as (object name, file): levelN.json in the order of N, then any other name in alphabetical order. Every
@@ -2030,10 +1907,38 @@ def element_objects():
     for world in WORLDS:
         elements["scenery_" + world] = scenery("", world=world)
     elements.update(controller_elements())
+    elements.update(set_piece_elements())
     for name, element in elements.items():
         if name != "finish":  # the finish stands at the course's end; the level places every other element
             element.pop("position", None)
     return elements
+
+
+CRATE_PLACES = [(0.0, 3.0), (-1.8, 6.5), (1.8, 6.5), (0.0, 10.5), (-1.8, 13.0)]
+BRIDGE_LENGTHS = (12, 14, 16, 18, 20)
+# The pickups shaped like what they are (pickup_model), each an element of its own: +10 or -10 as the thing is
+# good or bad; a level's other score (and the glow of the other colour) goes beside the include.
+MODEL_PICKUPS = {"book": 10, "notes": 10, "diploma": 10, "lamp": 10, "coffee": 10, "trophy": 10,
+                 "phone": -10, "cola": -10, "snooze": -10, "junk": -10}
+
+
+def set_piece_elements():
+    """The set pieces as element files, each standing at its own origin. What a level changes goes beside the
+    include: the world points of their tweens (`with`), the sizes and places of their parts (`place`) and the
+    level's own objects inside them (`children`: a corridor's obstacles, a pool's swimmers)."""
+    out = {"cage": cage("Cage", 0, 0), "corridor": wall_section("Corridor", 0, 10, []),
+           "water": water_section("Water", 0, 24, []),
+           "swimmer_male": swimmer("Swimmer", True, 0, 0, [(-2.4, 0), (2.4, 2), (-1.0, 4)], (1.4, 6.0)),
+           "swimmer_female": swimmer("Swimmer", False, 0, 0, [(2.4, 0), (-2.4, 2), (0.5, 4)], (-1.4, 6.0))}
+    for n in range(1, len(CRATE_PLACES) + 1):
+        out["props_road_%d" % n] = props("Props", 0, CRATE_PLACES[:n])
+    for length in BRIDGE_LENGTHS:
+        out["bridge_%d" % length] = bridge("Bridge", 0, length=float(length))
+    for kind, score in MODEL_PICKUPS.items():
+        out["pickup_" + kind] = pickup(kind.capitalize(), 0, 0, score)
+    for o in out.values():
+        o.pop("_gap", None)
+    return out
 
 
 # ---- levels composed from element files -------------------------------------------------------------
@@ -2059,25 +1964,46 @@ def settings_with(made, element, path, out):
     return True
 
 
-def same_but_settings(made, element, path, out):
-    """Whether `made` is `element` but for component settings (collected in `out`), down through the children."""
-    if {k: v for k, v in made.items() if k not in ("components", "children")} != \
-            {k: v for k, v in element.items() if k not in ("components", "children")}:
+def same_but_settings(made, element, path, out, place, extra=None):
+    """Whether `made` is `element` but for component settings (collected in `out`) and the placements of its
+    children (in `place`), down through the children. With `extra` (the root only), children of `made` past the
+    element's own are allowed and collected there, to go beside the include."""
+    if {k: v for k, v in made.items() if k not in ("components", "children") + PLACEMENT} != \
+            {k: v for k, v in element.items() if k not in ("components", "children") + PLACEMENT}:
         return False
-    if "include" in made:
+    if "include" in made or "include" in element:
         return made == element
+    if path:
+        moved = {}
+        for k in PLACEMENT:
+            if made.get(k) != element.get(k):
+                if k not in made:  # an element's placement can be changed beside an include, not taken away
+                    return False
+                moved[k] = made[k]
+        if moved:
+            place[path] = moved
     if not settings_with(made, element, path, out):
         return False
     mk, ek = made.get("children", []), element.get("children", [])
-    if len(mk) != len(ek):
+    if len(mk) != len(ek) and (extra is None or len(mk) < len(ek)):
         return False
+    names = [e.get("name") for e in ek]
     for m, e in zip(mk, ek):
         if "include" in m or "include" in e:
             if m != e:
                 return False
             continue
-        if not same_but_settings(m, e, (path + "/" if path else "") + e["name"], out):
+        child = (path + "/" if path else "") + e["name"]
+        found_with, found_place = {}, {}
+        if not same_but_settings(m, e, child, found_with, found_place):
             return False
+        # An override finds its child by name: a name two children share, or one with a ':', cannot be reached.
+        if (found_with or found_place) and (names.count(e["name"]) > 1 or ":" in e["name"]):
+            return False
+        out.update(found_with)
+        place.update(found_place)
+    if extra is not None:
+        extra.extend(mk[len(ek):])
     return True
 
 
@@ -2089,19 +2015,30 @@ def prop_elements():
     for kind in kinds:
         for side, x in (("left", -8.0), ("right", 8.0)):
             out["templates/props/%s_%s.json" % (kind, side)] = prop(kind, "Prop", x, 0, random.Random(kind))
+    # Towers and mesas are sized at random: a level's sizes go beside the include (`place`). A tower's rows of
+    # windows follow its height and their lights its place along the road, so there is a file for each number
+    # of rows and each of the three patterns of lit windows.
+    for rows in TOWER_ROWS:
+        for side, x in (("left", -1), ("right", 1)):
+            for lights in range(3):
+                out["templates/props/tower%d_%s_%d.json" % (rows, side, lights)] = \
+                    tower("Prop", 8.0 * x, lights, x, 4.0, rows * 2.4 + 0.5, "TowerA")
+    # What stands far off: one shape per world, placed and sized by the level.
+    for world, look in WORLDS.items():
+        out["templates/props/far_%s.json" % world] = far_scenery(world, random.Random(world))[0]
     return out
 
 
 def include_of(made, elements):
-    """The shortest include line that makes `made` from an element file (by its file), or None."""
+    """The shortest include line that makes `made` from an element file (by its file), or None. Children of
+    `made` past the element's own go beside the include, composed themselves."""
     made = json.loads(json.dumps(made))
     best = None
     for file, element in elements.items():
-        element = json.loads(json.dumps(element))
         root_made = {k: v for k, v in made.items() if k not in PLACEMENT + ("name",)}
         root_element = {k: v for k, v in element.items() if k not in PLACEMENT + ("name",)}
-        with_ = {}
-        if not same_but_settings(root_made, root_element, "", with_):
+        with_, place, extra = {}, {}, []
+        if not same_but_settings(root_made, root_element, "", with_, place, extra):
             continue
         line = {"include": file}
         if made["name"] != element["name"]:
@@ -2114,25 +2051,111 @@ def include_of(made, elements):
         else:
             if with_:
                 line["with"] = with_
+            if place:
+                line["place"] = place
+            if extra:
+                line["children"] = [compose_object(k, elements) for k in extra]
             if best is None or len(json.dumps(line)) < len(json.dumps(best)):
                 best = line
     return best
 
 
+def compose_object(o, elements):
+    """`o` as the include of an element file if one makes it, else written out with its children composed."""
+    if "include" in o:
+        return o
+    line = include_of(o, elements)
+    if line:
+        return line
+    if o.get("children"):
+        return dict(o, children=[compose_object(k, elements) for k in o["children"]])
+    return o
+
+
+def expanded(o, elements):
+    """What the loader builds from a composed object: includes of the given element files opened, with their
+    name, placement, `with`, `place` and `children` applied (docs/content.md). The generator checks with it
+    that every level it writes composed builds the objects it made."""
+    if "include" not in o or o["include"] not in elements:
+        if "children" in o:
+            return dict(o, children=[expanded(k, elements) for k in o["children"]])
+        return o
+    e = expanded(json.loads(json.dumps(elements[o["include"]])), elements)
+    for k in ("name", "tag", "active") + PLACEMENT:
+        if k in o:
+            e[k] = o[k]
+
+    def child(path):
+        at = e
+        for part in path.split("/") if path else []:
+            at = next(k for k in at.get("children", []) if k.get("name") == part)
+        return at
+    for key, settings in o.get("with", {}).items():
+        path, _, type_ = key.rpartition(":")
+        target = next(c for c in child(path)["components"] if c["type"] == type_)
+        target.update(settings)
+    for path, placement in o.get("place", {}).items():
+        child(path).update(placement)
+    if "children" in o:
+        e["children"] = e.get("children", []) + [expanded(k, elements) for k in o["children"]]
+    return e
+
+
 def composed(layout, elements, props):
     """The level with each child an element file makes written as its include, and the props of its scenery too."""
     files = {"templates/elements/%s.json" % k: v for k, v in elements.items()}
+    files = json.loads(json.dumps(files))
     kids = []
     for child in layout.get("children", []):
         if child.get("name") == "Scenery" and "include" not in child:
-            child = dict(child, children=[k if "include" in k else (include_of(k, props) or k) for k in child.get("children", [])])
-        kids.append(child if "include" in child else (include_of(child, files) or child))
-    return dict(layout, children=kids)
+            child = dict(child, children=[compose_object(k, props) for k in child.get("children", [])])
+        kids.append(compose_object(child, files))
+    out = dict(layout, children=kids)
+    every = dict(files, **props)
+    if expanded(out, every) != json.loads(json.dumps(layout)):
+        sys.exit("make_scene: the composed %s does not build what was made" % layout.get("name"))
+    return out
+
+
+def as_float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def short_float(x):
+    """The fewest digits that the game reads back as the same 32-bit float (it reads every number as a double,
+    then keeps a float): a placement of 3.5311655283382386 is written 3.5311655."""
+    if not isinstance(x, float) or x.is_integer():
+        return x
+    want = as_float32(x)
+    for digits in range(1, 18):
+        t = float("%.*g" % (digits, x))
+        if as_float32(t) == want:
+            return t
+    return x
+
+
+def short_placements(o):
+    """Every placement in a level line written with short_float: position, rotation and scale of objects and of
+    the children an include places."""
+    if isinstance(o, list):
+        return [short_placements(v) for v in o]
+    if not isinstance(o, dict):
+        return o
+    out = {}
+    for k, v in o.items():
+        if k in PLACEMENT and isinstance(v, list):
+            out[k] = [short_float(x) for x in v]
+        elif k in ("children", "place") or isinstance(v, dict) and k not in ("with", "components"):
+            out[k] = short_placements(v)
+        else:
+            out[k] = v
+    return out
 
 
 def write_level(rel, layout):
     """A composed level as authors write one by hand: an element a line (the scenery's too)."""
     one_gem_look(layout)
+    layout = short_placements(layout)
     line = lambda o: json.dumps(o, separators=(", ", ": "))
     def children(kids, pad):
         return ",\n".join(pad + line(k) for k in kids)
@@ -2161,68 +2184,34 @@ def write_props():
 # ---- write -----------------------------------------------------------------------------------------
 
 
+def level_order(rel):
+    """Where a level file stands in the game: levels/levelN.json by N, then any other name alphabetically."""
+    import re
+    m = re.fullmatch(r"levels/level(\d+)\.json", rel)
+    return (0, int(m.group(1)), "") if m else (1, 0, rel)
+
+
 def main():
-    l1 = "Level1"
-    level1 = level(l1, [
-        career("Student"),
-        gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -5), good_left=True),
-        gate_pair("Gates5", 32, ("Practice", 20), ("Doodle", -5), good_left=False),
-        pickup("Book", -1.6, 20, 10),
-        pickup("Phone", 1.6, 22, -10),
-        gem("GemA", 0, 25), gem("GemB", 1.6, 27),
-        quiz("Quiz1", l1, 42, "What is 7 x 8?", ["56", "54"]),
-        gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -5), good_left=False),
-        gate_pair("Gates6", 72, ("Revise", 20), ("Daydream", -5), good_left=True),
-        pickup("Lamp", 0, 62, 10, renderer=False),
-        gem("GemC", -1.6, 66),
-        quiz("Quiz2", l1, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
-        gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -5), good_left=True),
-        pickup("Cola", -1.6, 100, -8),
-        gem("GemD", 1.6, 101),
-        finish(l1),
-    ], "#bcd9f0ff")
-    l2 = "Level2"
-    level2 = level(l2, [
-        career("Senior"),
-        subject_gate("Subject", l2, 55, "Physics", "Music"),
-        block_set("Blocks", l2, 44, [0, 10]),
-        pickup("Pens", -1.6, 47.5, 10),
-        gate_pair("Gates1", 14, ("Read", 20), ("Nap", -5), good_left=False),
-        pickup("Book", -1.6, 29, 10),
-        gem("GemA", -1.6, 20), gem("GemB", -1.6, 22),
-        quiz("Quiz1", l2, 36, "Capital of France?", ["Paris", "Rome", "Madrid"]),
-        pickup("Trophy", 1.6, 50, 15),
-        gate_pair("Gates2", 62, ("Practice", 20), ("Give up", -5), good_left=True),
-        gate_pair("Gates5", 70, ("Sketch", 20), ("Scribble", -5), good_left=False),
-        quiz("Quiz2", l2, 78, "Largest planet?", ["Jupiter", "Mars"]),
-        pickup("Junk", 0, 88, -12),
-        gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -5), good_left=False),
-        gate_pair("Gates6", 103, ("Rehearse", 20), ("Skip it", -5), good_left=True),
-        finish(l2),
-    ], "#f0d9bcff")
+    import levels_early  # noqa: E402  (beside this file; they take this module as `g`, so no import cycle)
+    import levels_late  # noqa: E402
+    this = sys.modules[__name__]
+    generated = levels_early.levels(this) + levels_late.levels(this)
     elements, props = element_objects(), write_props()
-    write_level("levels/level1.json", composed(level1, elements, props))
-    write_level("levels/level2.json", composed(level2, elements, props))
-    l3 = "Level3"
-    write_level("levels/level3.json", composed(level3(l3), elements, props))
     write("templates/sparkle.json", sparkle_template())
     write("templates/gem_sparkle.json", gem_sparkle_template())
-    hazards = hazard_levels() + mixed_levels()
     write_elements()
     write_question_bank()
-    for _, rel, layout in hazards:
+    for _, rel, layout in generated:
         write_level(rel, composed(layout, elements, props))
     hazard_templates()
-    authored = hand_written_levels({"levels/level1.json", "levels/level2.json", "levels/level3.json"} | {rel for _, rel, _ in hazards})
-    scene = {"name": "game", "objects": [materials(), camera(), *managers([l1, l2, l3] + [n for n, _, _ in hazards] + [n for n, _ in authored]),
+    authored = hand_written_levels({rel for _, rel, _ in generated})
+    # Generated and hand-written levels together in the order of their numbers.
+    listed = sorted([(n, rel) for n, rel, _ in generated] + authored, key=lambda l: level_order(l[1]))
+    scene = {"name": "game", "objects": [materials(), camera(), *managers([n for n, _ in listed]),
                                          course(), player(),
-                                         obj("Levels", children=[{"include": "levels/level1.json"}, {"include": "levels/level2.json"},
-                                                               {"include": "levels/level3.json"}] +
-                                             [{"include": rel} for _, rel, _ in hazards] +
-                                             [{"include": rel} for _, rel in authored]),
+                                         obj("Levels", children=[{"include": rel} for _, rel in listed]),
                                          ui()]}
     write("scenes/game.json", scene)
-
 
 if __name__ == "__main__":
     # --assets DIR writes into another copy of the assets (the tests run it on one of their own).

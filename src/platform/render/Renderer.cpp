@@ -481,13 +481,8 @@ void Renderer::drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats&
   stats.triangles += mesh.indexCount / 3 * int(count);
 }
 
-FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
-  FrameStats stats;
-  for (const BurstSettings& b : scene.bursts) particles_.burst(b);
-  layoutSize_ = Vec2(float(target.width), float(target.height));
-  if (drawnWorldTexts) drawnWorldTexts->clear();
-  prepare(scene);
-
+// The target bound, cleared to the background, and the state the opaque draws start from.
+void Renderer::beginTarget(const SceneFrame& scene, const RenderTarget& target) {
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.viewportWidth > 0 ? target.viewportWidth : target.width,
              target.viewportHeight > 0 ? target.viewportHeight : target.height);
@@ -502,34 +497,34 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   glDisable(GL_BLEND);
   // Destination alpha stays opaque so screenshots come out solid.
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
 
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-  if (scene.camera.skyTop.a > 0.f) {
-    // The sky: one screen quad shading from the top colour down to the background, under everything.
-    Vec2 w = atlas_.whiteUv();
-    uint32_t top = packColor(Color(Vec3(scene.camera.skyTop), 1.f)), bottom = packColor(Color(Vec3(bg), 1.f));
-    float sw = float(target.width), sh = float(target.height);
-    UiVertex a{0, 0, w.x, w.y, bottom}, b{sw, 0, w.x, w.y, bottom}, c{sw, sh, w.x, w.y, top}, d{0, sh, w.x, w.y, top};
-    const UiVertex sky[6] = {a, b, c, a, c, d};
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(uiProgram_.id());
-    glUniform2f(uiU_.screen, sw, sh);
-    glUniform1i(uiU_.atlas, 0);
-    glUniform1i(uiU_.distance, atlas_.distanceField() ? 1 : 0);
-    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(sky), sky, GL_STREAM_DRAW);
-    glBindVertexArray(uiVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    ++stats.drawCalls;
-    stats.triangles += 2;
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-  }
-  upload(instanceBuffer_, instances_);
-  upload(spriteBuffer_, sprites_);
+// The sky: one screen quad shading from the top colour down to the background, under everything.
+void Renderer::drawSky(const SceneFrame& scene, const RenderTarget& target, FrameStats& stats) {
+  const Color& bg = scene.camera.background;
+  Vec2 w = atlas_.whiteUv();
+  uint32_t top = packColor(Color(Vec3(scene.camera.skyTop), 1.f)), bottom = packColor(Color(Vec3(bg), 1.f));
+  float sw = float(target.width), sh = float(target.height);
+  UiVertex a{0, 0, w.x, w.y, bottom}, b{sw, 0, w.x, w.y, bottom}, c{sw, sh, w.x, w.y, top}, d{0, sh, w.x, w.y, top};
+  const UiVertex sky[6] = {a, b, c, a, c, d};
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(uiProgram_.id());
+  glUniform2f(uiU_.screen, sw, sh);
+  glUniform1i(uiU_.atlas, 0);
+  glUniform1i(uiU_.distance, atlas_.distanceField() ? 1 : 0);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(sky), sky, GL_STREAM_DRAW);
+  glBindVertexArray(uiVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  ++stats.drawCalls;
+  stats.triangles += 2;
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+}
 
+// The camera, light and fog, the same for every world draw of the frame.
+void Renderer::sceneUniforms(const SceneFrame& scene) {
   const Mat4 viewProjection = scene.camera.projection * scene.camera.view;
   const FogSettings& fog = scene.fog;
   const int fogMode = fog.enabled ? 1 + int(fog.mode) : 0;
@@ -554,12 +549,15 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   glUniform1i(spriteU_.fogMode, fogMode);
   glUniform1i(spriteU_.atlas, 0);
   glUniform1i(spriteU_.distance, atlas_.distanceField() ? 1 : 0);
+}
 
+void Renderer::useProgram(const GlProgram& p) {
+  if (currentProgram_ != p.id()) glUseProgram(currentProgram_ = p.id());
+}
+
+// The world's runs, opaque first, then the blended ones from opaqueRuns_ on.
+void Renderer::drawRuns(FrameStats& stats) {
   int pattern = -1;
-  unsigned current = 0;
-  auto use = [&](const GlProgram& p) {
-    if (current != p.id()) glUseProgram(current = p.id());
-  };
   for (size_t i = 0; i < runs_.size(); ++i) {
     const DrawRun& r = runs_[i];
     if (i == opaqueRuns_) {
@@ -567,14 +565,14 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
       glDepthMask(GL_FALSE);
     }
     if (r.text) {
-      use(spriteProgram_);
+      useProgram(spriteProgram_);
       glDisable(GL_CULL_FACE);
       glBindVertexArray(spriteVao_);
       glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
       ++stats.drawCalls;
       stats.triangles += int(r.count / 3);
     } else {
-      use(r.pattern ? surfaceProgram_ : meshProgram_);
+      useProgram(r.pattern ? surfaceProgram_ : meshProgram_);
       glEnable(GL_CULL_FACE);
       // The view mirrors Z, so outward faces wind clockwise on screen; a mirrored model flips that back.
       glFrontFace(r.mirrored ? GL_CCW : GL_CW);
@@ -582,11 +580,15 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
       drawMeshRun(r.first, r.count, r.key, stats);
     }
   }
+}
+
+// Particles over the world, then the UI overlay over everything.
+void Renderer::drawOverlays(const RenderTarget& target, FrameStats& stats) {
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   if (sprites_.size() > particleFirst_) {
-    use(spriteProgram_);
+    useProgram(spriteProgram_);
     glBindVertexArray(spriteVao_);
     glDrawArrays(GL_TRIANGLES, GLint(particleFirst_), GLsizei(sprites_.size() - particleFirst_));
     ++stats.drawCalls;
@@ -596,7 +598,7 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
   const auto& uiVerts = ui_.vertices();
   if (!uiVerts.empty()) {
     glDisable(GL_DEPTH_TEST);
-    use(uiProgram_);
+    useProgram(uiProgram_);
     glUniform2f(uiU_.screen, float(target.width), float(target.height));
     glUniform1i(uiU_.atlas, 0);
     glUniform1i(uiU_.distance, atlas_.distanceField() ? 1 : 0);
@@ -606,6 +608,26 @@ FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target)
     ++stats.drawCalls;
     stats.triangles += int(uiVerts.size() / 3);
   }
+}
+
+FrameStats Renderer::render(const SceneFrame& scene, const RenderTarget& target) {
+  FrameStats stats;
+  for (const BurstSettings& b : scene.bursts) particles_.burst(b);
+  layoutSize_ = Vec2(float(target.width), float(target.height));
+  if (drawnWorldTexts) drawnWorldTexts->clear();
+  prepare(scene);
+
+  beginTarget(scene, target);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+  if (scene.camera.skyTop.a > 0.f) drawSky(scene, target, stats);
+  upload(instanceBuffer_, instances_);
+  upload(spriteBuffer_, sprites_);
+  sceneUniforms(scene);
+  // The draws below switch programs only when a draw needs another; the first always binds its own.
+  currentProgram_ = 0;
+  drawRuns(stats);
+  drawOverlays(target, stats);
   ui_.clear();
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);

@@ -62,6 +62,12 @@ class Renderer {
   void prepare(const SceneFrame& scene);
   void noteWorldText(const SceneFrame& scene, const WorldTextItem& t);
   void drawMeshRun(size_t first, size_t count, uint32_t key, FrameStats& stats);
+  void beginTarget(const SceneFrame& scene, const RenderTarget& target);
+  void drawSky(const SceneFrame& scene, const RenderTarget& target, FrameStats& stats);
+  void sceneUniforms(const SceneFrame& scene);
+  void useProgram(const GlProgram& p);
+  void drawRuns(FrameStats& stats);
+  void drawOverlays(const RenderTarget& target, FrameStats& stats);
 
   struct Instance {
     float model[16];
@@ -93,6 +99,7 @@ class Renderer {
   Vec2 layoutSize_{0.f};  // the target's layout pixels, for drawnWorldTexts
   GlProgram meshProgram_, surfaceProgram_, spriteProgram_, uiProgram_;
   unsigned atlasTexture_ = 0;
+  unsigned currentProgram_ = 0;  // the program the frame's draws last bound
   unsigned instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0, uiVao_ = 0, uiBuffer_ = 0;
   struct MeshUniforms {
     int viewProjection, eye, lightDirection, lightColor, ambient, fogColor, fog, fogMode, time, pattern;

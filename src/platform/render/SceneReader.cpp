@@ -136,6 +136,7 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
     frame.camera = CameraView{};
   }
   view_ = frame.camera.view;
+  viewProjection_ = frame.camera.projection * frame.camera.view;
   labelFade_ = cam ? cam->object().get<LabelFade>() : nullptr;
   for (SceneObject* root : engine.scene().roots()) visit(*root, Mat4(1.f));
   bursts_.clear();
@@ -143,13 +144,13 @@ void SceneReader::read(Engine& engine, SceneFrame& frame, UiBatch& ui, const Sce
   for (const BurstRequest& b : bursts_)
     if (world_)
       frame.bursts.push_back({b.position, b.color, b.count, b.speed, b.lifetime, b.size, b.gravity, b.seed,
-                              std::max(0.f, float(engine.time().gameTime - b.time))});
+                              std::max(0.f, float(engine.time().gameTime - b.time)), b.confetti});
 }
 
 // The camera looks along its own +Z.
 float SceneReader::depthOf(const Mat4& world) const { return (view_ * world[3]).z; }
 
-void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator, float fade) {
+void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator, float fade, float labelFade) {
   if (!o.activeInScene() || o.destroyed()) return;
   if (animator)
     if (auto* show = o.get<StateShow>(); show && show->enabled() && !show->shows(animator->state())) return;
@@ -180,7 +181,10 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
     } else if (auto* sp = dynamic_cast<StatePose*>(c.get())) {
       if (animator) world = world * sp->pose(*animator, time_);
     } else if (auto* pass = dynamic_cast<PassFade*>(c.get())) {
-      if (world_) fade *= pass->alphaAt(depthOf(world));
+      if (world_) {
+        fade *= pass->alphaAt(depthOf(world));
+        labelFade *= pass->labelAlphaAt(depthOf(world));
+      }
     } else if (!world_) {
       if (dynamic_cast<UiRect*>(c.get())) ui = true;
     } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
@@ -193,7 +197,15 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
       frame_->meshes.push_back({shapeOf(mr->mesh), 0.1f, world, m.color, m.transparent, uint8_t(m.pattern)});
     } else if (auto* wt = dynamic_cast<WorldText*>(c.get())) {
       if (wt->text.empty()) continue;
-      const float a = fade * (labelFade_ ? labelFade_->alphaAt(depthOf(world)) : 1.f);
+      float a = fade * labelFade;
+      if (labelFade_ && a > 0.01f) {
+        // The sign's extent as drawn: about half a line's height per letter, no wider than it is fitted to.
+        size_t letters = 0;
+        for (unsigned char ch : wt->text) letters += (ch & 0xC0) != 0x80;
+        float halfWidth = 0.275f * wt->size * float(letters);
+        if (wt->fitWidth > 0.f) halfWidth = std::min(halfWidth, wt->fitWidth / 2);
+        a *= labelFade_->alphaAt(depthOf(world)) * labelFade_->edgeAlphaAt(viewProjection_, world, halfWidth, wt->size / 2);
+      }
       if (a <= 0.01f) continue;  // too faint to read: not drawn at all
       Color color = wt->color, outline = wt->outline;
       color.a *= a;
@@ -206,7 +218,7 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
   }
   if (ui) drawUi(o);
   if (fade <= 0.f && !ui) return;  // faded out whole: nothing under it is drawn
-  for (SceneObject* child : o.children()) visit(*child, world, animator, fade);
+  for (SceneObject* child : o.children()) visit(*child, world, animator, fade, labelFade);
 }
 
 void SceneReader::noteText(const SceneObject& o, const std::string& text, const UiText& label) {

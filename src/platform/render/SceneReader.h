@@ -45,7 +45,7 @@ class SceneReader {
  private:
   // `animator`: the nearest animator above (limbs swing while it walks, parts take its state's pose).
   // `fade`: the share of alpha the objects above leave this one (a passed gate fading out).
-  void visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator = nullptr, float fade = 1.f);
+  void visit(SceneObject& o, const Mat4& parentWorld, const Animator* animator = nullptr, float fade = 1.f, float labelFade = 1.f);
   float depthOf(const Mat4& world) const;
   void drawUi(SceneObject& o);
   void noteText(const SceneObject& o, const std::string& text, const UiText& label);
@@ -57,6 +57,7 @@ class SceneReader {
   float time_ = 0.f;
   bool world_ = false;  // a camera sees the scene
   Mat4 view_{1.f};
+  Mat4 viewProjection_{1.f};
   const LabelFade* labelFade_ = nullptr;
   std::vector<LayoutRun> runs_;
   std::vector<std::string> unknownSprites_;  // named once in the log

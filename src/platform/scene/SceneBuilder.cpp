@@ -325,8 +325,9 @@ SceneObject* SceneBuilder::buildInclude(const json& j, SceneObject* parent, cons
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     if (k != "include" && k != "name" && k != "active" && k != "tag" && k != "position" && k != "rotation" && k != "scale" && k != "comment" &&
-        k != "with")
-      err(file, where + "/" + escapePointer(k), "unknown field beside include (expected name, tag, active, position, rotation, scale, with)");
+        k != "with" && k != "place" && k != "children")
+      err(file, where + "/" + escapePointer(k),
+          "unknown field beside include (expected name, tag, active, position, rotation, scale, with, place, children)");
   }
   const json* doc = readFile(name, file, where + "/include");
   if (!doc) return nullptr;
@@ -336,6 +337,15 @@ SceneObject* SceneBuilder::buildInclude(const json& j, SceneObject* parent, cons
   includeStack.pop_back();
   if (!o) return nullptr;
   if (j.contains("with")) applyOverrides(*o, j["with"], firstPending, file, where + "/with");
+  if (j.contains("place")) applyPlacements(*o, j["place"], file, where + "/place");
+  // Objects of the level's own after the element's children, as if the element had listed them last: a
+  // corridor's guarded obstacles, a pool's swimmers. Built after the overrides, which reach only the element.
+  if (j.contains("children")) {
+    const json& ch = j["children"];
+    if (!ch.is_array()) err(file, where + "/children", "expected a list of objects, got " + describeJson(ch));
+    else
+      for (size_t i = 0; i < ch.size(); ++i) buildObject(ch[i], o, file, where + "/children/" + std::to_string(i), depth + 1);
+  }
   if (j.contains("name") && j["name"].is_string()) o->setName(j["name"].get<std::string>());
   if (j.contains("tag") && j["tag"].is_string()) {
     o->setTag(j["tag"].get<std::string>());
@@ -391,6 +401,37 @@ void SceneBuilder::applyOverrides(SceneObject& root, const json& with, size_t fi
     hit->settings = docs.back().get();
     hit->file = file;
     hit->where = at;
+  }
+}
+
+// `"place": {"Child/Path": {"position": [x, y, z], "rotation": [...], "scale": [...]}}` beside an include: the
+// included element's children take these placements over their own, so one element file serves every size
+// of a set piece (a bridge's length, a tower's height) and every world point of its own (a swim path's start).
+void SceneBuilder::applyPlacements(SceneObject& root, const json& place, const std::string& file, const std::string& where) {
+  if (!place.is_object()) {
+    err(file, where, "expected {\"Child/Path\": {\"position\", \"rotation\" or \"scale\": [x, y, z]}}, got " + describeJson(place));
+    return;
+  }
+  for (auto it = place.begin(); it != place.end(); ++it) {
+    const std::string& path = it.key();
+    const std::string at = where + "/" + escapePointer(path);
+    if (!it->is_object()) {
+      err(file, at, "expected the placement of a child {\"position\", \"rotation\" or \"scale\": [x, y, z]}, got " + describeJson(*it));
+      continue;
+    }
+    // The root's own placement stands beside the include itself; here only its children, never outside it.
+    SceneObject* target = root.find(path);
+    if (!target || target == &root || !target->isDescendantOf(root)) {
+      err(file, at, "the included element has no child '" + path + "'");
+      continue;
+    }
+    bool fields = true;
+    for (auto f = it->begin(); f != it->end(); ++f)
+      if (f.key() != "position" && f.key() != "rotation" && f.key() != "scale") {
+        err(file, at + "/" + escapePointer(f.key()), "unknown field of a child's placement (expected position, rotation, scale)");
+        fields = false;
+      }
+    if (fields) readPlacement(*target, *it, file, at);
   }
 }
 

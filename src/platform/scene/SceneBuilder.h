@@ -80,6 +80,7 @@ class SceneBuilder {
   bool readPlacement(SceneObject& o, const json& j, const std::string& file, const std::string& where);
   SceneObject* buildInclude(const json& j, SceneObject* parent, const std::string& file, const std::string& where, int depth);
   void applyOverrides(SceneObject& root, const json& with, size_t firstPending, const std::string& file, const std::string& where);
+  void applyPlacements(SceneObject& root, const json& place, const std::string& file, const std::string& where);
   void buildComponent(SceneObject& o, const json& j, const std::string& file, const std::string& where);
 
   // The index of an object or component in this build; one from outside it (a spawn under a live parent)

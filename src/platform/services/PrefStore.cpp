@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -180,6 +181,8 @@ void PrefStore::openMemory() {
   closeDb();
   dropRunLock();
   path_ = kMemory;
+  folder_ = ".";
+  walPath_.clear();
   access_ = Access::ReadWrite;
   readOnly_ = keepReadOnlyWrites_ = false;  // the values of this run are its own, whatever the file was
   if (sqlite3_open_v2(kMemory, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
@@ -190,10 +193,30 @@ void PrefStore::openMemory() {
   }
 }
 
+namespace {
+
+// Why a store file cannot be at this path at all, or nothing. Said plainly, as SQLite's own words for these
+// ("unable to open database file") do not say where.
+std::string placeFault(const std::string& path, const fs::path& parent) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "it is a folder, where the store file belongs; move the folder away";
+  if (!parent.empty() && fs::exists(parent, ec) && !fs::is_directory(parent, ec))
+    return fmt::format("{} is a file, where the profile folder belongs", parent.string());
+  // A device or a pipe in the file's place (a link to /dev/null): SQLite would make its journal beside the
+  // device, in a folder that is not the profile's.
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return "it is not a regular file (a device, a pipe or a link to one)";
+  return {};
+}
+
+}  // namespace
+
 bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAside) {
   useRecyclingHeap();
   closeDb();
   path_ = path;
+  folder_ = fs::path(path).parent_path().string();
+  if (folder_.empty()) folder_ = ".";
+  walPath_ = path + "-wal";
   heldFile_.clear();
   lockFault_.clear();
   readOnly_ = access == Access::ReadOnly;
@@ -202,18 +225,7 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   createdFile_ = false;
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
-  auto unusable = [&](const std::string& why) {
-    engine_.log().error(fmt::format("prefs: cannot use {}: {}; values are kept in memory this run", path, why));
-    return false;
-  };
-  // Said plainly, as SQLite's own words for these ("unable to open database file") do not say where.
-  if (fs::is_directory(path, ec)) return unusable("it is a folder, where the store file belongs; move the folder away");
-  if (!parent.empty() && fs::exists(parent, ec) && !fs::is_directory(parent, ec))
-    return unusable(fmt::format("{} is a file, where the profile folder belongs", parent.string()));
-  // A device or a pipe in the file's place (a link to /dev/null): SQLite would make its journal beside the
-  // device, in a folder that is not the profile's.
-  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
-    return unusable("it is not a regular file (a device, a pipe or a link to one)");
+  if (std::string why = placeFault(path, parent); !why.empty()) return unusable(path, why);
   if (access == Access::ReadWrite && !parent.empty()) fs::create_directories(parent, ec);
   std::string readOnlyWhy;
   if (access == Access::ReadWrite) {
@@ -221,7 +233,7 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
     std::string folder = parent.empty() ? std::string(".") : parent.string();
     if (exists && ::access(path.c_str(), W_OK) != 0) readOnlyWhy = "the file is read-only";
     else if (::access(folder.c_str(), W_OK | X_OK) != 0) readOnlyWhy = "its folder is read-only";
-    if (!readOnlyWhy.empty() && !exists) return unusable(fmt::format("cannot create it: {}", readOnlyWhy));
+    if (!readOnlyWhy.empty() && !exists) return unusable(path, fmt::format("cannot create it: {}", readOnlyWhy));
     if (!readOnlyWhy.empty()) {
       access = Access::ReadOnly;
       readOnly_ = keepReadOnlyWrites_ = true;
@@ -231,25 +243,51 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   std::string name = path;
   std::string copyNote;
-  if (access == Access::ReadOnly) {
-    // A log left by a crash holds the last changes, and reading it needs an index file beside it, which
-    // a read-only folder cannot take (and which, made beside a read-only file, would trouble the next
-    // writable run). The file and its log are copied to the temporary folder and the copy is read there.
-    // With no log the file is read as it stands.
-    std::string wal = path + "-wal";
-    if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) {
-      name = copyForReading(path);
-      if (name.empty()) copyNote = "; the changes of its last run are in a log that cannot be read here";
-    }
-    if (name.empty() || name == path) {
-      name = "file:" + uriPath(path) + "?immutable=1";
-      flags |= SQLITE_OPEN_URI;
-    }
-  }
+  if (access == Access::ReadOnly) name = readOnlyName(path, flags, copyNote);
   if (!readOnlyWhy.empty())
     engine_.log().warning(fmt::format(
         "prefs: {} cannot be written ({}); the saved progress shows, but progress will not be saved this run{}", path,
         readOnlyWhy, copyNote));
+  Verdict v = openDb(path, name, flags, access, mayMoveAside);
+  if (v.health == Health::Good) return true;
+
+  // A file that reads but cannot be written gives its values to the fresh one that takes its place.
+  std::vector<SavedValue> values;
+  if (v.health == Health::Unwritable && db_) {
+    values = savedValues();
+    v.health = Health::Damaged;
+  }
+  closeDb();
+  if (v.health != Health::Damaged || !mayMoveAside) dropRunLock();  // kept while the damaged file is moved aside
+  return openFailed(v, path, access, mayMoveAside, values);
+}
+
+bool PrefStore::unusable(const std::string& path, const std::string& why) {
+  engine_.log().error(fmt::format("prefs: cannot use {}: {}; values are kept in memory this run", path, why));
+  return false;
+}
+
+// A log left by a crash holds the last changes, and reading it needs an index file beside it, which a
+// read-only folder cannot take (and which, made beside a read-only file, would trouble the next writable
+// run). The file and its log are copied to the temporary folder and the copy is read there. With no log the
+// file is read as it stands.
+std::string PrefStore::readOnlyName(const std::string& path, int& flags, std::string& copyNote) {
+  std::error_code ec;
+  std::string name = path;
+  std::string wal = path + "-wal";
+  if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) {
+    name = copyForReading(path);
+    if (name.empty()) copyNote = "; the changes of its last run are in a log that cannot be read here";
+  }
+  if (name.empty() || name == path) {
+    name = "file:" + uriPath(path) + "?immutable=1";
+    flags |= SQLITE_OPEN_URI;
+  }
+  return name;
+}
+
+// The run lock, the file opened and looked at, its statements made; the first step that fails says why.
+PrefStore::Verdict PrefStore::openDb(const std::string& path, const std::string& name, int flags, Access access, bool mayMoveAside) {
   Verdict v = takeRunLock(path, access);
   if (v.health == Health::Good && access == Access::ReadWrite && mayMoveAside) setAsideUnreadableLog(path);
   if (v.health == Health::Good && sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK)
@@ -258,41 +296,41 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   if (v.health == Health::Good) v = examine();
   if (v.health == Health::Good) v = prepare(true, access);
   if (v.health == Health::Good && access == Access::ReadWrite && !schemaPending_) v = probe();
-  if (v.health == Health::Good) {
-    // A log set aside whose file holds nothing: all the saved progress was in the log.
-    if (logSetAside_ && !startedAfresh_) {
-      sqlite3_stmt* s = nullptr;
-      if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM prefs", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        startedAfresh_ = sqlite3_column_int(s, 0) == 0;
-      sqlite3_finalize(s);
-    }
-    return true;
-  }
-
-  // A file that reads but cannot be written gives its values to the fresh one that takes its place.
-  std::vector<std::tuple<std::string, int, int64_t, std::string>> values;
-  if (v.health == Health::Unwritable && db_) {
+  // A log set aside whose file holds nothing: all the saved progress was in the log.
+  if (v.health == Health::Good && logSetAside_ && !startedAfresh_) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        int kind = sqlite3_column_int(s, 1);
-        if (!key || kind < kInt || kind > kText) continue;
-        auto* text = kind == kText ? reinterpret_cast<const char*>(sqlite3_column_text(s, 2)) : nullptr;
-        values.emplace_back(key, kind, sqlite3_column_int64(s, 2),
-                            text ? std::string(text, size_t(sqlite3_column_bytes(s, 2))) : std::string());
-      }
-    }
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM prefs", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      startedAfresh_ = sqlite3_column_int(s, 0) == 0;
     sqlite3_finalize(s);
-    v.health = Health::Damaged;
   }
-  closeDb();
-  if (v.health != Health::Damaged || !mayMoveAside) dropRunLock();  // kept while the damaged file is moved aside
+  return v;
+}
 
+// Every value the open file holds, of a kind the store knows.
+std::vector<PrefStore::SavedValue> PrefStore::savedValues() {
+  std::vector<SavedValue> values;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      int kind = sqlite3_column_int(s, 1);
+      if (!key || kind < kInt || kind > kText) continue;
+      auto* text = kind == kText ? reinterpret_cast<const char*>(sqlite3_column_text(s, 2)) : nullptr;
+      values.emplace_back(key, kind, sqlite3_column_int64(s, 2),
+                          text ? std::string(text, size_t(sqlite3_column_bytes(s, 2))) : std::string());
+    }
+  }
+  sqlite3_finalize(s);
+  return values;
+}
+
+// After a file that would not open: held by another runner, a lock that failed, or a damaged file moved
+// aside for a fresh one (with the values it still gave); anything else leaves the values in memory.
+bool PrefStore::openFailed(Verdict v, const std::string& path, Access access, bool mayMoveAside, const std::vector<SavedValue>& values) {
   if (v.health == Health::Held) {
     heldFile_ = path;
     engine_.log().error(fmt::format("prefs: another runner holds the profile in {}; values are kept in memory this run",
-                                    parent.string()));
+                                    fs::path(path).parent_path().string()));
     return false;
   }
   if (v.health == Health::LockFault) {
@@ -320,7 +358,7 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
     }
     v.why += "; it could not be moved aside";
   }
-  return unusable(v.why);
+  return unusable(path, v.why);
 }
 
 // A copy of a read-only profile and its log in a folder of its own under the temporary folder; the path of
@@ -682,9 +720,8 @@ bool PrefStore::checkpointNow(int mode) {
 int64_t PrefStore::roomLeft() const {
   sqlite3_int64 room = -1;
   if (db_ && sqlite3_file_control(db_, "main", kFileControlRoom, &room) == SQLITE_OK && room >= 0) return room;
-  std::string folder = fs::path(path_).parent_path().string();
   struct statvfs st {};
-  if (statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return -1;
+  if (statvfs(folder_.c_str(), &st) != 0) return -1;
   return int64_t(st.f_bavail) * int64_t(st.f_frsize);
 }
 
@@ -697,9 +734,9 @@ void PrefStore::sizeLog() {
   int64_t room = roomLeft();
   int budget = kWalPagesLimit;
   if (room >= 0) {
-    std::error_code ec;
-    auto log = fs::file_size(path_ + "-wal", ec);
-    int64_t usable = room + (ec ? 0 : int64_t(log));
+    struct stat st {};
+    const bool haveLog = ::stat(walPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    int64_t usable = room + (haveLog ? int64_t(st.st_size) : 0);
     budget = int(std::clamp<int64_t>(usable / 4 / frameBytes_, kMinLogPages, kWalPagesLimit));
   }
   if (budget == logBudget_ && logLimitSet_) return;

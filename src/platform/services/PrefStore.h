@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -90,6 +91,12 @@ class PrefStore : public EngineModule {
 
   void open(const std::string& path, Access access);
   bool openFile(const std::string& path, Access access, bool mayMoveAside);
+  using SavedValue = std::tuple<std::string, int, int64_t, std::string>;  // key, kind, number, text
+  bool unusable(const std::string& path, const std::string& why);
+  std::string readOnlyName(const std::string& path, int& flags, std::string& copyNote);
+  Verdict openDb(const std::string& path, const std::string& name, int flags, Access access, bool mayMoveAside);
+  std::vector<SavedValue> savedValues();
+  bool openFailed(Verdict v, const std::string& path, Access access, bool mayMoveAside, const std::vector<SavedValue>& values);
   void openMemory();
   Verdict examine();
   Verdict prepare(bool file, Access access);
@@ -130,6 +137,9 @@ class PrefStore : public EngineModule {
 
   Engine& engine_;
   std::string path_;
+  // Asked about at every checkpoint: made once, when the file opens, so a checkpoint allocates nothing.
+  std::string folder_;  // path_'s folder, "." for a bare name
+  std::string walPath_;
   Access access_ = Access::ReadWrite;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* read_ = nullptr;

@@ -98,7 +98,8 @@ void ParticleBurst::describe(TypeBuilder<ParticleBurst>& t) {
       .setting("lifetime", &ParticleBurst::lifetime)
       .setting("size", &ParticleBurst::size)
       .setting("gravity", &ParticleBurst::gravity)
-      .setting("offset", &ParticleBurst::offset);
+      .setting("offset", &ParticleBurst::offset)
+      .setting("confetti", &ParticleBurst::confetti);
   t.op("Burst", &ParticleBurst::Burst);
 }
 
@@ -111,6 +112,7 @@ void ParticleBurst::onActivate() {
   r.lifetime = lifetime;
   r.size = size;
   r.gravity = gravity;
+  r.confetti = confetti;
   r.time = engine().time().gameTime;
   BurstQueue::of(engine()).push(r);
 }
@@ -212,14 +214,32 @@ float ramp(float v, float zero, float one) {
 }  // namespace
 
 void LabelFade::describe(TypeBuilder<LabelFade>& t) {
-  t.setting("fullWithin", &LabelFade::fullWithin).setting("goneBeyond", &LabelFade::goneBeyond);
+  t.setting("fullWithin", &LabelFade::fullWithin).setting("goneBeyond", &LabelFade::goneBeyond).setting("edgeFrom", &LabelFade::edgeFrom);
 }
 
 float LabelFade::alphaAt(float depth) const { return ramp(depth, goneBeyond, fullWithin); }
 
-void PassFade::describe(TypeBuilder<PassFade>& t) { t.setting("fadeFrom", &PassFade::fadeFrom).setting("goneAt", &PassFade::goneAt); }
+float LabelFade::edgeAlphaAt(const Mat4& viewProjection, const Mat4& world, float halfWidth, float halfHeight) const {
+  float outer = 0.f;
+  for (float sx : {-1.f, 1.f})
+    for (float sy : {-1.f, 1.f}) {
+      const Vec4 clip = viewProjection * world * Vec4(sx * halfWidth, sy * halfHeight, 0.f, 1.f);
+      if (!(clip.w > 1e-4f)) return 0.f;
+      outer = std::max({outer, std::abs(clip.x / clip.w), std::abs(clip.y / clip.w)});
+    }
+  return ramp(outer, 1.f, std::min(edgeFrom, 0.999f));
+}
+
+void PassFade::describe(TypeBuilder<PassFade>& t) {
+  t.setting("fadeFrom", &PassFade::fadeFrom)
+      .setting("goneAt", &PassFade::goneAt)
+      .setting("labelsFrom", &PassFade::labelsFrom)
+      .setting("labelsGoneAt", &PassFade::labelsGoneAt);
+}
 
 float PassFade::alphaAt(float depth) const { return ramp(depth, goneAt, fadeFrom); }
+
+float PassFade::labelAlphaAt(float depth) const { return labelsFrom > 0.f ? ramp(depth, labelsGoneAt, labelsFrom) : 1.f; }
 
 void BurstQueue::push(const BurstRequest& r) {
   if (pending_.size() >= kMax) pending_.erase(pending_.begin());  // the oldest are past seeing anyway

@@ -129,25 +129,37 @@ class Flourish : public Component {
 
 // On the main camera: world labels read full up to `fullWithin` metres ahead and fade out by `goneBeyond`,
 // so only the next rows of signs are read and the far ones do not stack into a jumble.
+// A label whose sign would reach past the screen's side (or top or bottom) fades out first: from `edgeFrom` of
+// the way from the screen's middle to its edge, gone at the edge, so no letters are ever cut by it.
 class LabelFade : public Component {
  public:
   float fullWithin = 22.f;
   float goneBeyond = 34.f;
+  float edgeFrom = 0.9f;
 
   static void describe(TypeBuilder<LabelFade>& t);
   // The share of a label's alpha drawn at this depth along the view (metres ahead of the camera).
   float alphaAt(float depth) const;
+  // The share drawn for a sign of this half width and half height (its own units) placed by `world`, seen
+  // through `viewProjection`: 0 once a corner reaches the screen's edge or the sign is behind the eye.
+  float edgeAlphaAt(const Mat4& viewProjection, const Mat4& world, float halfWidth, float halfHeight) const;
 };
 
 // Fades its object and everything under it out as drawn once it comes nearer the camera than `fadeFrom`
 // metres (gone at `goneAt`): a gate the character has passed leaves the view instead of sweeping over it.
+// Its world labels may leave earlier (`labelsFrom` to `labelsGoneAt`, off while `labelsFrom` is 0): a sign's
+// title and amount have been read by then, and a nearing sign's letters would grow past the screen's edges.
 class PassFade : public Component {
  public:
   float fadeFrom = 10.8f;  // about the character's own depth behind the follow camera
   float goneAt = 9.2f;
+  float labelsFrom = 0.f;
+  float labelsGoneAt = 0.f;
 
   static void describe(TypeBuilder<PassFade>& t);
   float alphaAt(float depth) const;
+  // The share of its labels' alpha drawn at this depth (on top of alphaAt).
+  float labelAlphaAt(float depth) const;
 };
 
 struct BurstRequest {
@@ -157,6 +169,7 @@ struct BurstRequest {
   float speed = 4.f, lifetime = 0.8f, size = 0.25f, gravity = 9.8f;
   uint64_t seed = 1;
   double time = 0.0;  // game time of the request: a frame drawn later shows the burst that far on
+  bool confetti = false;
 };
 
 // Throws one burst of particles at its object each time the object becomes active in the scene.
@@ -169,6 +182,7 @@ class ParticleBurst : public Component {
   float size = 0.25f;
   float gravity = 9.8f;
   Vec3 offset{0.f};
+  bool confetti = false;  // tumbling paper strips that flutter down, instead of discs
 
   static void describe(TypeBuilder<ParticleBurst>& t);
   void onActivate() override;

@@ -421,6 +421,69 @@ TEST_F(SceneLoaderTest, AnIncludedElementTakesSettingsFromBesideTheInclude) {
   }
 }
 
+TEST_F(SceneLoaderTest, AnIncludedElementTakesChildPlacementsAndExtraChildrenFromBesideTheInclude) {
+  write("templates/piece.json", R"({"name": "Piece", "components": [{"type": "Holder", "title": "piece"}], "children": [
+      {"name": "Wall", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [1, 1, 10], "children": [{"name": "Cap", "position": [0, 1, 0]}]},
+      {"name": "Exit", "position": [0, 0, 10], "components": [{"type": "Holder", "title": "exit"}]}]})");
+  write("scene.json", R"({"objects": [{"name": "Level", "children": [
+    {"include": "templates/piece.json", "name": "A", "position": [0, 0, 50],
+     "place": {"Wall": {"scale": [1, 1, 20]}, "Wall/Cap": {"position": [0, 3, 0]}, "Exit": {"position": [0, 0, 20]}},
+     "with": {"Holder": {"title": "long"}},
+     "children": [{"name": "Guard", "components": [{"type": "Holder", "title": "guard", "peer": "../Exit"}]},
+                  {"include": "templates/piece.json", "name": "Inner"}]},
+    {"include": "templates/piece.json", "name": "B"}]}]})");
+  ASSERT_TRUE(errorsOf("scene.json").empty()) << errorsOf("scene.json")[0];
+  for (int load = 0; load < 2; ++load) {  // the second load is built from the compiled form of the first
+    Engine engine;
+    ASSERT_TRUE(loadInto(engine, "scene.json"));
+    Scene& scene = engine.scene();
+    SceneObject* a = scene.find("Level/A");
+    ASSERT_TRUE(a);
+    const Placement& wall = scene.find("Level/A/Wall")->placement();
+    EXPECT_EQ(wall.localScale(), Vec3(1, 1, 20));
+    EXPECT_EQ(wall.localPosition(), Vec3(1, 2, 3));  // what the place does not name stays the element's
+    EXPECT_LT(length(wall.localEulerDeg() - Vec3(0, 90, 0)), 1e-3f);
+    EXPECT_EQ(scene.find("Level/A/Wall/Cap")->placement().localPosition(), Vec3(0, 3, 0));
+    EXPECT_EQ(scene.find("Level/A/Exit")->placement().localPosition(), Vec3(0, 0, 20));
+    EXPECT_EQ(a->get<Holder>()->title, "long");
+    // The extra children come after the element's own, in order, and their references start from themselves.
+    ASSERT_EQ(a->children().size(), 4u);
+    EXPECT_EQ(a->children()[2]->name(), "Guard");
+    EXPECT_EQ(a->children()[3]->name(), "Inner");
+    EXPECT_EQ(a->children()[2]->get<Holder>()->peer.get(), scene.find("Level/A/Exit")->get<Holder>());
+    EXPECT_EQ(scene.find("Level/A/Inner/Exit")->placement().localPosition(), Vec3(0, 0, 10));
+    // Another include of the same element keeps the element's own placements.
+    EXPECT_EQ(scene.find("Level/B/Wall")->placement().localScale(), Vec3(1, 1, 10));
+    EXPECT_EQ(scene.find("Level/B/Exit")->placement().localPosition(), Vec3(0, 0, 10));
+    EXPECT_EQ(scene.find("Level/B")->children().size(), 2u);
+  }
+
+  struct Row {
+    const char* beside;
+    const char* expect;
+  } rows[] = {
+      {R"("place": {"Nope": {"position": [0, 0, 0]}})", "scene.json: /objects/0/place/Nope: the included element has no child 'Nope'"},
+      {R"("place": {"Wall/Nope": {"scale": [1, 1, 1]}})", "/objects/0/place/Wall~1Nope: the included element has no child 'Wall/Nope'"},
+      {R"("place": {"..": {"scale": [1, 1, 1]}})", "/objects/0/place/..: the included element has no child '..'"},
+      {R"("place": {".": {"scale": [1, 1, 1]}})", "/objects/0/place/.: the included element has no child '.'"},
+      {R"("place": {"Wall": {"size": [1, 1, 1]}})", "/objects/0/place/Wall/size: unknown field of a child's placement (expected position, rotation, scale)"},
+      {R"("place": {"Wall": {"position": [1, 2]}})", "/objects/0/place/Wall/position: expected [x, y, z] of finite numbers"},
+      {R"("place": {"Wall": {"scale": [1, -1, 1]}})", "/objects/0/place/Wall/scale: expected a scale of 0 or more"},
+      {R"("place": {"Wall": [1, 2, 3]})", "/objects/0/place/Wall: expected the placement of a child"},
+      {R"("place": [1])", "/objects/0/place: expected {\"Child/Path\""},
+      {R"("children": {"name": "X"})", "/objects/0/children: expected a list of objects"},
+      {R"("children": [{"name": "X", "colour": 1}])", "/objects/0/children/0/colour: unknown field of an object"},
+      {R"("children": [{"include": "templates/none.json"}])", "/objects/0/children/0/include: cannot read file 'templates/none.json'"},
+      {R"("sizes": {})", "/objects/0/sizes: unknown field beside include"},
+  };
+  for (auto& r : rows) {
+    write("scene.json", std::string(R"({"objects": [{"include": "templates/piece.json", )") + r.beside + "}]}");
+    auto errors = errorsOf("scene.json");
+    ASSERT_FALSE(errors.empty()) << r.beside;
+    EXPECT_NE(errors[0].find(r.expect), std::string::npos) << errors[0] << "\n  wanted: " << r.expect;
+  }
+}
+
 TEST_F(SceneLoaderTest, EveryBadInputNamesFilePathAndExpectation) {
   struct Row {
     const char* scene;

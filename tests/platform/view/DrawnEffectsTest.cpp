@@ -144,6 +144,42 @@ TEST(DrawnEffects, LabelsFadeWithDistanceAndPassedThingsFadeAsTheyNearTheCamera)
   EXPECT_EQ(pass.alphaAt(pass.goneAt - 0.1f), 0.f) << "passed: gone";
   EXPECT_LT(pass.alphaAt(pass.fadeFrom - 0.5f), 1.f);
   EXPECT_EQ(pass.alphaAt(-3.f), 0.f) << "behind the camera";
+  EXPECT_EQ(pass.labelAlphaAt(14.f), 1.f) << "labels leave with the rest unless told otherwise";
+  pass.labelsFrom = 20.f;
+  pass.labelsGoneAt = 16.f;
+  struct Row {
+    float depth, low, high;
+  } rows[] = {{30.f, 1.f, 1.f}, {20.f, 1.f, 1.f}, {18.f, 0.2f, 0.8f}, {16.f, 0.f, 0.f}, {12.f, 0.f, 0.f}};
+  for (const Row& r : rows) {
+    EXPECT_GE(pass.labelAlphaAt(r.depth), r.low) << r.depth;
+    EXPECT_LE(pass.labelAlphaAt(r.depth), r.high) << r.depth;
+  }
+  EXPECT_EQ(pass.alphaAt(12.f), 1.f) << "the sign itself still stands there";
+}
+
+// A sign sliding out past the screen's side fades before its letters reach the edge: none is ever cut by it.
+TEST(DrawnEffects, ALabelFadesOutAsItsSignNearsTheScreensEdge) {
+  LabelFade labels;  // from 0.9 of the way to the edge, gone at it
+  const Mat4 flat(1.f);  // clip space is the plane itself: x and y of -1..1 span the screen
+  struct Row {
+    Vec3 at;
+    float halfWidth, halfHeight, low, high;
+  } rows[] = {{{0.f, 0.f, 0.f}, 0.3f, 0.1f, 1.f, 1.f},   {{0.5f, 0.f, 0.f}, 0.3f, 0.1f, 1.f, 1.f},
+              {{0.65f, 0.f, 0.f}, 0.3f, 0.1f, 0.05f, 0.95f}, {{0.75f, 0.f, 0.f}, 0.3f, 0.1f, 0.f, 0.f},
+              {{-0.9f, 0.f, 0.f}, 0.12f, 0.1f, 0.f, 0.f},  {{0.f, 0.92f, 0.f}, 0.3f, 0.1f, 0.f, 0.f},
+              {{0.f, -0.5f, 0.f}, 0.3f, 0.1f, 1.f, 1.f}};
+  for (const Row& r : rows) {
+    const float a = labels.edgeAlphaAt(flat, glm::translate(Mat4(1.f), r.at), r.halfWidth, r.halfHeight);
+    EXPECT_GE(a, r.low) << r.at.x << "," << r.at.y;
+    EXPECT_LE(a, r.high) << r.at.x << "," << r.at.y;
+  }
+  Mat4 behind(1.f);
+  behind[3][3] = -1.f;  // w below zero: behind the eye
+  EXPECT_EQ(labels.edgeAlphaAt(behind, Mat4(1.f), 0.1f, 0.1f), 0.f);
+  // Through a real lens: a sign ahead in the middle reads, the same sign well to the side is gone.
+  const Mat4 lens = glm::perspective(glm::radians(60.f), 0.46f, 0.1f, 100.f);
+  EXPECT_EQ(labels.edgeAlphaAt(lens, glm::translate(Mat4(1.f), {0.f, 0.f, -12.f}), 0.6f, 0.25f), 1.f);
+  EXPECT_EQ(labels.edgeAlphaAt(lens, glm::translate(Mat4(1.f), {3.f, 0.f, -12.f}), 0.6f, 0.25f), 0.f);
 }
 
 namespace {

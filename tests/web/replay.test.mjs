@@ -76,8 +76,12 @@ test('a replay the page cannot fetch is named on the console, and nothing plays'
 // desktop builds (gcc, and clang where built) to the trace the page wrote, frame for frame. Needs the
 // desktop runner (scripts/test.sh builds it; RUNNER=... names another).
 const runner = process.env.RUNNER || path.resolve(here, '..', '..', 'build', 'ci', 'runner');
-// The clang build too, where scripts/determinism.sh has made it.
-const runners = [runner, path.resolve(here, '..', '..', 'build', 'clang', 'runner')].filter((r) => fs.existsSync(r));
+// The clang build too, where scripts/determinism.sh has made it. DESKTOP_RUNNERS (scripts/test.sh: the gcc
+// and the clang build) names the runners that must all be there.
+const top = path.resolve(here, '..', '..');
+const required = (process.env.DESKTOP_RUNNERS || '').split(/\s+/).filter(Boolean).map((r) => path.resolve(top, r));
+for (const r of required) assert.ok(fs.existsSync(r), `no desktop runner at ${r}`);
+const runners = required.length ? required : [runner, path.resolve(top, 'build', 'clang', 'runner')].filter((r) => fs.existsSync(r));
 test('a run recorded in the page by touch replays headless on the desktop to the same trace', { skip: !runners.length && 'no desktop runner' }, async () => {
   const context = await browser.newContext({ ...phone });
   try {

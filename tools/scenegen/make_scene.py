@@ -1741,6 +1741,8 @@ def chasm(length):
     w, d = CHASM_WIDTH, CHASM_DEPTH
     rock = "Materials/ChasmRock"
     kids = [obj("Floor", mesh("Box", rock), pos=(0, -d - 0.25, 0), scale=(w + 2, 0.5, length + 2)),
+            # A fall ends on the pit's floor, in sight, instead of through it and out of the picture.
+            obj("FloorBody", comp("BoxCollider", size=[w + 2, 0.5, length + 2]), pos=(0, -d - 0.25, 0)),
             obj("WallL", mesh("Box", rock), pos=(-w / 2 - 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
             obj("WallR", mesh("Box", rock), pos=(w / 2 + 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
             obj("WallFar", mesh("Box", rock), pos=(0, -d / 2, length / 2 + 0.5), scale=(w + 2, d, 1.0)),

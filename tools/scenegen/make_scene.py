@@ -863,7 +863,7 @@ def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
                camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
-               comp("LabelFade"),
+               comp("LabelFade", topFrom=0.58, topAt=0.66),  # the HUD band begins at 0.66 of the way up from the middle
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 

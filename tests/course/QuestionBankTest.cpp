@@ -1,3 +1,4 @@
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -5,9 +6,11 @@
 #include <tuple>
 
 #include "GameFixture.h"
+#include "core/GameManager.h"
 #include "course/QuestionBank.h"
 #include "course/QuestionGates.h"
 #include "platform/scene/SceneBuilder.h"
+#include "platform/services/PrefStore.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
@@ -63,6 +66,50 @@ TEST_F(QuestionBankTest, TheLevelsGatesGetDistinctBankQuestionsBeforeTheirLayout
   bank().Deal(at("Levels/Level1"), 8);
   bank().Deal(at("Levels/Level1"), 7);
   EXPECT_EQ(gate("Quiz1").stringQuestion, first);
+}
+
+// Every level of the game as it comes up, twice round: each quiz gate shows a question of the bank, none twice in a
+// level, and none asked again within five levels running (the last levels and the first included, as the game
+// goes round).
+TEST_F(QuestionBankTest, EveryLevelInTurnAsksNoQuestionOfTheFourBefore) {
+  const size_t count = comp<GameManager>("GameManager").AllLevels.size();
+  ASSERT_GE(count, 8u);
+  std::vector<std::set<std::string>> asked;
+  size_t quizzes = 0;
+  for (size_t stored = 0; stored < 2 * count; ++stored) {
+    engine->prefs().setInt("currentLevel", int32_t(stored));
+    engine->requestReload();
+    frames(1);
+    SceneObject& level = GameManager::Instance->AllLevels.at(stored % count).req("level");
+    ASSERT_TRUE(level.activeInScene()) << level.path();
+    const QuestionBank* levelBank = nullptr;
+    std::vector<QuestionGates*> found;
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+      if (auto* b = o.get<QuestionBank>()) levelBank = b;
+      if (auto* g = o.get<QuestionGates>()) found.push_back(g);
+      for (SceneObject* c : o.children()) walk(*c);
+    };
+    walk(level);
+    ASSERT_TRUE(levelBank) << level.path();
+    std::set<std::string> seen;
+    for (QuestionGates* g : found) {
+      const std::string picture = g->IshowQuestionImg ? g->IshowQuestionImg->name() : "";
+      ASSERT_FALSE(g->stringAnswer.empty()) << g->object().path();
+      bool inBank = false;
+      for (const auto& q : levelBank->questions)
+        inBank |= q.text == g->stringQuestion && q.picture == picture && q.answers.front() == g->stringAnswer.front();
+      EXPECT_TRUE(inBank) << g->object().path() << " asks " << g->stringQuestion << " " << picture << ", not a question of the bank";
+      const std::string key = g->stringQuestion + "|" + picture + "|" + g->stringAnswer.front();
+      EXPECT_TRUE(seen.insert(key).second) << g->object().path() << " asks again " << key;
+    }
+    quizzes += found.size();
+    for (size_t back = 1; back < 5 && back <= asked.size(); ++back)
+      for (const auto& q : seen)
+        EXPECT_EQ(asked[asked.size() - back].count(q), 0u) << level.path() << " (stored " << stored << ") asks " << q << " again, "
+                                                              << back << " level(s) after";
+    asked.push_back(seen);
+  }
+  EXPECT_GT(quizzes, 2 * count) << "the levels hold quiz gates";
 }
 
 // A level with more gates of a kind than the bank deals each level: an error line names it.

@@ -60,7 +60,7 @@ TEST_P(CampusScenario, TheWinningRunChoosesASubjectPaysForABlockAndGraduatesToTh
   app::LevelResult r = play(app::Autopilot::Mode::Win);
   EXPECT_TRUE(r.complete);
   EXPECT_GE(r.score, 91.f);
-  EXPECT_EQ(r.level, 3);
+  EXPECT_EQ(r.level, storedLevelOf("Level11") + 1);
   EXPECT_EQ(direction, "Right");
   EXPECT_EQ(logs("fad subject gate"), 1u);
   EXPECT_TRUE(pushedOrStalled);

@@ -21,6 +21,19 @@ void SceneObject::operator delete(void* p, size_t, std::align_val_t) noexcept { 
 
 Engine& SceneObject::engine() const { return scene_->engine(); }
 
+namespace {
+
+std::vector<SceneObject*>& activationWalk() {
+  thread_local std::vector<SceneObject*> walk = [] {
+    std::vector<SceneObject*> w;
+    w.reserve(512);
+    return w;
+  }();
+  return walk;
+}
+
+}  // namespace
+
 void SceneObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
@@ -32,24 +45,28 @@ void SceneObject::setActive(bool active) {
 void SceneObject::propagateActive(bool parentActive) {
   bool now = parentActive && activeSelf_ && !destroyed_;
   if (now == activeInScene_) return;
+  if (now && deferred_) scene_->buildDeferred(*this);
   activeInScene_ = now;
   // Parent first, then children, as the hierarchy reads.
   if (now) scene_->objectActivated(*this);
   else scene_->objectDeactivated(*this);
-  // A hook may have reparented or toggled; walk a copy (on the stack for up to a panel's worth of children).
+  // A hook may have reparented or toggled: walk a copy of the children, kept on one list for every level
+  // of the walk (each level adds its own after those of the levels above it and takes them off when done),
+  // so activating a panel allocates nothing once the list has grown to the widest and deepest walk so far.
   const size_t n = children_.size();
   if (n == 0) return;
-  SceneObject* few[64];
-  std::vector<SceneObject*> many;
-  SceneObject** kids = few;
-  if (n > std::size(few)) {
-    many.assign(children_.begin(), children_.end());
-    kids = many.data();
-  } else {
-    std::copy(children_.begin(), children_.end(), few);
+  std::vector<SceneObject*>& walk = activationWalk();
+  const size_t base = walk.size();
+  walk.insert(walk.end(), children_.begin(), children_.end());
+  struct TakeOff {
+    std::vector<SceneObject*>& walk;
+    size_t base;
+    ~TakeOff() { walk.resize(base); }
+  } takeOff{walk, base};
+  for (size_t i = 0; i < n; ++i) {
+    SceneObject* kid = walk[base + i];  // by index: a deeper level may move the list
+    if (kid->parent_ == this) kid->propagateActive(activeInScene_);
   }
-  for (size_t i = 0; i < n; ++i)
-    if (kids[i]->parent_ == this) kids[i]->propagateActive(activeInScene_);
 }
 
 SceneObject& SceneObject::child(long long index) const {

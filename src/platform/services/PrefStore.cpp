@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -180,6 +181,8 @@ void PrefStore::openMemory() {
   closeDb();
   dropRunLock();
   path_ = kMemory;
+  folder_ = ".";
+  walPath_.clear();
   access_ = Access::ReadWrite;
   readOnly_ = keepReadOnlyWrites_ = false;  // the values of this run are its own, whatever the file was
   if (sqlite3_open_v2(kMemory, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
@@ -211,6 +214,9 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   useRecyclingHeap();
   closeDb();
   path_ = path;
+  folder_ = fs::path(path).parent_path().string();
+  if (folder_.empty()) folder_ = ".";
+  walPath_ = path + "-wal";
   heldFile_.clear();
   lockFault_.clear();
   readOnly_ = access == Access::ReadOnly;
@@ -714,9 +720,8 @@ bool PrefStore::checkpointNow(int mode) {
 int64_t PrefStore::roomLeft() const {
   sqlite3_int64 room = -1;
   if (db_ && sqlite3_file_control(db_, "main", kFileControlRoom, &room) == SQLITE_OK && room >= 0) return room;
-  std::string folder = fs::path(path_).parent_path().string();
   struct statvfs st {};
-  if (statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return -1;
+  if (statvfs(folder_.c_str(), &st) != 0) return -1;
   return int64_t(st.f_bavail) * int64_t(st.f_frsize);
 }
 
@@ -729,9 +734,9 @@ void PrefStore::sizeLog() {
   int64_t room = roomLeft();
   int budget = kWalPagesLimit;
   if (room >= 0) {
-    std::error_code ec;
-    auto log = fs::file_size(path_ + "-wal", ec);
-    int64_t usable = room + (ec ? 0 : int64_t(log));
+    struct stat st {};
+    const bool haveLog = ::stat(walPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    int64_t usable = room + (haveLog ? int64_t(st.st_size) : 0);
     budget = int(std::clamp<int64_t>(usable / 4 / frameBytes_, kMinLogPages, kWalPagesLimit));
   }
   if (budget == logBudget_ && logLimitSet_) return;

@@ -137,6 +137,9 @@ class PrefStore : public EngineModule {
 
   Engine& engine_;
   std::string path_;
+  // Asked about at every checkpoint: made once, when the file opens, so a checkpoint allocates nothing.
+  std::string folder_;  // path_'s folder, "." for a bare name
+  std::string walPath_;
   Access access_ = Access::ReadWrite;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* read_ = nullptr;

@@ -68,9 +68,23 @@ struct Leaver : Spy {
   }
 };
 
+// A spy whose activation hook also does something to the scene, once.
+struct Switcher : Spy {
+  std::function<void()> act;
+  static void describe(TypeBuilder<Switcher>&) {}
+  void onActivate() override {
+    Spy::onActivate();
+    if (!act) return;
+    auto once = std::move(act);
+    act = nullptr;
+    once();
+  }
+};
+
 struct LifecycleTest : ::testing::Test {
   void SetUp() override {
     TypeRegistry::global().add<Spy>("Spy");
+    TypeRegistry::global().add<Switcher>("Switcher");
     TypeRegistry::global().add<Actor>("Actor");
     TypeRegistry::global().add<Leaver>("Leaver");
     journal.clear();
@@ -121,6 +135,49 @@ TEST_F(LifecycleTest, InactiveObjectIsCreatedOnFirstActivationAndActivatesOnlyOn
   parent.setActive(false);
   parent.setActive(true);
   EXPECT_EQ(journal, (std::vector<std::string>{"c.deactivate", "c.activate"}));
+}
+
+// Switching on an object reaches its children as they stand when the walk comes to each: in order, depth
+// first, skipping one that a hook on the way moved elsewhere or switched off. Wide levels under wide levels
+// (a panel of rows of cells), past any size the walk has met so far, are walked the same way.
+TEST_F(LifecycleTest, ActivationReachesEachChildStillUnderItInOrder) {
+  auto& root = scene.create("Root");
+  auto& away = scene.create("Away");
+  away.setActive(false);
+  root.setActive(false);
+  std::vector<SceneObject*> kids;
+  for (int i = 0; i < 80; ++i) kids.push_back(&scene.create("K" + std::to_string(i), &root));
+  std::vector<std::string> expect;
+  for (int i = 0; i < 80; ++i) {
+    const std::string k = "k" + std::to_string(i);
+    if (i == 1) {
+      auto& sw = kids[1]->add<Switcher>();
+      sw.label = k;
+      sw.act = [&] {
+        kids[5]->setParent(&away);
+        kids[7]->setActive(false);
+      };
+    } else {
+      spy(*kids[size_t(i)], k);
+    }
+    if (i == 5 || i == 7) continue;
+    expect.push_back(k + ".create");
+    expect.push_back(k + ".activate");
+    if (i != 2) continue;
+    for (int j = 0; j < 600; ++j) {
+      const std::string g = "g" + std::to_string(j);
+      spy(scene.create(g, kids[2]), g);
+      expect.push_back(g + ".create");
+      expect.push_back(g + ".activate");
+    }
+  }
+  root.setActive(true);
+  EXPECT_EQ(journal, expect);
+  EXPECT_FALSE(kids[5]->activeInScene());
+  EXPECT_FALSE(kids[7]->activeInScene());
+  journal.clear();
+  root.setActive(false);
+  EXPECT_EQ(journal.size(), expect.size() / 2);  // every one of them deactivated, once
 }
 
 TEST_F(LifecycleTest, EnablingAndDisablingALiveComponentActivatesAndDeactivatesIt) {

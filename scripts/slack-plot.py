@@ -31,7 +31,7 @@ def parse(text):
 
 
 def svg(rows, world_size=5):
-    w, h, left, bottom, top, right = 480, 200, 36, 28, 12, 12
+    w, h, left, bottom, top, right = 520, 220, 40, 30, 30, 12
     n = max(len(rows), 1)
     top_value = max([r[1] for r in rows if r[1] is not None] + [3])
     px = (w - left - right) / n
@@ -48,7 +48,7 @@ def svg(rows, world_size=5):
         if world % 2 == 0:
             out.append(f'<rect x="{x0:.1f}" y="{top}" width="{x1 - x0:.1f}" height="{h - top - bottom}" fill="#eef3fa"/>')
         name = WORLDS[world] if world < len(WORLDS) else ""
-        out.append(f'<text x="{(x0 + x1) / 2:.1f}" y="{top + 10}" text-anchor="middle" fill="#8a97aa">{name}</text>')
+        out.append(f'<text x="{(x0 + x1) / 2:.1f}" y="{top - 6}" text-anchor="middle" fill="#6b7890">{name}</text>')
     for v in range(top_value + 1):
         y = h - bottom - v * py
         out.append(f'<line x1="{left}" y1="{y:.1f}" x2="{w - right}" y2="{y:.1f}" stroke="#dddddd"/>')
@@ -67,7 +67,7 @@ def svg(rows, world_size=5):
         out.append(f'<polyline points="{path}" fill="none" stroke="#2e6fd8" stroke-width="2"/>')
         out += [f'<circle cx="{x:.1f}" cy="{y:.1f}" r="3" fill="#2e6fd8"/>' for x, y in points]
     out.append(f'<text x="{left}" y="{h - 4}" fill="#333333">level</text>')
-    out.append(f'<text x="4" y="{top + 2}" fill="#333333" dominant-baseline="hanging">slack</text>')
+    out.append(f'<text x="4" y="12" fill="#333333">slack</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 

@@ -2209,7 +2209,8 @@ def main():
     listed = sorted([(n, rel) for n, rel, _ in generated] + authored, key=lambda l: level_order(l[1]))
     scene = {"name": "game", "objects": [materials(), camera(), *managers([n for n, _ in listed]),
                                          course(), player(),
-                                         obj("Levels", children=[{"include": rel} for _, rel in listed]),
+                                         # Each level's objects are made when it comes up (lazy), not all forty at load.
+                                         obj("Levels", children=[{"include": rel, "lazy": True} for _, rel in listed]),
                                          ui()]}
     write("scenes/game.json", scene)
 

@@ -863,7 +863,7 @@ def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
                camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
-               comp("LabelFade"),
+               comp("LabelFade", topFrom=0.58, topAt=0.66),  # the HUD band begins at 0.66 of the way up from the middle
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -1741,6 +1741,8 @@ def chasm(length):
     w, d = CHASM_WIDTH, CHASM_DEPTH
     rock = "Materials/ChasmRock"
     kids = [obj("Floor", mesh("Box", rock), pos=(0, -d - 0.25, 0), scale=(w + 2, 0.5, length + 2)),
+            # A fall ends on the pit's floor, in sight, instead of through it and out of the picture.
+            obj("FloorBody", comp("BoxCollider", size=[w + 2, 0.5, length + 2]), pos=(0, -d - 0.25, 0)),
             obj("WallL", mesh("Box", rock), pos=(-w / 2 - 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
             obj("WallR", mesh("Box", rock), pos=(w / 2 + 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
             obj("WallFar", mesh("Box", rock), pos=(0, -d / 2, length / 2 + 0.5), scale=(w + 2, d, 1.0)),

@@ -130,12 +130,16 @@ class Flourish : public Component {
 // On the main camera: world labels read full up to `fullWithin` metres ahead and fade out by `goneBeyond`,
 // so only the next rows of signs are read and the far ones do not stack into a jumble.
 // A label whose sign would reach past the screen's side (or top or bottom) fades out first: from `edgeFrom` of
-// the way from the screen's middle to its edge, gone at the edge, so no letters are ever cut by it.
+// the way from the screen's middle to its edge, gone at the edge, so no letters are ever cut by it. Upwards
+// it is gone from `topAt` (fading from `topFrom`), where the HUD's band begins: a sign never slides under the
+// meter's labels.
 class LabelFade : public Component {
  public:
   float fullWithin = 22.f;
   float goneBeyond = 34.f;
   float edgeFrom = 0.9f;
+  float topFrom = 0.9f;
+  float topAt = 1.f;
 
   static void describe(TypeBuilder<LabelFade>& t);
   // The share of a label's alpha drawn at this depth along the view (metres ahead of the camera).

@@ -176,6 +176,17 @@ TEST(DrawnEffects, ALabelFadesOutAsItsSignNearsTheScreensEdge) {
   Mat4 behind(1.f);
   behind[3][3] = -1.f;  // w below zero: behind the eye
   EXPECT_EQ(labels.edgeAlphaAt(behind, Mat4(1.f), 0.1f, 0.1f), 0.f);
+  // Under the HUD's band: gone from where the band begins, whatever the sides do.
+  labels.topFrom = 0.56f;
+  labels.topAt = 0.64f;
+  struct Top {
+    float y, low, high;
+  } tops[] = {{0.3f, 1.f, 1.f}, {0.55f, 0.05f, 0.95f}, {0.6f, 0.f, 0.f}, {-0.5f, 1.f, 1.f}};
+  for (const Top& r : tops) {
+    const float a = labels.edgeAlphaAt(flat, glm::translate(Mat4(1.f), {0.f, r.y, 0.f}), 0.3f, 0.05f);
+    EXPECT_GE(a, r.low) << r.y;
+    EXPECT_LE(a, r.high) << r.y;
+  }
   // Through a real lens: a sign ahead in the middle reads, the same sign well to the side is gone.
   const Mat4 lens = glm::perspective(glm::radians(60.f), 0.46f, 0.1f, 100.f);
   EXPECT_EQ(labels.edgeAlphaAt(lens, glm::translate(Mat4(1.f), {0.f, 0.f, -12.f}), 0.6f, 0.25f), 1.f);

@@ -190,6 +190,26 @@ Mat4 Flourish::pose(float time) const {
   return m;
 }
 
+void Glance::describe(TypeBuilder<Glance>& t) {
+  t.setting("degrees", &Glance::degrees).setting("duration", &Glance::duration);
+  t.op("Look", &Glance::Look);
+}
+
+void Glance::Look() {
+  start_ = float(engine().time().gameTime);
+  side_ = -side_;
+}
+
+Mat4 Glance::pose(float time) const {
+  const float t = time - start_;
+  if (start_ < 0.f || !(duration > 0.f) || t < 0.f || t >= duration) return Mat4(1.f);
+  // Round in the first quarter, held, back in the last quarter.
+  const float u = t / duration;
+  float k = u < 0.25f ? u / 0.25f : u > 0.75f ? (1.f - u) / 0.25f : 1.f;
+  k = k * k * (3.f - 2.f * k);
+  return glm::rotate(Mat4(1.f), glm::radians(degrees * k * side_), Vec3(0.f, 1.f, 0.f));
+}
+
 void SkyColors::describe(TypeBuilder<SkyColors>& t) {
   t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon).setting("sun", &SkyColors::sun).setting("ambient", &SkyColors::ambient);
 }

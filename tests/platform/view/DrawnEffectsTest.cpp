@@ -1,6 +1,8 @@
 // Drawn-only motion and effects: spin and bob, limb swing, particle bursts on activation, a level's sky.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
@@ -129,6 +131,32 @@ TEST(DrawnEffects, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts)
   EXPECT_GT(apply(f.pose(t0 + 0.001f), {1, 0, 0}).x, 1.05f) << "and widens against it";
   EXPECT_EQ(f.pose(t0 + std::max(f.squashDuration, f.hopDuration)), Mat4(1.f));
   EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
+}
+
+// A look back over the shoulder: still until called, round to its angle and held, back to straight ahead,
+// the other way on the next call; only the drawing turns.
+TEST(DrawnEffects, AGlanceTurnsOneWayThenTheOtherAndEndsFacingAhead) {
+  Engine e = makeEngine();
+  SceneObject& head = e.scene().create("Head");
+  auto& g = head.add<Glance>();
+  g.degrees = 80.f;
+  g.duration = 0.8f;
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  auto facing = [&](float t) {
+    const Vec3 f = Vec3(g.pose(t) * Vec4(0.f, 0.f, 1.f, 0.f));
+    return glm::degrees(std::atan2(f.x, f.z));
+  };
+  EXPECT_EQ(g.pose(t0), Mat4(1.f)) << "still until called";
+  g.Look();
+  struct Row {
+    float at, deg;
+  } first[] = {{0.f, 0.f}, {0.1f, 40.f}, {0.2f, 80.f}, {0.4f, 80.f}, {0.6f, 80.f}, {0.7f, 40.f}, {0.8f, 0.f}};
+  for (const Row& r : first) EXPECT_NEAR(facing(t0 + r.at), r.deg, 0.5f) << r.at;
+  g.Look();  // the next look goes the other way
+  EXPECT_NEAR(facing(t0 + 0.4f), -80.f, 0.5f);
+  EXPECT_EQ(g.pose(t0 + 0.8f), Mat4(1.f));
+  EXPECT_EQ(head.placement().rotation(), kQuatIdentity) << "only the drawing turns";
 }
 
 TEST(DrawnEffects, LabelsFadeWithDistanceAndPassedThingsFadeAsTheyNearTheCamera) {

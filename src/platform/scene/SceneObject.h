@@ -95,15 +95,8 @@ class alignas(64) SceneObject : public Handled {
   friend class Scene;
   void propagateActive(bool parentActive);
   void detachFromParent();
-  // The placement's dense slot mirrors these two for the tweens that write only there.
-  void markDestroyed() {
-    destroyed_ = true;
-    placement_.setPoseFlag(kPoseDestroyed, true);
-  }
-  void linkParent(SceneObject* parent) {
-    parent_ = parent;
-    placement_.setPoseFlag(kPoseHasParent, parent != nullptr);
-  }
+  void markDestroyed() { destroyed_ = true; }
+  void linkParent(SceneObject* parent) { parent_ = parent; }
 
   // What a tween moving it reads and writes when it cannot write the placement's slot alone (flags, parent
   // link, the placement) starts in its first cache line.

@@ -5,6 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "GameRegistration.h"
 #include "platform/engine/Engine.h"
@@ -80,6 +84,99 @@ void BM_ReloadGameScene(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReloadGameScene)->Unit(benchmark::kMillisecond);
+
+// The game's assets seen through a folder of links, with a scene of `count` levels beside the game's own: the
+// game's scene with its level includes and AllLevels made `count`, the game's level files again and again under
+// new names, lazy (made when each comes up, as the game's scene has them) or not (all made at load). What the
+// game loads for forty levels, whatever the number of level files written so far.
+std::filesystem::path writeLevels(int count, bool lazy) {
+  namespace fs = std::filesystem;
+  const fs::path assets = fs::path(GAME_ASSET_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("bench-levels-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  for (auto& e : fs::directory_iterator(assets))
+    if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+  std::ifstream in(assets / "scenes/game.json");
+  nlohmann::json scene = nlohmann::json::parse(in);
+  nlohmann::json* levels = nullptr;
+  nlohmann::json* all = nullptr;
+  for (auto& o : scene["objects"]) {
+    if (o.value("name", "") == "Levels") levels = &o;
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c.value("type", "") == "GameManager") all = &c["AllLevels"];
+  }
+  if (!levels || !all) return {};
+  const nlohmann::json files = (*levels)["children"];
+  nlohmann::json kids = nlohmann::json::array(), paths = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    nlohmann::json inc = files[size_t(i) % files.size()];
+    inc["name"] = "Level" + std::to_string(i + 1);
+    if (lazy) inc["lazy"] = true;
+    else inc.erase("lazy");
+    kids.push_back(inc);
+    paths.push_back("Levels/Level" + std::to_string(i + 1));
+  }
+  (*levels)["children"] = kids;
+  *all = paths;
+  std::ofstream(dir / "scenes/levels.json") << scene.dump();
+  std::ofstream(dir / "scenes/levels.txt") << scene.dump();  // kept to write the scene anew (cold loads)
+  return dir;
+}
+
+// Reloading a scene of N levels as between levels, each reload bringing up the next level: what a level costs
+// to load and bring up. Arguments: the number of levels, 1 when they are lazy (the game's way) or 0 when every
+// level is made at each load (the game's way before), and 1 for a cold load: the scene file written anew before
+// each, so nothing is built from an earlier load's compiled form (the files' parsed text is still kept, as
+// in a session's first load of each level). /8/0/0 is what BM_ReloadGameScene measured before.
+void BM_ReloadLevels(benchmark::State& state) {
+  eng::registerEngineTypes();
+  game::registerTypes();
+  const int count = int(state.range(0));
+  const auto assets = writeLevels(count, state.range(1) != 0);
+  if (assets.empty()) {
+    state.SkipWithError("the game's scene has no Levels or no AllLevels");
+    return;
+  }
+  auto dir = std::filesystem::temp_directory_path() / ("bench-levels-profile-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  eng::SceneLoader::install(assets.string());
+  eng::EngineConfig cfg;
+  cfg.profileDir = dir.string();
+  cfg.assetDir = assets.string();
+  {
+    eng::Engine engine(cfg);
+    engine.setSceneFile("scenes/levels.json");
+    if (!engine.loadScene()) state.SkipWithError("load failed");
+    std::string text;
+    if (state.range(2)) {
+      std::ifstream kept(assets / "scenes/levels.txt");
+      text.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
+    }
+    int n = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      engine.prefs().setInt("currentLevel", ++n % count);
+      engine.runFrame(1.0 / 60.0);
+      // Another name each time: other bytes, so the scene is read and built again.
+      if (state.range(2)) std::ofstream(assets / "scenes/levels.json") << text.substr(0, text.size() - 1) << ", \"comment\": \"" << n << "\"}";
+      state.ResumeTiming();
+      if (!engine.loadScene()) state.SkipWithError("load failed");
+    }
+    state.counters["objects"] = double(engine.scene().objectCount());
+  }
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(assets);
+}
+BENCHMARK(BM_ReloadLevels)
+    ->Args({8, 0, 0})
+    ->Args({8, 1, 0})
+    ->Args({40, 0, 0})
+    ->Args({40, 1, 0})
+    ->Args({8, 0, 1})
+    ->Args({40, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,7 +55,7 @@ target_link_options(runner PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_web_pagehide,_web_profile_ready,_web_audio,_web_locate,_web_replay_loaded,_web_replay_text,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_web_pagehide,_web_profile_ready,_web_audio,_web_locate,_web_replay_loaded,_web_replay_text,_web_pilot_actions,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sMINIFY_HTML=0
   -lopenal -lidbfs.js

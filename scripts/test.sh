@@ -25,5 +25,9 @@ cmake --preset ci "${launch[@]}" >/dev/null
 cmake --build --preset ci --target test_programs -j"$jobs"
 ctest --preset ci -j"$jobs"
 [ "$native_only" = 1 ] && exit 0
+# The clang build's runner too (scripts/determinism.sh reuses it): runs recorded in the page replay on both
+# desktop builds.
+cmake --preset clang "${launch[@]}" >/dev/null
+cmake --build --preset clang --target runner -j"$jobs"
 # The browser build, played in Chromium as a phone.
-bash scripts/web.sh test
+DESKTOP_RUNNERS="build/ci/runner build/clang/runner" bash scripts/web.sh test

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Controls.h"
+#include "app/Replay.h"
 #include "core/GameManager.h"
 #include "course/Block.h"
 #include "course/Gates.h"
@@ -233,12 +234,14 @@ SceneObject* Autopilot::controlCalling(const char* component, const char* operat
 
 void Autopilot::press(Vec2 at) {
   pointer_ = at;
-  engine_.input().pointerDown(at);
+  if (guiding_) guide_.push_back({GuideAction::Kind::Down, at});
+  else engine_.input().pointerDown(at);
   down_ = true;
 }
 
 void Autopilot::release() {
-  if (down_) engine_.input().pointerUp();
+  if (down_ && guiding_) guide_.push_back({GuideAction::Kind::Up, pointer_});
+  else if (down_) engine_.input().pointerUp();
   down_ = false;
 }
 
@@ -250,8 +253,9 @@ void Autopilot::tap(SceneObject& control) {
   const UiRect* rect = control.get<UiRect>();
   const Vec2 at = rect ? rect->screenRect().center() : Vec2(0.f);
   if (!rect || engine_.ui().hitTest(at) != &control) {
-    engine_.log().warning("autopilot: no tap reaches '" + control.path() + "'; clicking it directly");
-    clickControl(engine_, control);
+    // Input no host gave: a recording keeps it as an event of its own, or its playback would miss the click.
+    if (recorder) recorder->directClick(control.path());
+    clickDirectly(engine_, control);
     return;
   }
   press(at);
@@ -281,8 +285,12 @@ void Autopilot::steer() {
   Vec3 at = pc->placement().position();
   float ppu = cam->worldToScreen(at + Vec3(1.f, 0.f, 0.f)).x - cam->worldToScreen(at).x;
   if (!std::isfinite(ppu) || std::fabs(ppu) < 1e-3f) ppu = 50.f;
-  pointer_.x = clamp(pointer_.x + (targetX - cursorX) * ppu, 0.f, screen.x - 1.f);
-  engine_.input().pointerMove(pointer_);
+  // Guiding, the finger that follows is some frames behind: aim from where it is (which the cursor has
+  // followed), or corrections pile up on a finger that has not arrived and the steering swings.
+  const float from = guiding_ && engine_.input().pointerHeld() ? engine_.input().pointerPosition().x : pointer_.x;
+  pointer_.x = clamp(from + (targetX - cursorX) * ppu, 0.f, screen.x - 1.f);
+  if (guiding_) guide_.push_back({GuideAction::Kind::Move, pointer_});
+  else engine_.input().pointerMove(pointer_);
 }
 
 void Autopilot::beforeFrame() {

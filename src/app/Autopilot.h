@@ -31,6 +31,8 @@ class Swimmer;
 
 namespace app {
 
+class Recorder;
+
 struct LevelResult {
   int level = 0;  // shown number (stored level + 1)
   bool complete = false;
@@ -63,6 +65,17 @@ class Autopilot {
   const std::vector<CourseChoice>& choicesMet() const { return met_; }
   // Win and Hazard: take the wrong side at the choices with these keys (set before the first frame).
   void takeWrongAt(const std::vector<std::string>& keys) { wrongAt_.insert(keys.begin(), keys.end()); }
+  // Guiding: the autopilot's finger goes to guide() instead of into the game, for a finger outside (a test
+  // touching a phone's page) to follow; the game sees only that finger. Its taps are then all taps.
+  struct GuideAction {
+    enum class Kind : uint8_t { Down, Move, Up };
+    Kind kind;
+    eng::Vec2 at;  // layout pixels
+  };
+  void guideOnly() { guiding_ = true; }
+  std::vector<GuideAction>& guide() { return guide_; }
+  // The run's recording, if any: input the autopilot makes outside the host's input path goes into it.
+  Recorder* recorder = nullptr;
   // A level has ended and the autopilot has moved on from it (Next or Replay) to the menu of the next run.
   bool backAtMenu() const { return phase_ == Phase::Menu && !results_.empty(); }
 
@@ -130,6 +143,8 @@ class Autopilot {
   Phase phase_ = Phase::Menu;
   bool down_ = false;
   bool tapping_ = false;  // a tap went down this frame; it comes up in the next
+  bool guiding_ = false;
+  std::vector<GuideAction> guide_;
   eng::Vec2 pointer_{0.f};
   int waitFrames_ = 0;
   int endFrames_ = 0;

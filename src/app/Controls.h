@@ -10,5 +10,8 @@ namespace app {
 
 // A click on the control at this object, as a tap would. False when nothing there takes clicks.
 bool clickControl(eng::Engine& engine, eng::SceneObject& object);
+// The autopilot's way past a control no tap reaches (covered, or without a rectangle): a warning that
+// names it, then a click. A replay does the same at the same frame.
+void clickDirectly(eng::Engine& engine, eng::SceneObject& object);
 
 }  // namespace app

@@ -1,11 +1,14 @@
 #include "app/HostFrame.h"
 
+#include <chrono>
+
 #include "app/Autopilot.h"
 #include "app/LayoutSpace.h"
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "platform/backend/Host.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/LocalClock.h"
 #include "platform/ui/UiSystem.h"
 
 namespace app {
@@ -34,8 +37,26 @@ bool feedInput(HostRun& run, eng::Engine& e, double& step) {
   }
   if (run.host.poll(e.input())) fitLayout(e, run.host);
   if (e.input().quitRequested() && run.host.canQuit()) return false;
-  if (run.pilot) run.pilot->beforeFrame();
+  if (run.pilot) {
+    run.pilot->recorder = run.session.recorder();
+    run.pilot->beforeFrame();
+  }
   return true;
+}
+
+int64_t systemTicks() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return eng::kUnixEpochTicks + std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, eng::kTicksPerSecond>>>(since).count();
+}
+
+void keepToRealClock(HostRun& run, eng::Engine& e, Recorder& recorder) {
+  eng::LocalClock& clock = e.clock();
+  if (clock.source() != eng::LocalClock::Source::GameTime) return;
+  const int64_t real = run.realClock ? run.realClock() : systemTicks();
+  const int64_t drift = real - clock.nowUtc();
+  if (drift <= eng::kTicksPerSecond && drift >= -eng::kTicksPerSecond) return;
+  clock.startAt(real);
+  recorder.clockSet(real);
 }
 }  // namespace
 
@@ -52,6 +73,7 @@ bool hostFrame(HostRun& run) {
   if (!feedInput(run, e, step)) return false;
   if (recorder) {
     recorder->noteLayout(e);
+    if (run.followRealClock) keepToRealClock(run, e, *recorder);
     recorder->capturing = false;
   }
   // 2-7. The engine's frame: the recorded step, fixed steps, or the host's clock (the engine caps a long
@@ -61,19 +83,22 @@ bool hostFrame(HostRun& run) {
     step = run.fixedStep;
     if (step <= 0) step = run.started ? start - run.lastStart : 1.0 / 60.0;
   }
-  if (!run.started) run.firstStart = start;
+  if (!run.started) run.firstStart = run.paceBase = start;
   run.lastStart = start;
   run.started = true;
   e.runFrame(step);
   if (recorder) recorder->frameRan(e.time().unscaledDelta);
   run.session.frameDone();
   const double ran = run.host.now();
+  // A replay shown to someone keeps its recorded pace: the next frame is due when the recorded time has
+  // passed. The frames before the part to watch run at once, undrawn.
+  const bool onTheWay = replay && run.pacedReplay && replay->played() <= replay->watchFrom();
   // 8. The picture: the host's job, outside the engine's frame.
-  run.host.present(e);
+  if (!onTheWay || replay->played() == replay->watchFrom()) run.host.present(e);
   run.engineSeconds = ran - start;
   run.drawSeconds = run.host.now() - ran;
-  // A replay shown to someone keeps its recorded pace: the next frame is due when the recorded time has passed.
-  if (replay && run.pacedReplay) run.host.waitUntil(run.firstStart + e.time().realTime);
+  if (onTheWay) run.paceBase = run.host.now() - e.time().realTime;
+  else if (replay && run.pacedReplay) run.host.waitUntil(run.paceBase + e.time().realTime);
   else run.host.pace(start);
   // The game may have asked to end (Escape on the menu); a host that cannot end goes on.
   return !(e.input().quitRequested() && run.host.canQuit());

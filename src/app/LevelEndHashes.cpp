@@ -29,7 +29,7 @@ bool LevelEndHashes::open(eng::Engine& engine, const std::string& path, std::str
     ownFile_ = true;
   }
   engine_ = &engine;
-  engine.analytics().setListener([this](eng::ProgressionStatus status, std::string_view level) {
+  listener_ = engine.analytics().addListener([this](eng::ProgressionStatus status, std::string_view level) {
     if (status == eng::ProgressionStatus::Start) return;
     pending_.push_back({std::string(level), status == eng::ProgressionStatus::Complete});
   });
@@ -37,7 +37,7 @@ bool LevelEndHashes::open(eng::Engine& engine, const std::string& path, std::str
 }
 
 void LevelEndHashes::detach() {
-  if (engine_) engine_->analytics().setListener({});
+  if (engine_) engine_->analytics().removeListener(listener_);
   engine_ = nullptr;
 }
 

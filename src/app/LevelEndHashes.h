@@ -44,6 +44,7 @@ class LevelEndHashes {
   int ends_ = 0;
   std::string path_;
   int writeErrno_ = 0;  // the first failed write's error
+  int listener_ = 0;
 };
 
 }  // namespace app

@@ -17,10 +17,15 @@
 #include <zlib.h>
 #endif
 
+#include "app/Controls.h"
 #include "app/Options.h"
 #include "app/Session.h"
 #include "core/Profile.h"
 #include "platform/engine/Engine.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/LocalClock.h"
 #include "platform/services/PrefStore.h"
 #include "platform/ui/UiSystem.h"
 
@@ -230,6 +235,7 @@ std::string formatReplay(const Replay& r) {
     out += "\n";
   }
   for (const std::string& p : r.prefs) out += "pref " + nlohmann::json(p).dump() + "\n";
+  if (r.watchFrom) out += "watch " + std::to_string(*r.watchFrom) + "\n";
   out += "frames\n";
   size_t i = 0;
   while (i < r.frames.size()) {
@@ -247,6 +253,8 @@ std::string formatReplay(const Replay& r) {
           out += "a " + floatText(e.x) + " " + floatText(e.y) + " " + floatText(e.w) + " " + floatText(e.h);
           break;
         case K::Command: out += "x " + std::to_string(e.line) + " " + e.text; break;
+        case K::Clock: out += "t " + std::to_string(e.ticks); break;
+        case K::DirectClick: out += "c " + nlohmann::json(e.text).dump(); break;
       }
       out += "\n";
     }
@@ -281,6 +289,7 @@ bool parseReplay(const std::string& file, const std::string& text, Replay& out, 
   enum class Part { Magic, Header, Frames, End };
   Part part = Part::Magic;
   bool haveContent = false, haveClock = false;
+  long long watch = -1;
   std::vector<ReplayEvent> pending;
   long long ended = -1;
   while (std::getline(in, line)) {
@@ -349,11 +358,14 @@ bool parseReplay(const std::string& file, const std::string& text, Replay& out, 
           std::string s;
           if (!quoted(rest, s)) return fail("pref \"KEY=VALUE\"");
           out.prefs.push_back(s);
+        } else if (cmd == "watch") {
+          if (w.size() != 1 || !readInt(w[0], 0, 1LL << 31, watch)) return fail("watch FRAME");
         } else if (cmd == "frames") {
           if (!haveContent || !haveClock) return fail("content and clock before the frames");
           part = Part::Frames;
         } else {
-          return fail("a header line (content, scene, seed, clock, layout, safe-area, profile, pref, frames), not " + shownInput(cmd));
+          return fail("a header line (content, scene, seed, clock, layout, safe-area, profile, pref, watch, frames), not " +
+                      shownInput(cmd));
         }
         break;
       }
@@ -384,6 +396,8 @@ bool parseReplay(const std::string& file, const std::string& text, Replay& out, 
           if (!pending.empty()) return fail("a frame line after the input of a frame");
           if (size_t(ended) != out.frames.size())
             return fail("end " + std::to_string(out.frames.size()) + " (the frames listed), not end " + w[0] + ": the file is cut short or damaged");
+          if (watch > ended) return fail("a watch frame within the replay's " + w[0] + " frames, not " + std::to_string(watch));
+          if (watch >= 0) out.watchFrom = uint32_t(watch);
           part = Part::End;
           break;
         }
@@ -417,8 +431,17 @@ bool parseReplay(const std::string& file, const std::string& text, Replay& out, 
           e.kind = K::Command;
           e.text = command;
           e.line = int(ln);
+        } else if (cmd == "t") {
+          long long ticks;
+          // Between the years 1 and 9999, as the clock reads.
+          if (w.size() != 1 || !readInt(w[0], 0, 3155378975999999999LL, ticks)) return fail("t TICKS");
+          e.kind = K::Clock;
+          e.ticks = ticks;
+        } else if (cmd == "c") {
+          if (!quoted(rest, e.text) || e.text.empty()) return fail("c \"PATH\"");
+          e.kind = K::DirectClick;
         } else {
-          return fail("a frame line (f, d, m, u, k, r, a, x, end), not " + shownInput(cmd));
+          return fail("a frame line (f, d, m, u, k, r, a, x, t, c, end), not " + shownInput(cmd));
         }
         pending.push_back(std::move(e));
         break;
@@ -501,6 +524,10 @@ Recorder::Recorder(Session& session, std::vector<ProfileValue> startProfile) : e
   layoutH_ = e.ui().screenHeight();
   const eng::Vec4 area = e.ui().safeArea();
   safe_[0] = area.x, safe_[1] = area.y, safe_[2] = area.z, safe_[3] = area.w;
+  listener_ = e.analytics().addListener([this](eng::ProgressionStatus status, std::string_view) {
+    if (status == eng::ProgressionStatus::Start) levelStarted();
+    else levelEnded();
+  });
   e.input().observe([this](const eng::InputEvent& in) {
     if (!capturing) return;
     ReplayEvent ev;
@@ -518,9 +545,13 @@ Recorder::Recorder(Session& session, std::vector<ProfileValue> startProfile) : e
   });
 }
 
-Recorder::~Recorder() { engine_.input().observe(nullptr); }
+Recorder::~Recorder() {
+  engine_.input().observe(nullptr);
+  engine_.analytics().removeListener(listener_);
+}
 
 void Recorder::add(ReplayEvent e) {
+  if (full()) return;
   replay_.events.push_back(std::move(e));
   ++pending_;
 }
@@ -532,6 +563,63 @@ void Recorder::command(const ScriptCommand& c) {
   e.text = scriptLine(c);
   e.line = c.line;
   add(std::move(e));
+}
+
+void Recorder::clockSet(int64_t ticks) {
+  if (!capturing) return;
+  ReplayEvent e;
+  e.kind = ReplayEvent::Kind::Clock;
+  e.ticks = ticks;
+  add(std::move(e));
+}
+
+void Recorder::directClick(const std::string& path) {
+  if (!capturing) return;
+  ReplayEvent e;
+  e.kind = ReplayEvent::Kind::DirectClick;
+  e.text = path;
+  add(std::move(e));
+}
+
+void Recorder::levelStarted() {
+  if (!levels_.empty() && !levels_.back().ended) levels_.pop_back();  // left before its end: the next one counts
+  levels_.push_back({uint32_t(replay_.frames.size()), 0, false});
+}
+
+void Recorder::levelEnded() {
+  if (levels_.empty() || levels_.back().ended) return;
+  levels_.back().end = uint32_t(replay_.frames.size());
+  levels_.back().ended = true;
+}
+
+bool Recorder::cut(Cut which, Replay& out) const {
+  size_t frames = replay_.frames.size();
+  std::optional<uint32_t> watch;
+  if (which == Cut::Current) {
+    if (!levels_.empty()) watch = levels_.back().start;
+  } else {
+    auto last = std::find_if(levels_.rbegin(), levels_.rend(), [](const Level& l) { return l.ended; });
+    if (last == levels_.rend()) return false;
+    watch = last->start;
+    // Through its end screen, up to the frame the next level started in.
+    if (last != levels_.rbegin()) frames = std::prev(last)->start;
+  }
+  out.content = replay_.content;
+  out.scene = replay_.scene;
+  out.seed = replay_.seed;
+  out.clock = replay_.clock;
+  out.layoutWidth = replay_.layoutWidth;
+  out.layoutHeight = replay_.layoutHeight;
+  out.safeArea = replay_.safeArea;
+  out.profile = replay_.profile;
+  out.prefs = replay_.prefs;
+  out.frames.assign(replay_.frames.begin(), replay_.frames.begin() + ptrdiff_t(frames));
+  const size_t events = frames ? out.frames.back().firstEvent + out.frames.back().eventCount : 0;
+  out.events.assign(replay_.events.begin(), replay_.events.begin() + ptrdiff_t(events));
+  // The whole run's trace is known only at its end; a cut has none of its own.
+  out.traceHash.reset();
+  out.watchFrom = watch;
+  return true;
 }
 
 void Recorder::noteLayout(eng::Engine& e) {
@@ -556,6 +644,12 @@ void Recorder::noteLayout(eng::Engine& e) {
 }
 
 void Recorder::frameRan(float step) {
+  if (full()) {
+    if (!warnedFull_) engine_.log().warning("replay: the recording is full (" + std::to_string(kMaxFrames) + " frames); it keeps the run so far");
+    warnedFull_ = true;
+    pending_ = 0;
+    return;
+  }
   ReplayFrame f;
   f.stepBits = std::bit_cast<uint32_t>(step);
   f.eventCount = pending_;
@@ -581,6 +675,10 @@ double ReplayPlayer::feed(Session& session) {
         e.ui().relayoutAll([&] { e.ui().setSafeArea(area); });
         break;
       }
+      case K::Clock: e.clock().startAt(ev.ticks); break;
+      case K::DirectClick:
+        if (eng::SceneObject* o = e.scene().find(ev.text)) clickDirectly(e, *o);
+        break;
       case K::Command: {
         Script one;
         std::string why;

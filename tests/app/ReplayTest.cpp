@@ -13,9 +13,17 @@
 #include <string>
 
 #include "GameRegistration.h"
+#include "app/Autopilot.h"
+#include "app/HostFrame.h"
 #include "app/Replay.h"
 #include "app/Script.h"
+#include "app/Session.h"
+#include "platform/backend/HeadlessHost.h"
 #include "platform/engine/EngineRegistration.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/services/LocalClock.h"
+#include "platform/ui/UiRect.h"
 
 namespace fs = std::filesystem;
 
@@ -82,9 +90,14 @@ TEST_F(ReplayTest, AFileReadsBackToWhatWasWrittenBitForBit) {
   area.h = 1440.25f;
   r.events.push_back(layout);
   r.events.push_back(area);
+  app::ReplayEvent clock = event(K::Clock);
+  clock.ticks = 639017460012345678;
+  r.events.push_back(clock);
+  r.events.push_back(event(K::DirectClick, 0, 0, "Canvas/Menu/Tap \"to\" play"));
   const uint32_t step = std::bit_cast<uint32_t>(1.f / 60.f), cut = std::bit_cast<uint32_t>(0.25f);
-  r.frames = {{step, 0, 3}, {step, 3, 0}, {step, 3, 0}, {cut, 3, 5}, {0u, 8, 0}};
+  r.frames = {{step, 0, 3}, {step, 3, 0}, {step, 3, 0}, {cut, 3, 5}, {0u, 8, 2}};
   r.traceHash = 0xfedcba9876543210ull;
+  r.watchFrom = 3;
 
   const std::string text = app::formatReplay(r);
   app::Replay back;
@@ -97,6 +110,9 @@ TEST_F(ReplayTest, AFileReadsBackToWhatWasWrittenBitForBit) {
   EXPECT_EQ(std::bit_cast<uint32_t>(back.profile[1].real), std::bit_cast<uint32_t>(0.1f));
   ASSERT_EQ(back.frames.size(), 5u);
   EXPECT_EQ(back.frames[3].stepBits, cut);
+  EXPECT_EQ(back.watchFrom, std::optional<uint32_t>(3));
+  EXPECT_EQ(back.events[8].ticks, clock.ticks);
+  EXPECT_EQ(back.events[9].kind, K::DirectClick);
   ASSERT_EQ(back.events.size(), r.events.size());
   for (size_t i = 0; i < r.events.size(); ++i) {
     SCOPED_TRACE(i);
@@ -161,6 +177,13 @@ TEST_F(ReplayTest, AFileThatIsNotAReplayThisBuildReadsIsRefusedWithItsLine) {
       {head + "x 3 call * Nope Fire\nf 3c888889\nend 1\n", "r:5: expected x LINE and a click, call or inspect command"},
       {head + "u\nend 0\n", "r:6: expected a frame line after the input of a frame"},
       {head + "end 0\nf 3c888889\n", "r:6: expected nothing after end but the trace line"},
+      {head + "t -5\nf 3c888889\nend 1\n", "r:5: expected t TICKS"},
+      {head + "t 12x\nf 3c888889\nend 1\n", "r:5: expected t TICKS"},
+      {head + "c Canvas/Menu\nf 3c888889\nend 1\n", "r:5: expected c \"PATH\""},
+      {head + "c \"\"\nf 3c888889\nend 1\n", "r:5: expected c \"PATH\""},
+      {"runner-replay 1\ncontent 0123456789abcdef\nclock \"2026-12-23T10:00:00+01:00\"\nwatch 2\nframes\nf 3c888889\nend 1\n",
+       "r:7: expected a watch frame within the replay's 1 frames, not 2"},
+      {"runner-replay 1\ncontent 0123456789abcdef\nwatch x\n", "r:3: expected watch FRAME"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -241,6 +264,139 @@ TEST_F(ReplayTest, TheContentHashFollowsEveryLevelEdit) {
   EXPECT_EQ(app::contentHash((dir / "a").string()), before);
   std::ofstream(dir / "a/levels/l1.json") << "{ }";
   EXPECT_NE(app::contentHash((dir / "a").string()), before);
+}
+
+// A session recorded on a real host, played in-process: the host frame as a window or the page runs it.
+struct RecordedSession {
+  std::unique_ptr<app::Session> session;
+  eng::HeadlessHost host;
+  std::optional<app::HostRun> run;
+  std::optional<app::Autopilot> pilot;
+};
+
+std::unique_ptr<RecordedSession> recordSession(const fs::path& dir, const std::string& name, const char* autopilot = "win") {
+  auto r = std::make_unique<RecordedSession>();
+  app::Options o;
+  o.headless = true;
+  o.seed = 4;
+  o.clock = "2026-12-23T10:00:00+01:00";
+  o.profile = (dir / (name + "-profile")).string();
+  o.trace = (dir / (name + ".jsonl")).string();
+  o.record = (dir / (name + ".replay")).string();
+  std::string err;
+  r->session = app::Session::open(o, err);
+  EXPECT_TRUE(r->session) << err;
+  if (!r->session) return nullptr;
+  r->run.emplace(r->host, *r->session);
+  r->run->fixedStep = 1.0 / 60.0;
+  if (autopilot) {
+    r->pilot.emplace(r->session->engine(), std::string(autopilot) == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, nullptr);
+    r->run->pilot = &*r->pilot;
+  }
+  r->session->startRun(nullptr, true);
+  return r;
+}
+
+std::string playBack(const fs::path& dir, const std::string& file, const std::string& name) {
+  std::string out;
+  const fs::path trace = dir / (name + "-played.jsonl");
+  EXPECT_EQ(runner("--headless --replay '" + file + "' --trace '" + trace.string() + "'", out), 0) << out;
+  return slurp(trace);
+}
+
+// The autopilot's way past a control no tap reaches is input too: a recorded run with one plays back to
+// the same trace (the click, and the warning that names it, at the same frame).
+TEST_F(ReplayTest, TheAutopilotsDirectClickIsRecordedAndPlaysBack) {
+  auto r = recordSession(dir, "direct");
+  ASSERT_TRUE(r);
+  // No tap reaches the menu's play control: its rectangle takes no taps (a fault the warning shows).
+  r->session->engine().scene().find("Canvas/Menu/TapToPlay")->get<eng::UiRect>()->setEnabled(false);
+  while (r->pilot->results().empty() && r->session->framesRun() < 60 * 120 && app::hostFrame(*r->run)) {
+  }
+  ASSERT_EQ(r->pilot->results().size(), 1u);
+  r->session->engine().quit();
+  ASSERT_EQ(r->session->finish(0), 0);
+  r.reset();
+  const std::string recorded = slurp(dir / "direct.jsonl");
+  ASSERT_NE(recorded.find("no tap reaches 'Canvas/Menu/TapToPlay'; clicking it directly"), std::string::npos);
+  EXPECT_EQ(playBack(dir, (dir / "direct.replay").string(), "direct"), recorded);
+}
+
+// What the page hands over: the session so far, watched from the level played last, and the last level
+// that ended, through its end screen up to the next level's start. Either plays back to the recorded trace
+// up to its last frame.
+TEST_F(ReplayTest, ACutOfTheSessionPlaysBackToTheTraceUpToItsEnd) {
+  auto r = recordSession(dir, "cut");
+  ASSERT_TRUE(r);
+  app::Replay none;
+  EXPECT_FALSE(r->session->recorder()->cut(app::Recorder::Cut::Last, none)) << "no level has ended yet";
+  // The first level won, and 300 frames into the next.
+  auto secondStarted = [&] {
+    app::Replay current, last;
+    return r->session->recorder()->cut(app::Recorder::Cut::Last, last) &&
+           r->session->recorder()->cut(app::Recorder::Cut::Current, current) && *current.watchFrom > *last.watchFrom;
+  };
+  while (!secondStarted() && r->session->framesRun() < 60 * 240) ASSERT_TRUE(app::hostFrame(*r->run));
+  ASSERT_TRUE(secondStarted());
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(app::hostFrame(*r->run));
+  app::Replay current, last;
+  ASSERT_TRUE(r->session->recorder()->cut(app::Recorder::Cut::Current, current));
+  ASSERT_TRUE(r->session->recorder()->cut(app::Recorder::Cut::Last, last));
+  ASSERT_TRUE(last.watchFrom && current.watchFrom);
+  EXPECT_LT(*last.watchFrom, last.frames.size());
+  EXPECT_EQ(last.frames.size(), *current.watchFrom) << "the last level's cut ends where the next level began";
+  EXPECT_LT(*last.watchFrom, *current.watchFrom);
+  EXPECT_EQ(current.frames.size(), size_t(r->session->framesRun()));
+  std::string err;
+  ASSERT_TRUE(app::saveReplay((dir / "current.replay").string(), current, err)) << err;
+  ASSERT_TRUE(app::saveReplay((dir / "last.replay").string(), last, err)) << err;
+  r->session->engine().trace().flush();
+  const std::string recorded = slurp(dir / "cut.jsonl");
+  // The trace's lines up to a frame; the playback's own end adds its quit step at its last frame.
+  auto upTo = [](const std::string& trace, size_t frames) {
+    std::istringstream in(trace);
+    std::string line, out;
+    while (std::getline(in, line)) {
+      const size_t f = std::stoul(line.substr(9));
+      if (f + 1 >= frames) break;
+      out += line + "\n";
+    }
+    return out;
+  };
+  for (auto [name, cut] : {std::pair<const char*, const app::Replay*>{"current", &current}, {"last", &last}}) {
+    SCOPED_TRACE(name);
+    const std::string played = playBack(dir, (dir / (std::string(name) + ".replay")).string(), name);
+    EXPECT_EQ(upTo(played, cut->frames.size()), upTo(recorded, cut->frames.size()));
+    EXPECT_GT(upTo(played, cut->frames.size()).size(), 1000u);
+  }
+}
+
+// A recording on a host's real clock keeps the run's clock to it: a jump of the real clock (a page hidden
+// for an hour) sets the run's clock, and the playback reads the same times (the stamps it stores).
+TEST_F(ReplayTest, ARecordingOnTheRealClockKeepsToItAndPlaysBackTheSameTimes) {
+  auto r = recordSession(dir, "clock", nullptr);
+  ASSERT_TRUE(r);
+  eng::Engine& e = r->session->engine();
+  const int64_t start = e.clock().nowUtc();
+  int64_t real = start;
+  r->run->followRealClock = true;
+  r->run->realClock = [&real] { return real; };
+  for (int i = 0; i < 240; ++i) {
+    real += eng::kTicksPerSecond / 60 + (i == 100 ? 3600 * eng::kTicksPerSecond : 0);
+    ASSERT_TRUE(app::hostFrame(*r->run));
+  }
+  // Within a second of the real clock, after the hour it jumped.
+  EXPECT_LT(std::llabs(e.clock().nowUtc() - real), eng::kTicksPerSecond);
+  const app::Replay& rec = r->session->recorder()->replay();
+  int clockEvents = 0;
+  for (const app::ReplayEvent& ev : rec.events) clockEvents += ev.kind == app::ReplayEvent::Kind::Clock;
+  EXPECT_EQ(clockEvents, 1);
+  e.quit();  // the quit step stores the welcome-back stamp from the clock
+  ASSERT_EQ(r->session->finish(0), 0);
+  r.reset();
+  const std::string recorded = slurp(dir / "clock.jsonl");
+  ASSERT_NE(recorded.find("OfflineTimer"), std::string::npos);
+  EXPECT_EQ(playBack(dir, (dir / "clock.replay").string(), "clock"), recorded);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST_F(WorldsTest, EveryLevelIsSetInItsWorldAndNoTwoWorldsLookAlike) {
   std::map<int, Look> worlds;  // a world's number, the look its first level showed
   for (auto& ref : gm.AllLevels) {
     SceneObject& level = ref.req("level");
+    engine->scene().buildDeferred(level);  // a level's objects are made when it comes up: here, all of them
     int number = 0;
     ASSERT_EQ(std::sscanf(level.name().c_str(), "Level%d", &number), 1) << level.path();
     SceneObject* scenery = nullptr;

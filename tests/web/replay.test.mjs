@@ -76,8 +76,12 @@ test('a replay the page cannot fetch is named on the console, and nothing plays'
 // desktop builds (gcc, and clang where built) to the trace the page wrote, frame for frame. Needs the
 // desktop runner (scripts/test.sh builds it; RUNNER=... names another).
 const runner = process.env.RUNNER || path.resolve(here, '..', '..', 'build', 'ci', 'runner');
-// The clang build too, where scripts/determinism.sh has made it.
-const runners = [runner, path.resolve(here, '..', '..', 'build', 'clang', 'runner')].filter((r) => fs.existsSync(r));
+// The clang build too, where scripts/determinism.sh has made it. DESKTOP_RUNNERS (scripts/test.sh: the gcc
+// and the clang build) names the runners that must all be there.
+const top = path.resolve(here, '..', '..');
+const required = (process.env.DESKTOP_RUNNERS || '').split(/\s+/).filter(Boolean).map((r) => path.resolve(top, r));
+for (const r of required) assert.ok(fs.existsSync(r), `no desktop runner at ${r}`);
+const runners = required.length ? required : [runner, path.resolve(top, 'build', 'clang', 'runner')].filter((r) => fs.existsSync(r));
 test('a run recorded in the page by touch replays headless on the desktop to the same trace', { skip: !runners.length && 'no desktop runner' }, async () => {
   const context = await browser.newContext({ ...phone });
   try {
@@ -114,6 +118,78 @@ test('a run recorded in the page by touch replays headless on the desktop to the
         // The desktop's run ends with its quit step at the last frame; the page's has not quit.
         const lastFrame = (l) => Number(JSON.parse(l).frame) === frames;
         assert.deepEqual(played.filter((l) => !lastFrame(l)), inPage.filter((l) => !lastFrame(l)), `${bin}: ${out}`);
+      }
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+    await page.close();
+  } finally {
+    await context.close();
+  }
+});
+
+// The level the cross run plays: the first of the game's levels (in the scene's order) with a quiz, whose
+// windows are glass panes.
+function quizLevel() {
+  const assets = path.resolve(here, '..', '..', 'assets');
+  const scene = fs.readFileSync(path.join(assets, 'scenes', 'game.json'), 'utf8');
+  const files = [...scene.matchAll(/"include":\s*"(levels\/[^"]+\.json)"/g)].map((m) => m[1]);
+  const i = files.findIndex((f) => /Quiz/.test(fs.readFileSync(path.join(assets, f), 'utf8')));
+  assert.ok(i >= 0, 'a level with a quiz');
+  return i + 1;
+}
+
+// A finger that follows the autopilot's (?guide): taps, a drag held through the level, lifted at its end.
+async function followPilot(page, cdp) {
+  const actions = JSON.parse(await page.evaluate(() => Module.ccall('web_pilot_actions', 'string', [], [])));
+  // Moves between a down and an up come to the last of them: a finger reports where it is.
+  for (let i = 0; i < actions.length; ++i) {
+    const [kind, x, y] = actions[i];
+    if (kind === 'm' && i + 1 < actions.length && actions[i + 1][0] === 'm') continue;
+    const type = kind === 'd' ? 'touchStart' : kind === 'm' ? 'touchMove' : 'touchEnd';
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  }
+}
+
+// The cross run: a level played by touch in the page as a phone (the test's finger follows the
+// autopilot's: the tap to play, a drag steering through the gates and a quiz, whose glass window breaks,
+// to the level won), recorded there, replays headless on the desktop builds (gcc, and clang where built)
+// to the page's trace byte for byte and the page's physics state at the level's end.
+test('a level won by touch in the page replays headless on the desktop to the same trace and level end', { skip: !runners.length && 'no desktop runner' }, async () => {
+  const context = await browser.newContext({ ...phone });
+  try {
+    const level = quizLevel();
+    const { page, log } = await openPage(context, server.base, `?trace&ends&seed=7&autopilot=win&guide&level=${level}`);
+    await log.waitFor(/^web: first frame/, 30000);
+    const cdp = await context.newCDPSession(page);
+    const end = Date.now() + 240000;
+    while (!log.has(/^end 1 level /)) {
+      assert.ok(Date.now() < end, 'the level ended within four minutes; last lines:\n' + log.lines.slice(-5).join('\n'));
+      await followPilot(page, cdp);
+      await page.waitForTimeout(10);
+    }
+    await cdp.detach();
+    const pageEnd = log.lines.find((l) => /^end 1 level /.test(l));
+    assert.match(pageEnd, / complete /, 'the level was won');
+    const text = await page.evaluate(() => window.runnerReplay.text('current'));
+    await page.waitForTimeout(1500);
+    const frames = Number(text.match(/^end (\d+)$/m)[1]);
+    const inPage = log.lines.filter((l) => l.startsWith('{"frame"') && Number(JSON.parse(l).frame) < frames - 1);
+    // What the run had: the page's touches, gates, a quiz answered through its glass, the win.
+    assert.ok(/^d [\d.]+ [\d.]+$/m.test(text) && (text.match(/^m /gm) || []).length > 20, 'touches and drags recorded');
+    for (const want of ['"name":"DoorPass"', '"event":"glass"', '"text":"Correct"', '"name":"Win"'])
+      assert.ok(inPage.some((l) => l.includes(want)), `the run has ${want}`);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'runner-cross-'));
+    try {
+      fs.writeFileSync(path.join(dir, 'page.replay'), text);
+      for (const bin of runners) {
+        const trace = path.join(dir, 'desktop.jsonl');
+        const ends = path.join(dir, 'desktop.ends');
+        const out = execFileSync(bin, ['--headless', '--replay', path.join(dir, 'page.replay'), '--trace', trace, '--physics-hash', ends],
+          { encoding: 'utf8', env: { ...process.env, HOME: dir, XDG_DATA_HOME: dir } });
+        const played = fs.readFileSync(trace, 'utf8').trim().split('\n').filter((l) => Number(JSON.parse(l).frame) < frames - 1);
+        assert.deepEqual(played, inPage, `${bin}: ${out}`);
+        assert.equal(fs.readFileSync(ends, 'utf8').trim(), pageEnd, `${bin}: the physics state at the level's end`);
       }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });

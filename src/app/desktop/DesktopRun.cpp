@@ -99,6 +99,8 @@ bool playInWindow(const Options& options, const Script* script, int& status, std
   // A scripted run steps fixed frames, as headless, so its input lands on the same frames.
   if (script) frames.fixedStep = 1.0 / run.fps;
   frames.pacedReplay = true;
+  // A run on real time recorded without a --clock keeps its clock to the real one.
+  frames.followRealClock = !script && !run.clock && session->recorder();
   session->startRun(script, true);
   while (hostFrame(frames)) {
   }

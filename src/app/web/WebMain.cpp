@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/Autopilot.h"
 #include "app/HostFrame.h"
@@ -53,6 +54,10 @@ EM_JS(void, webInstallPageHooks, (), {
 EM_JS(void, webReportLocation, (float x, float y, float w, float h), { Module.located = {x: x, y: y, width: w, height: h}; });
 
 EM_JS(double, webSinceNavigation, (), { return performance.now(); });
+
+// ?guide (a test option, with ?autopilot): the autopilot's finger is shown to the test, which touches the
+// page where it goes; the game plays only those touches.
+EM_JS(int, webPilotGuides, (), { return Module.pilotGuides ? 1 : 0; });
 
 struct WebGame {
   std::unique_ptr<eng::WebHost> host;
@@ -155,8 +160,11 @@ void start() {
   g->storeChanges = storeChanges(e);
   if (!run.autopilot.empty())
     g->pilot.emplace(e, run.autopilot == "lose" ? app::Autopilot::Mode::Lose : app::Autopilot::Mode::Win, stdout);
+  if (g->pilot && webPilotGuides()) g->pilot->guideOnly();
   g->run.emplace(*g->host, *g->session);
   if (g->pilot) g->run->pilot = &*g->pilot;
+  // The page keeps every run (below); without a --clock its clock keeps to the real one.
+  g->run->followRealClock = g->session->recorder() && !gOptions.clock;
   g->session->startRun(nullptr, true);
   // What the page found in the store, for the page's tests: a reload must bring all of it back.
   eng::PrefStore& p = e.prefs();
@@ -189,12 +197,38 @@ EMSCRIPTEN_KEEPALIVE void web_audio(int on) {
   if (gGame) gGame->session->outsideTheRun([on] { gGame->host->setAudioRunning(on != 0); });
 }
 
-// The run so far as a replay file's text (?record runs only; empty otherwise), for a test to play back
-// elsewhere. The text stays valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* web_replay_text() {
+// A run as a replay file's text, for "Save replay" and for tests: "current" (or none), the session so
+// far, watched from the start of the level played last; "last", the last level that ended, through its
+// end screen. Empty when there is no such run (or nothing is recorded). Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_replay_text(const char* which) {
   static std::string text;
   text.clear();
-  if (gGame && gGame->session && gGame->session->recorder()) text = app::formatReplay(gGame->session->recorder()->replay());
+  app::Recorder* r = gGame && gGame->session ? gGame->session->recorder() : nullptr;
+  if (!r) return text.c_str();
+  const bool last = which && std::string_view(which) == "last";
+  app::Replay cut;
+  if (r->cut(last ? app::Recorder::Cut::Last : app::Recorder::Cut::Current, cut)) text = app::formatReplay(cut);
+  return text.c_str();
+}
+
+// ?guide: where the autopilot's finger went since the last call, in CSS pixels, as JSON:
+// [["d", x, y], ["m", x, y], ["u", x, y], ...]. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* web_pilot_actions() {
+  static std::string text;
+  text = "[";
+  if (gGame && gGame->pilot) {
+    auto& actions = gGame->pilot->guide();
+    char buf[64];
+    for (const app::Autopilot::GuideAction& a : actions) {
+      const eng::Vec2 at = gGame->host->window().toCss(a.at);
+      using K = app::Autopilot::GuideAction::Kind;
+      std::snprintf(buf, sizeof buf, "%s[\"%s\",%.2f,%.2f]", text.size() > 1 ? "," : "",
+                    a.kind == K::Down ? "d" : a.kind == K::Move ? "m" : "u", double(at.x), double(at.y));
+      text += buf;
+    }
+    actions.clear();
+  }
+  text += "]";
   return text.c_str();
 }
 

@@ -21,14 +21,15 @@
 
 namespace {
 
-// The browser has gzip itself: the file is fetched, unpacked when it is compressed, and handed over.
+// The browser has gzip itself: the file (one the page was given, or one fetched beside it) is unpacked
+// when it is compressed, and handed over.
 EM_JS(void, webFetchReplay, (const char* url), {
   var u = UTF8ToString(url);
-  fetch(u)
-      .then(function(r) {
-        if (!r.ok) throw new Error('HTTP ' + r.status);
-        return r.arrayBuffer();
-      })
+  var given = Module.replayBytes;
+  (given ? Promise.resolve(given.buffer.slice(given.byteOffset, given.byteOffset + given.byteLength)) : fetch(u).then(function(r) {
+    if (!r.ok) throw new Error('HTTP ' + r.status);
+    return r.arrayBuffer();
+  }))
       .then(function(buf) {
         var b = new Uint8Array(buf);
         if (b.length > 2 && b[0] === 0x1f && b[1] === 0x8b)
@@ -43,8 +44,19 @@ EM_JS(void, webFetchReplay, (const char* url), {
         _web_replay_loaded(p, b.length);
         _free(p);
       })
-      .catch(function(e) { console.warn('web: cannot fetch the replay ' + u + ': ' + e); });
+      .catch(function(e) {
+        console.warn('web: cannot fetch the replay ' + u + ': ' + e);
+        if (Module.onReplayMessage) Module.onReplayMessage('refused', 'The replay cannot be read: ' + e);
+      });
 });
+
+// What the page shows the watcher: the replay refused (why), or ended.
+EM_JS(void, webReplayMessage, (const char* kind, const char* text), {
+  if (Module.onReplayMessage) Module.onReplayMessage(UTF8ToString(kind), UTF8ToString(text));
+});
+
+// A replay a player watches keeps its recorded pace; a test's (?replay=) runs at full speed.
+EM_JS(int, webReplayPaced, (), { return Module.replayPaced ? 1 : 0; });
 
 struct ReplayGame {
   app::Options options;
@@ -54,6 +66,9 @@ struct ReplayGame {
   eng::HeadlessHost frames;
   std::optional<app::HostRun> run;
   bool over = false;
+  bool paced = false;
+  // Where the paced part began: the run's real time and the page's clock (seconds), once it has begun.
+  std::optional<std::pair<double, double>> pacedFrom;
 };
 std::unique_ptr<ReplayGame> gReplay;
 
@@ -61,8 +76,19 @@ void replayFrames(void*) {
   ReplayGame& g = *gReplay;
   if (g.over) return;
   eng::Engine& e = g.session->engine();
-  // As fast as the page allows: many frames, then one picture.
-  for (int i = 0; i < 600 && !g.over; ++i) g.over = !app::hostFrame(*g.run);
+  // As fast as the page allows (a test's replay, or a watched one up to the level it was kept for): many
+  // frames, then one picture. Watched, each frame waits until its recorded moment has come on the page's clock.
+  const uint32_t watchFrom = g.replay.watchFrom.value_or(0);
+  for (int i = 0; i < 600 && !g.over; ++i) {
+    if (g.paced && uint64_t(g.session->framesRun()) >= watchFrom) {
+      const double now = emscripten_get_now() / 1000.0;
+      if (!g.pacedFrom) g.pacedFrom.emplace(e.time().realTime, now);
+      if (e.time().realTime - g.pacedFrom->first > now - g.pacedFrom->second) break;
+      // A page that fell behind (hidden, or slow) catches up a few frames at a time, not all at once.
+      if (i >= 8) break;
+    }
+    g.over = !app::hostFrame(*g.run);
+  }
   g.picture->present(e);
   if (!g.over) return;
   e.quit();
@@ -72,6 +98,7 @@ void replayFrames(void*) {
   if (g.replay.traceHash) std::snprintf(recorded, sizeof recorded, "%016" PRIx64, *g.replay.traceHash);
   std::printf("web: replay ended after %lld frames, status %d, trace %016" PRIx64 " (recorded %s)\n", g.session->framesRun(), status,
               hash, recorded);
+  webReplayMessage("ended", "The replay has ended");
   emscripten_cancel_main_loop();
 }
 
@@ -86,11 +113,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_replay_loaded(const char* text, int siz
   game::registerTypes();
   if (!app::parseReplay(g.options.replay, std::string(text, size_t(size)), g.replay, error)) {
     std::printf("web: replay refused: %s\n", error.c_str());
+    webReplayMessage("refused", ("This is not a replay this game can play: " + error).c_str());
     return;
   }
   const std::string have = app::contentHash(app::defaultAssetDir());
   if (have != g.replay.content) {
     std::printf("web: replay refused: recorded on content %s, and this build's content is %s\n", g.replay.content.c_str(), have.c_str());
+    webReplayMessage("refused", ("This replay was recorded on another version of the game's levels (content " + g.replay.content +
+                                 "; this game's is " + have + "), so it would not play the same run.")
+                                    .c_str());
     return;
   }
   auto window = eng::WebWindow::open("#canvas", error);
@@ -115,7 +146,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_replay_loaded(const char* text, int siz
     return;
   }
   g.run.emplace(g.frames, *g.session);
+  g.paced = webReplayPaced() != 0;
   g.session->startRun(nullptr, true);
+  webReplayMessage("playing", "");
   emscripten_set_main_loop_arg(replayFrames, nullptr, 0, EM_FALSE);
 }
 

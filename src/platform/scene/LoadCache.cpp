@@ -139,6 +139,7 @@ Compiled compile(Program& prog, const BuildTables& tables) {
     co.eulerDeg = po.eulerDeg;
     co.position = o.placement().localPosition();
     co.scale = o.placement().localScale();
+    co.lazy = po.lazy;
   }
   c.components.resize(prog.components.size());
   c.ops.reserve(prog.values.size());
@@ -179,6 +180,8 @@ Compiled compile(Program& prog, const BuildTables& tables) {
   }
   c.roots = std::move(prog.roots);
   c.deps = std::move(prog.deps);
+  c.externalObjects = std::move(prog.externalObjects);
+  c.externalComponents = std::move(prog.externalComponents);
   return c;
 }
 
@@ -204,6 +207,26 @@ void build(const Compiled& prog, Scene& scene, std::vector<LoadError>& errors, B
     p.setLocalScale(po.scale);
     for (uint32_t c = po.firstComponent, end = po.firstComponent + po.componentCount; c < end; ++c)
       t.components[c] = &scene.addComponent(o, *prog.components[c].type);
+    if (po.lazy) scene.defer(o, po.lazy);  // right after its own components, as the first build did
+  }
+  // References out of the build, found again from the objects that make them.
+  const size_t ownObjects = prog.objects.size(), ownComponents = prog.components.size();
+  if (!prog.externalObjects.empty() || !prog.externalComponents.empty()) {
+    t.objects.resize(ownObjects + prog.externalObjects.size());
+    t.components.resize(ownComponents + prog.externalComponents.size());
+    auto find = [&](const External& e) {
+      SceneObject* o = resolveFrom(scene, e.path, t.objects[e.base]);
+      if (!o) errors.push_back({e.file, e.where, "no object at path \"" + e.path + "\""});
+      return o;
+    };
+    for (size_t k = 0; k < prog.externalObjects.size(); ++k) t.objects[ownObjects + k] = find(prog.externalObjects[k]);
+    for (size_t k = 0; k < prog.externalComponents.size(); ++k) {
+      const External& e = prog.externalComponents[k];
+      SceneObject* o = find(e);
+      Component* c = o ? o->get(*e.type) : nullptr;
+      if (o && !c) errors.push_back({e.file, e.where, "object \"" + e.path + "\" has no " + e.type->name});
+      t.components[ownComponents + k] = c;
+    }
   }
   for (size_t c = 0; c < prog.components.size(); ++c) {
     const Compiled::Comp& pc = prog.components[c];
@@ -253,6 +276,11 @@ SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, std::vector<LoadError>&
   LentTables t(sp.prog);
   build(sp.prog, scene, errors, *t, parent);
   return (*t).objects.empty() ? nullptr : (*t).objects[0];
+}
+
+void replayDeferred(const Compiled& prog, Scene& scene, std::vector<LoadError>& errors, SceneObject& parent) {
+  LentTables t(prog);
+  build(prog, scene, errors, *t, &parent);
 }
 
 }  // namespace eng::load

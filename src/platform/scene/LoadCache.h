@@ -135,6 +135,27 @@ void applyValue(const CValue& v, void* dst, const BuildTables& t);
 // What a first load records as it builds: the objects in creation order, their components and resolved
 // settings, and the files it read. Compiled after the load (below), it is replayed while none of those files
 // changed, building the same objects, components and handles in the same order as the first load.
+struct Compiled;
+
+// The children of a lazy include, built when their object first becomes active (Scene::defer): the included
+// file's parsed text, its name, and how deep its object stands; after a clean first build, its compiled form,
+// which builds them again at the next load's activation while the files are unchanged.
+struct LazyChildren {
+  std::shared_ptr<const json> doc;
+  std::string file;
+  int depth = 0;
+  mutable std::shared_ptr<Compiled> compiled;
+};
+
+// A reference out of a deferred build (to the character, the camera, the interface): found again at each
+// replay as the first build found it, by its path from the referring object.
+struct External {
+  uint32_t base = kNone;  // the referring component's object, in the build
+  std::string path;
+  const ComponentType* type = nullptr;  // a component reference's type; null for an object
+  std::string file, where;              // for the error when it is not there
+};
+
 struct Program {
   struct Object {
     uint32_t parent = kNone;
@@ -142,6 +163,7 @@ struct Program {
     bool tagged = false;  // its tag was set (else it keeps the one every object starts with)
     bool rotated = false;
     Vec3 eulerDeg{0.f};  // the last rotation set, as the file gave it
+    std::shared_ptr<const LazyChildren> lazy;  // children left to its first activation
   };
   struct Comp {
     const ComponentType* type = nullptr;
@@ -154,6 +176,8 @@ struct Program {
   std::vector<CValue> values;
   std::vector<uint32_t> roots;
   std::vector<FileDep> deps;
+  // Past the build's own objects and components in the tables: what its references reach outside it.
+  std::vector<External> externalObjects, externalComponents;
   bool replayable = true;
 
   void addDep(const FileDep& d) {
@@ -175,6 +199,7 @@ struct Compiled {
     bool active = true;
     bool rotated = false;
     Vec3 position{0.f}, eulerDeg{0.f}, scale{1.f};
+    std::shared_ptr<const LazyChildren> lazy;
   };
   struct Comp {
     const ComponentType* type = nullptr;
@@ -206,6 +231,7 @@ struct Compiled {
   std::vector<Check> checks;
   std::vector<uint32_t> roots;
   std::vector<FileDep> deps;
+  std::vector<External> externalObjects, externalComponents;
   mutable BuildTables tables;  // the lists of a build, kept from build to build with what they grew
 
   bool unchanged() {
@@ -273,6 +299,8 @@ void replay(const Compiled& prog, Scene& scene, std::vector<LoadError>& errors, 
 // A template's copy built again from its compiled first copy, under the spawn's parent, with the build's
 // lists kept from copy to copy.
 SceneObject* replaySpawn(SpawnProgram& sp, Scene& scene, std::vector<LoadError>& errors, SceneObject* parent);
+// A deferred build's compiled form built again under its object, its references out of it found again.
+void replayDeferred(const Compiled& prog, Scene& scene, std::vector<LoadError>& errors, SceneObject& parent);
 
 }  // namespace load
 }  // namespace eng

@@ -41,7 +41,6 @@ void Placement::refreshWorld() const {
     worldScale_ = parent->worldScale_ * scale_;
   }
   worldValid_ = true;
-  pose_->flags |= kPoseWorldValid;
 }
 
 Vec3 Placement::position() const {

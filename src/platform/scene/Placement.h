@@ -78,13 +78,7 @@ class Placement {
  private:
   friend class SceneObject;
   bool worldValid() const { return worldValid_; }
-  // The world pose goes stale with this write (changed() follows), so the slot's flag can be dropped here, in
-  // the line the write touches anyway.
-  void writePosition(const Vec3& p) {
-    pose_->pos = p;
-    pose_->flags &= static_cast<uint8_t>(~kPoseWorldValid);
-  }
-  void setPoseFlag(PoseFlag f, bool on) { pose_->flags = static_cast<uint8_t>(on ? pose_->flags | f : pose_->flags & ~f); }
+  void writePosition(const Vec3& p) { pose_->pos = p; }  // changed() follows
   void changed() {
     if (worldValid()) invalidateWorld();
   }
@@ -96,9 +90,7 @@ class Placement {
   PoseSlot* pose_;
   // The world position, rotation and scale below are what the parent chain gives, worked out once until
   // something above or here changes. Valid implies the parent's are valid too, so a change only walks down
-  // through valid ones. The slot's kPoseWorldValid is set with it, for the tweens that read only the slot, but
-  // dropped only at the next position write (an invalidation from above or from a turn leaves the slot's line
-  // alone): set means the world pose may be kept.
+  // through valid ones.
   mutable bool worldValid_ = false;
   Quat rot_{1.f, 0.f, 0.f, 0.f};
   Vec3 scale_{1.f};

@@ -24,15 +24,8 @@
 
 namespace eng {
 
-enum PoseFlag : uint8_t {
-  kPoseWorldValid = 1 << 0,  // the world pose worked out from it may be kept (a write must go through the placement)
-  kPoseDestroyed = 1 << 1,   // its object is marked for destruction
-  kPoseHasParent = 1 << 2,   // its object has a parent (else its world position is its local one)
-};
-
 struct alignas(16) PoseSlot {
   Vec3 pos{0.f};  // the local position
-  uint8_t flags = 0;
 };
 static_assert(sizeof(PoseSlot) == 16);
 

@@ -30,6 +30,60 @@ void collect(SceneObject& o, std::vector<SceneObject*>& out) {
 
 void Scene::setSpawner(Spawner s) { spawner() = std::move(s); }
 
+namespace {
+Scene::DeferredBuilder& deferredBuilder() {
+  static Scene::DeferredBuilder b;
+  return b;
+}
+}  // namespace
+
+void Scene::setDeferredBuilder(DeferredBuilder b) { deferredBuilder() = std::move(b); }
+bool Scene::hasDeferredBuilder() { return bool(deferredBuilder()); }
+
+void Scene::defer(SceneObject& object, std::shared_ptr<const void> what) {
+  object.deferred_ = std::move(what);
+  object.deferredSeq_ = gComponentSeq + 1;
+  gComponentSeq += kDeferredSpan;
+}
+
+void Scene::buildDeferred(SceneObject& object) {
+  if (!object.deferred_) return;
+  std::shared_ptr<const void> what = std::move(object.deferred_);
+  object.deferred_.reset();
+  if (!deferredBuilder()) return;
+  const uint64_t next = seqNext_, end = seqEnd_;
+  seqNext_ = object.deferredSeq_;
+  seqEnd_ = object.deferredSeq_ + kDeferredSpan;
+  const size_t before = object.children_.size();
+  const size_t tail = components_.size();
+  beginStaging();
+  try {
+    deferredBuilder()(*this, object, what);
+  } catch (...) {
+    endStaging();
+    seqNext_ = next;
+    seqEnd_ = end;
+    throw;
+  }
+  endStaging();
+  const bool overflowed = seqOverflow_;
+  seqOverflow_ = false;
+  seqNext_ = next;
+  seqEnd_ = end;
+  // components() stays in creation order: the build's components go where their numbers put them.
+  auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
+  if (overflowed) {
+    engine_->log().error("a deferred build made more than " + std::to_string(kDeferredSpan) + " components; the later ones run last");
+    std::stable_sort(components_.begin(), components_.end(), bySeq);
+  } else if (components_.size() > tail) {
+    auto at = std::upper_bound(components_.begin(), components_.begin() + tail, components_[tail],
+                               [&](const Component* c, const Component* d) { return bySeq(c, d); });
+    std::rotate(at, components_.begin() + tail, components_.end());
+  }
+  if (components_.size() != tail) bumpComponents();
+  if (object.inScene_ && object.children_.size() > before) integrate(object.children_.data() + before, object.children_.size() - before);
+}
+
 Scene::Scene(Engine& engine) : engine_(&engine) {
   // The lists that starts and destruction pass around among themselves have room for a panel or an effect
   // from the start, whichever of them holds the pending ones at the moment (after a load the big one may
@@ -67,12 +121,18 @@ Component& Scene::addComponent(SceneObject& object, const ComponentType& type) {
   c->typeIndex_ = type.index;
   Component& ref = *c;
   object.components_.push_back(std::move(c));
-  ref.seq_ = ++gComponentSeq;
+  // A deferred build numbers its components from the span kept for it, while it lasts.
+  if (seqNext_ && seqNext_ < seqEnd_) {
+    ref.seq_ = seqNext_++;
+  } else {
+    ref.seq_ = ++gComponentSeq;
+    if (seqNext_) seqOverflow_ = true;
+  }
   if (const uint8_t known = knownHookless(type)) {
     ref.noFrameHook_ = known & kNoFrameHook;
     ref.noStepHook_ = known & kNoStepHook;
   }
-  components_.push_back(&ref);
+  components_.push_back(&ref);  // a deferred build moves its own to their place in the order when it ends
   bumpComponents();
   if (object.inScene_ && object.activeInScene_ && !object.destroyed_) createHooks(ref);
   return ref;

@@ -90,6 +90,20 @@ class Scene {
   using Spawner = std::function<SceneObject*(Scene&, const ObjectTemplate&, SceneObject* parent)>;
   static void setSpawner(Spawner s);
 
+  // Deferred children: an object the loader leaves without its children (a level) has them built when it
+  // first becomes active, by the deferred builder, before its activation hooks. Their components take the
+  // creation order they would have had if built with the object: defer() keeps a span of the sequence right
+  // after the object's own components, and the build draws from it. So hooks, starts and frames run in the
+  // same order as if everything had been built at load.
+  using DeferredBuilder = std::function<void(Scene&, SceneObject& object, const std::shared_ptr<const void>& what)>;
+  static void setDeferredBuilder(DeferredBuilder b);
+  static bool hasDeferredBuilder();
+  static constexpr uint64_t kDeferredSpan = uint64_t(1) << 20;  // components a deferred build may make in order
+  void defer(SceneObject& object, std::shared_ptr<const void> what);
+  // Builds the object's deferred children now, if it has any; they join the scene inactive.
+  void buildDeferred(SceneObject& object);
+  bool buildingDeferred() const { return seqNext_ != 0; }
+
  private:
   friend class SceneObject;
   void createHooks(Component& c);
@@ -139,6 +153,8 @@ class Scene {
   std::vector<Ref<SceneObject>> pendingDestroy_;
   size_t objects_ = 0;
   int staging_ = 0;
+  uint64_t seqNext_ = 0, seqEnd_ = 0;  // while a deferred build runs: the span its components are numbered from
+  bool seqOverflow_ = false;           // the build made more components than its span holds
   uint64_t componentsVersion_ = 0;
   // Lists the frame's work needs for a moment, kept so that steady frames allocate nothing.
   std::vector<Component*> scratchStarts_, scratchKeep_, scratchDead_;

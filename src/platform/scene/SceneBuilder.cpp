@@ -248,7 +248,8 @@ bool SceneBuilder::readPlacement(SceneObject& o, const json& j, const std::strin
   return ok;
 }
 
-SceneObject* SceneBuilder::buildObject(const json& j, SceneObject* parent, const std::string& file, const std::string& where, int depth) {
+SceneObject* SceneBuilder::buildObject(const json& j, SceneObject* parent, const std::string& file, const std::string& where, int depth,
+                                       bool children) {
   if (depth > kMaxDepth) {
     err(file, where, "objects nested deeper than " + std::to_string(kMaxDepth));
     return nullptr;
@@ -270,6 +271,8 @@ SceneObject* SceneBuilder::buildObject(const json& j, SceneObject* parent, const
   if (auto it = parent ? indexOf.find(parent) : indexOf.end(); it != indexOf.end()) {
     po.parent = it->second;
     ++prog.objects[po.parent].childCount;
+  } else if (parent && parent == deferredRoot) {
+    prog.roots.push_back(uint32_t(tables.objects.size()));  // a deferred child: replayed under its object
   } else if (parent && !(spawning && tables.objects.empty())) {
     prog.replayable = false;  // built under an object from outside the build
   }
@@ -303,7 +306,7 @@ SceneObject* SceneBuilder::buildObject(const json& j, SceneObject* parent, const
   if (j.contains("children")) {
     const json& ch = j["children"];
     if (!ch.is_array()) err(file, where + "/children", "expected a list of objects, got " + describeJson(ch));
-    else
+    else if (children)
       for (size_t i = 0; i < ch.size(); ++i) buildObject(ch[i], &o, file, where + "/children/" + std::to_string(i), depth + 1);
   }
   return &o;
@@ -325,17 +328,42 @@ SceneObject* SceneBuilder::buildInclude(const json& j, SceneObject* parent, cons
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     if (k != "include" && k != "name" && k != "active" && k != "tag" && k != "position" && k != "rotation" && k != "scale" && k != "comment" &&
-        k != "with" && k != "place" && k != "children")
+        k != "with" && k != "place" && k != "children" && k != "lazy")
       err(file, where + "/" + escapePointer(k),
-          "unknown field beside include (expected name, tag, active, position, rotation, scale, with, place, children)");
+          "unknown field beside include (expected name, tag, active, position, rotation, scale, with, place, children, lazy)");
+  }
+  bool lazy = false;
+  if (j.contains("lazy")) {
+    if (j["lazy"].is_boolean()) lazy = j["lazy"].get<bool>();
+    else err(file, where + "/lazy", "expected true or false, got " + describeJson(j["lazy"]));
   }
   const json* doc = readFile(name, file, where + "/include");
   if (!doc) return nullptr;
+  const std::shared_ptr<const json> docRef = docs.back();
+  // "lazy": the object is made now, its children when it first becomes active (a level: the scene holds
+  // every level, a run shows one). Built at once where that cannot make the same scene: while validating, in
+  // a template's copy or another deferred build, beside overrides that reach into the children, for a file
+  // that is itself an include, or for an object that is active from the start.
+  bool overridesChildren = j.contains("place") || j.contains("children");
+  if (j.contains("with") && j["with"].is_object())
+    for (auto it = j["with"].begin(); it != j["with"].end(); ++it) overridesChildren |= it.key().find(':') != std::string::npos;
+  auto activeIn = [](const json& o) { return !o.is_object() || !o.contains("active") || o["active"] != false; };
+  const bool activeAtLoad = j.contains("active") ? activeIn(j) : activeIn(*doc);
+  const bool deferring = lazy && L.defersLazy_ && !spawning && !deferred && !scene.buildingDeferred() && !overridesChildren &&
+                         doc->is_object() && !doc->contains("include") && !activeAtLoad;
   includeStack.push_back(name);
   const size_t firstPending = pending.size();
-  SceneObject* o = buildObject(*doc, parent, name, "", depth + 1);
+  SceneObject* o = buildObject(*doc, parent, name, "", depth + 1, !deferring);
   includeStack.pop_back();
   if (!o) return nullptr;
+  if (deferring) {
+    auto children = std::make_shared<LazyChildren>();
+    children->doc = docRef;
+    children->file = name;
+    children->depth = depth + 1;
+    prog.objects[indexOf.at(o)].lazy = children;
+    scene.defer(*o, std::move(children));
+  }
   if (j.contains("with")) applyOverrides(*o, j["with"], firstPending, file, where + "/with");
   if (j.contains("place")) applyPlacements(*o, j["place"], file, where + "/place");
   // Objects of the level's own after the element's children, as if the element had listed them last: a
@@ -565,7 +593,8 @@ bool SceneBuilder::compileObject(const ValueType& t, const json& v, CValue& out,
   if (!v.is_string()) return bad(at, v, t.label);
   SceneObject* o = pathTarget(v, at);
   if (!o) return false;
-  out.index = tableIndex(o, tables.objects);
+  out.index = deferredRoot && !indexOf.count(o) ? external(prog.externalObjects, tables.objects, o, v, nullptr, at)
+                                                : tableIndex(o, tables.objects);
   out.write = true;
   return true;
 }
@@ -585,7 +614,8 @@ bool SceneBuilder::compileComponent(const ValueType& t, const json& v, CValue& o
     err(at.file, at.where, "object \"" + v.get<std::string>() + "\" has no " + (want ? want->name : std::string("component of an unregistered type")));
     return false;
   }
-  out.index = tableIndex(c, tables.components);
+  out.index = deferredRoot && !indexOf.count(c) ? external(prog.externalComponents, tables.components, c, v, want, at)
+                                                : tableIndex(c, tables.components);
   out.write = true;
   return true;
 }

@@ -45,7 +45,8 @@ class SceneBuilder {
   const json* readFile(const std::string& name, const std::string& fromFile, const std::string& where);
 
   // First pass: the objects and their components (settings wait for every object to exist).
-  SceneObject* buildObject(const json& j, SceneObject* parent, const std::string& file, const std::string& where, int depth);
+  SceneObject* buildObject(const json& j, SceneObject* parent, const std::string& file, const std::string& where, int depth,
+                           bool children = true);
   // Second pass: every pending component's settings, then the checks of those that check more.
   void applySettings();
 
@@ -75,6 +76,8 @@ class SceneBuilder {
   load::BuildTables tables;
   std::unordered_map<const Handled*, uint32_t> indexOf;
   bool spawning = false;  // a template's copy: its root goes under the spawn's parent
+  bool deferred = false;  // the deferred children of a lazy include (no lazy include inside them)
+  SceneObject* deferredRoot = nullptr;  // their object: what they reach outside it is found again at a replay
 
  private:
   bool readPlacement(SceneObject& o, const json& j, const std::string& file, const std::string& where);
@@ -94,6 +97,21 @@ class SceneBuilder {
     table.push_back(p);
     indexOf[p] = i;
     return i;
+  }
+
+  // A reference out of a deferred build: a slot of its own past the build's objects or components, found again
+  // at each replay by the path from the referring object (all references are read after the last object is made).
+  template <class T>
+  uint32_t external(std::vector<load::External>& list, std::vector<T*>& table, T* p, const json& v, const ComponentType* type,
+                    const Site& at) {
+    auto base = indexOf.find(at.base);
+    if (base == indexOf.end()) {
+      prog.replayable = false;
+      return tableIndex(p, table);
+    }
+    list.push_back({base->second, v.get<std::string>(), type, at.file, at.where});
+    table.push_back(p);
+    return uint32_t(table.size() - 1);
   }
 
   // One reading per kind of value.

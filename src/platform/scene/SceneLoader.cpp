@@ -18,6 +18,7 @@ namespace {
 
 uint64_t gReplays = 0;
 uint64_t gSpawnReplays = 0;
+uint64_t gDeferredReplays = 0;
 
 // The templates a scene names are compiled while it loads, so that even their first copy in play is built
 // from the compiled form. Each is built once into a scene of its own, staged, with no hooks, and freed; a
@@ -59,7 +60,8 @@ bool SceneLoader::load(Scene& scene, const std::string& file, std::vector<SceneO
   // A load into an empty staging scene depends on nothing but its files: while they are unchanged, the
   // compiled form of the last load builds the same scene again.
   const bool fresh = scene.roots().empty() && scene.staging();
-  const std::string key = resolveAsset(file);
+  // A loader that defers lazy includes builds another scene from the same files than one that does not.
+  const std::string key = resolveAsset(file) + (defersLazy_ ? "\n(lazy)" : "");
   auto& compiled = programs();
   if (auto it = compiled.find(key); it != compiled.end()) {
     if (fresh && it->second->unchanged()) {
@@ -156,6 +158,35 @@ std::shared_ptr<const ObjectTemplate> SceneLoader::loadTemplate(const std::strin
   return t;
 }
 
+void SceneLoader::buildDeferred(Scene& scene, SceneObject& object, const LazyChildren& lazy) {
+  const size_t before = errors_.size();
+  // A level comes up at every load: after its first clean build, from the compiled form while its files are
+  // unchanged (what it reaches outside itself found again by path).
+  if (lazy.compiled && lazy.compiled->unchanged()) {
+    replayDeferred(*lazy.compiled, scene, errors_, object);
+    ++gDeferredReplays;
+  } else {
+    lazy.compiled.reset();
+    SceneBuilder impl(*this, scene);
+    impl.deferred = true;
+    impl.deferredRoot = &object;
+    impl.includeStack.push_back(lazy.file);
+    // The file was read whole when its object was made; children that are not a list were told then.
+    auto kids = lazy.doc->find("children");
+    if (kids != lazy.doc->end() && kids->is_array())
+      for (size_t i = 0; i < kids->size(); ++i)
+        impl.buildObject((*kids)[i], &object, lazy.file, "/children/" + std::to_string(i), lazy.depth + 1);
+    impl.applySettings();
+    if (errors_.size() == before && impl.prog.replayable) {
+      lazy.compiled = std::make_shared<Compiled>(compile(impl.prog, impl.tables));
+      for (const CValue& v : lazy.compiled->full) precompileSpawns(*this, errors_, scene.engine(), v);
+    }
+  }
+  for (size_t i = before; i < errors_.size(); ++i) scene.engine().log().error(errors_[i].text());
+}
+
+uint64_t SceneLoader::deferredReplays() { return gDeferredReplays; }
+
 uint64_t SceneLoader::replays() { return gReplays; }
 uint64_t SceneLoader::spawnReplays() { return gSpawnReplays; }
 
@@ -171,6 +202,11 @@ void SceneLoader::install(const std::string& assetDir) {
   Scene::setSpawner([loader](Scene& scene, const ObjectTemplate& templ, SceneObject* parent) {
     loader->clearErrors();
     return loader->spawn(scene, templ, parent);
+  });
+  loader->defersLazy_ = true;
+  Scene::setDeferredBuilder([loader](Scene& scene, SceneObject& object, const std::shared_ptr<const void>& what) {
+    loader->clearErrors();
+    loader->buildDeferred(scene, object, *static_cast<const LazyChildren*>(what.get()));
   });
 }
 

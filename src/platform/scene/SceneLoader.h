@@ -9,6 +9,10 @@
 
 #include "platform/scene/LoadCheck.h"
 
+namespace eng::load {
+struct LazyChildren;
+}  // namespace eng::load
+
 namespace eng {
 
 class Engine;
@@ -39,11 +43,19 @@ class SceneLoader {
   static uint64_t replays();
   // How many template copies were built from the compiled form of the template's first copy.
   static uint64_t spawnReplays();
-  // Installs this loader as the engine's scene loader and template spawner.
+  // How many lazy includes' children were built from the compiled form of an earlier build of them.
+  static uint64_t deferredReplays();
+  // Installs this loader as the engine's scene loader, template spawner and builder of deferred children.
   static void install(const std::string& assetDir);
+  // Whether a lazy include leaves its children to the first activation of its object (the installed loader
+  // does); otherwise it is built at once, as any include.
+  bool defersLazy() const { return defersLazy_; }
+  // Builds the deferred children of a lazy include under its object (staged). Errors are logged.
+  void buildDeferred(Scene& scene, SceneObject& object, const load::LazyChildren& lazy);
 
  private:
   friend class SceneBuilder;  // reports into errors_
+  bool defersLazy_ = false;
   std::string assetDir_;
   std::vector<LoadError> errors_;
 };

@@ -45,6 +45,7 @@ void SceneObject::setActive(bool active) {
 void SceneObject::propagateActive(bool parentActive) {
   bool now = parentActive && activeSelf_ && !destroyed_;
   if (now == activeInScene_) return;
+  if (now && deferred_) scene_->buildDeferred(*this);
   activeInScene_ = now;
   // Parent first, then children, as the hierarchy reads.
   if (now) scene_->objectActivated(*this);

@@ -95,18 +95,13 @@ class alignas(64) SceneObject : public Handled {
   friend class Scene;
   void propagateActive(bool parentActive);
   void detachFromParent();
-  // The placement's dense slot mirrors these two for the tweens that write only there.
-  void markDestroyed() {
-    destroyed_ = true;
-    placement_.setPoseFlag(kPoseDestroyed, true);
-  }
-  void linkParent(SceneObject* parent) {
-    parent_ = parent;
-    placement_.setPoseFlag(kPoseHasParent, parent != nullptr);
-  }
+  void markDestroyed() { destroyed_ = true; }
+  void linkParent(SceneObject* parent) { parent_ = parent; }
 
   // What a tween moving it reads and writes when it cannot write the placement's slot alone (flags, parent
   // link, the placement) starts in its first cache line.
+  std::shared_ptr<const void> deferred_;  // children still to build at the first activation (Scene::defer)
+  uint64_t deferredSeq_ = 0;              // the first of the creation order numbers kept for them
   bool activeSelf_ = true;
   bool activeInScene_ = false;
   bool destroyed_ = false;

@@ -191,7 +191,7 @@ void Analytics::progression(ProgressionStatus status, std::string_view a, std::s
   }
   if (engine_.trace().on())
     engine_.trace().emit("analytics", Trace::Fields{{"status", name}, {"texts", Trace::Fields::array({a, b, c})}});
-  if (listener_) listener_(status, a);
+  for (auto& [id, listener] : listeners_) listener(status, a);
 }
 
 std::vector<AnalyticsEvent> Analytics::pending(size_t limit) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -46,9 +47,16 @@ class Analytics : public EngineModule {
   // Appends one event. An event that cannot be kept (a full disk, a read-only profile, a commit that did not
   // reach the file) counts as dropped, with one warning per condition, and the game goes on.
   void progression(ProgressionStatus status, std::string_view a, std::string_view b, std::string_view c);
-  // Hears each event as it is sent (the runner notes where each level ended); one listener, empty: none.
+  // Hears each event as it is sent (the runner notes where each level started and ended). Returns an id
+  // for removeListener.
   using Listener = std::function<void(ProgressionStatus status, std::string_view a)>;
-  void setListener(Listener listener) { listener_ = std::move(listener); }
+  int addListener(Listener listener) {
+    listeners_.emplace_back(++lastListener_, std::move(listener));
+    return lastListener_;
+  }
+  void removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+  }
 
   // The outbox, oldest first, at most `limit` events.
   std::vector<AnalyticsEvent> pending(size_t limit = SIZE_MAX) const;
@@ -86,7 +94,8 @@ class Analytics : public EngineModule {
   int64_t openEvents_ = 0;
   int64_t openDrops_ = 0;
   int64_t committing_ = 0;  // handed to a commit: counted as lost if the rollback hook follows it
-  Listener listener_;
+  std::vector<std::pair<int, Listener>> listeners_;
+  int lastListener_ = 0;
 };
 
 }  // namespace eng

@@ -88,7 +88,8 @@ TEST(PlacementTest, WorldPoseFollowsEveryChangeAboveAndOnlyThose) {
 }
 
 // Placements keep their local position in slots outside the objects, reused as objects come and go: a reused
-// slot starts clean (no position, no stale parent, destroyed or world flag) and no two live objects share one.
+// slot starts clean (no position left by the object before) and no two live objects share one; a slot holds its
+// own object's local position through moves and reparenting.
 TEST(PlacementTest, PoseSlotsAreReusedCleanAndNeverShared) {
   Engine engine;
   Scene& scene = engine.scene();
@@ -115,7 +116,7 @@ TEST(PlacementTest, PoseSlotsAreReusedCleanAndNeverShared) {
   for (SceneObject* o : alive) slots.insert(&o->placement().poseSlot());
   for (SceneObject* o : made) {
     EXPECT_TRUE(slots.insert(&o->placement().poseSlot()).second);
-    EXPECT_EQ(o->placement().poseSlot().flags, 0);
+    EXPECT_EQ(o->placement().poseSlot().pos, kVecZero);
     EXPECT_EQ(o->placement().localPosition(), kVecZero);
     o->placement().setLocalPosition({-1, -1, -1});
     EXPECT_EQ(o->placement().position(), Vec3(-1, -1, -1));
@@ -125,17 +126,23 @@ TEST(PlacementTest, PoseSlotsAreReusedCleanAndNeverShared) {
     const size_t i = aliveIndex[k];
     SCOPED_TRACE(i);
     EXPECT_EQ(o->placement().localPosition(), Vec3(float(i), 1, 2));
-    EXPECT_FALSE(o->placement().poseSlot().flags & kPoseDestroyed);
-    EXPECT_EQ(bool(o->placement().poseSlot().flags & kPoseHasParent), o->parent() != nullptr);
+    EXPECT_EQ(o->placement().poseSlot().pos, Vec3(float(i), 1, 2));
   }
-  // Reparenting and destruction show in the slot as they do on the object.
+  // Reparenting keeps the world position, so the local one in the slot changes with the parent; a destroyed
+  // object's slot is the next one handed out (the lowest free), cleared.
   SceneObject& child = *made[0];
+  made[1]->placement().setPosition({5, 0, 0});
   child.setParent(made[1]);
-  EXPECT_TRUE(child.placement().poseSlot().flags & kPoseHasParent);
+  EXPECT_EQ(child.placement().poseSlot().pos, Vec3(-6, -1, -1));
+  EXPECT_EQ(child.placement().position(), Vec3(-1, -1, -1));
   child.setParent(nullptr);
-  EXPECT_FALSE(child.placement().poseSlot().flags & kPoseHasParent);
+  EXPECT_EQ(child.placement().poseSlot().pos, Vec3(-1, -1, -1));
+  const PoseSlot* freed = &made[2]->placement().poseSlot();
   scene.destroy(*made[2]);
-  EXPECT_TRUE(made[2]->placement().poseSlot().flags & kPoseDestroyed);
+  scene.flushDestroyed();
+  SceneObject& next = scene.create("Next");
+  EXPECT_EQ(&next.placement().poseSlot(), freed);
+  EXPECT_EQ(next.placement().poseSlot().pos, kVecZero);
 }
 
 }  // namespace

@@ -260,6 +260,81 @@ TEST_F(SceneLoaderTest, ALoadOfUnchangedFilesIsBuiltAgainAsTheFirstBuiltItAndACh
   EXPECT_EQ(engine.scene().find("Levels/Level1/Gate")->get<Holder>()->title, "door");
 }
 
+// A lazy include (a level) makes its object at load and its children when it first becomes active: the scene is
+// then what an eager load makes, the components in the same order (so hooks and frames run in the same order),
+// whichever comes up first; the next load builds them again from their compiled form, references found anew.
+TEST_F(SceneLoaderTest, ALazyIncludeMakesItsChildrenWhenItFirstComesUpAsAnEagerLoadWouldHave) {
+  write("templates/part.json", R"({"name": "Part", "components": [{"type": "Holder", "title": "part", "target": "../.."}]})");
+  write("levels/lv.json", R"({"name": "Lv", "active": false, "components": [{"type": "Holder", "title": "root"}], "children": [
+      {"name": "Gate", "components": [{"type": "Holder", "title": "gate", "peer": "Managers", "target": "Levels/Side",
+                                       "list": ["..", "../../Side", "./Inner"]},
+                                      {"type": "TriggerBinding", "calls": [{"target": "Managers", "component": "Holder", "operation": "Pass", "arg": true}]}],
+       "children": [{"name": "Inner", "components": [{"type": "Holder", "title": "inner"}]}]},
+      {"include": "templates/part.json", "position": [0, 0, 4]}]})");
+  auto writeScene = [&](bool lazy) {
+    const std::string l = lazy ? R"(, "lazy": true)" : "";
+    write("scene.json", R"({"objects": [{"name": "Managers", "components": [{"type": "Holder", "title": "m"}]},
+      {"name": "Levels", "children": [{"include": "levels/lv.json", "name": "A")" + l + R"(}, {"include": "levels/lv.json", "name": "B")" + l + R"(},
+        {"name": "Side", "components": [{"type": "Holder", "title": "side"}]}]},
+      {"name": "After", "components": [{"type": "Holder", "title": "after"}]}]})");
+  };
+  SceneLoader::install(dir.string());
+  EngineConfig cfg;
+  cfg.memoryStore = true;
+  cfg.assetDir = dir.string();
+  std::string eager;
+  {
+    writeScene(false);
+    Engine engine(cfg);
+    engine.setSceneFile("scene.json");
+    ASSERT_TRUE(engine.loadScene());
+    engine.scene().find("Levels/B")->setActive(true);
+    engine.scene().find("Levels/A")->setActive(true);
+    eager = dump(engine.scene());
+  }
+  writeScene(true);
+  Engine engine(cfg);
+  engine.setSceneFile("scene.json");
+  for (int load = 0; load < 2; ++load) {
+    const uint64_t replays = SceneLoader::deferredReplays();
+    ASSERT_TRUE(engine.loadScene());
+    Scene& s = engine.scene();
+    ASSERT_TRUE(s.find("Levels/A") && s.find("Levels/B"));
+    EXPECT_EQ(s.find("Levels/A")->childCount(), 0u) << "made before it comes up";
+    EXPECT_EQ(s.find("Levels/A")->get<Holder>()->title, "root");  // the object itself is made at load
+    // B first: A's components still go before B's, where an eager load makes them.
+    s.find("Levels/B")->setActive(true);
+    EXPECT_EQ(s.find("Levels/A")->childCount(), 0u);
+    s.find("Levels/A")->setActive(true);
+    EXPECT_EQ(dump(s), eager);
+    EXPECT_EQ(SceneLoader::deferredReplays(), replays + (load ? 2u : 0u));
+    auto* gate = s.find("Levels/A/Gate")->get<Holder>();
+    EXPECT_EQ(gate->peer.get(), s.find("Managers")->get<Holder>());
+    EXPECT_EQ(gate->target.get(), s.find("Levels/Side"));
+    ASSERT_EQ(gate->list.size(), 3u);
+    EXPECT_EQ(gate->list[0].get(), s.find("Levels/A"));
+    EXPECT_EQ(gate->list[2].get(), s.find("Levels/A/Gate/Inner"));
+    EXPECT_EQ(s.find("Levels/A/Part")->get<Holder>()->target.get(), s.find("Levels"));
+    EXPECT_EQ(s.find("Levels/A/Gate")->get<TriggerBinding>()->calls[0].resolved.get(), s.find("Managers")->get<Holder>());
+    EXPECT_TRUE(s.find("Levels/A/Gate/Inner")->activeInScene());
+    // Off and on again: built once.
+    s.find("Levels/A")->setActive(false);
+    s.find("Levels/A")->setActive(true);
+    EXPECT_EQ(s.find("Levels/A")->childCount(), 2u);
+  }
+
+  // The validator builds a lazy include's children at once: their errors are found without playing.
+  write("levels/bad.json", R"({"name": "Bad", "active": false, "children": [{"name": "X", "colour": 1}]})");
+  write("scene.json", R"({"objects": [{"include": "levels/bad.json", "lazy": true}]})");
+  auto errors = errorsOf("scene.json");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("levels/bad.json: /children/0/colour: unknown field of an object"), std::string::npos) << errors[0];
+  write("scene.json", R"({"objects": [{"include": "levels/lv.json", "lazy": 3}]})");
+  errors = errorsOf("scene.json");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("scene.json: /objects/0/lazy: expected true or false, got the number 3"), std::string::npos) << errors[0];
+}
+
 // Reloads as the game makes them, between frames that destroyed and spawned objects: each builds the scene
 // the first load built.
 TEST_F(SceneLoaderTest, AReloadAfterFramesThatDestroyedAndSpawnedObjectsBuildsWhatTheFirstLoadBuilt) {

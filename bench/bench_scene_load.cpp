@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -119,12 +121,15 @@ std::filesystem::path writeLevels(int count, bool lazy) {
   (*levels)["children"] = kids;
   *all = paths;
   std::ofstream(dir / "scenes/levels.json") << scene.dump();
+  std::ofstream(dir / "scenes/levels.txt") << scene.dump();  // kept to write the scene anew (cold loads)
   return dir;
 }
 
 // Reloading a scene of N levels as between levels, each reload bringing up the next level: what a level costs
-// to load and bring up. Arguments: the number of levels, and 1 when they are lazy (the game's way) or 0 when
-// every level is made at each load (the game's way before). /8/0 is what BM_ReloadGameScene measured then.
+// to load and bring up. Arguments: the number of levels, 1 when they are lazy (the game's way) or 0 when every
+// level is made at each load (the game's way before), and 1 for a cold load: the scene file written anew before
+// each, so nothing is built from an earlier load's compiled form (the files' parsed text is still kept, as
+// in a session's first load of each level). /8/0/0 is what BM_ReloadGameScene measured before.
 void BM_ReloadLevels(benchmark::State& state) {
   eng::registerEngineTypes();
   game::registerTypes();
@@ -144,11 +149,18 @@ void BM_ReloadLevels(benchmark::State& state) {
     eng::Engine engine(cfg);
     engine.setSceneFile("scenes/levels.json");
     if (!engine.loadScene()) state.SkipWithError("load failed");
+    std::string text;
+    if (state.range(2)) {
+      std::ifstream kept(assets / "scenes/levels.txt");
+      text.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
+    }
     int n = 0;
     for (auto _ : state) {
       state.PauseTiming();
       engine.prefs().setInt("currentLevel", ++n % count);
       engine.runFrame(1.0 / 60.0);
+      // Another name each time: other bytes, so the scene is read and built again.
+      if (state.range(2)) std::ofstream(assets / "scenes/levels.json") << text.substr(0, text.size() - 1) << ", \"comment\": \"" << n << "\"}";
       state.ResumeTiming();
       if (!engine.loadScene()) state.SkipWithError("load failed");
     }
@@ -157,7 +169,14 @@ void BM_ReloadLevels(benchmark::State& state) {
   std::filesystem::remove_all(dir);
   std::filesystem::remove_all(assets);
 }
-BENCHMARK(BM_ReloadLevels)->Args({8, 0})->Args({8, 1})->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadLevels)
+    ->Args({8, 0, 0})
+    ->Args({8, 1, 0})
+    ->Args({40, 0, 0})
+    ->Args({40, 1, 0})
+    ->Args({8, 0, 1})
+    ->Args({40, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "player/PlayerMovement.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/GameManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/view/Camera.h"
@@ -23,7 +26,17 @@ void PlayerMovement::describe(TypeBuilder<PlayerMovement>& t) {
       .setting("forwardSpeed", &PlayerMovement::forwardSpeed)
       .setting("minX", &PlayerMovement::minX)
       .setting("maxX", &PlayerMovement::maxX)
-      .setting("isPlayerWalk", &PlayerMovement::isPlayerWalk);
+      .setting("isPlayerWalk", &PlayerMovement::isPlayerWalk)
+      .setting("sharkTurnLimit", &PlayerMovement::sharkTurnLimit);
+}
+
+Vec3 PlayerMovement::lookDirection(Vec3 d, float limitDeg) {
+  d.y = 0.f;
+  if (!(limitDeg > 0.f)) return d;
+  if (d.z <= 0.f) return kVecForward;
+  const float most = std::tan(glm::radians(std::min(limitDeg, 89.f)));
+  d.x = clamp(d.x, -most * d.z, most * d.z);
+  return d;
 }
 
 void PlayerMovement::PlayerMoveLimit(float minX_Value, float maxX_Value) {
@@ -84,7 +97,8 @@ void PlayerMovement::HMovementSelf(float dt) {
 void PlayerMovement::SmoothLook(const Vec3& targetPositon, float dt) {
   Vec3 d = targetPositon - placement().position();
   Placement& model = mainPlayer->placement();
-  Quat look = lookRotation({d.x, 0.f, d.z}, kVecUp, model.rotation());
+  const PlayerController* pc = PlayerController::Instance.get();
+  Quat look = lookRotation(lookDirection(d, pc && pc->IsSharkAttack ? sharkTurnLimit : 0.f), kVecUp, model.rotation());
   model.setRotation(slerp(model.rotation(), look, 20.f * dt));
 }
 

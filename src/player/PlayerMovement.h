@@ -22,8 +22,14 @@ class PlayerMovement : public eng::Component {
   eng::Vec3 cursorPosition{0.f};
   float tempxPosition = 0.f;
   bool isPlayerWalk = true;
+  // As a shark in the water the model turns at most this far towards the finger (degrees): it swims on
+  // along the course, a fish side-on to the camera reads as sliding, not swimming.
+  float sharkTurnLimit = 10.f;
 
   static void describe(eng::TypeBuilder<PlayerMovement>& t);
+  // The model's heading towards a look target `d` away (x across, z ahead), at most `limitDeg` from straight
+  // ahead when the limit is above 0.
+  static eng::Vec3 lookDirection(eng::Vec3 d, float limitDeg);
   void onPhysicsStep(float dt) override;
   void PlayerMoveLimit(float minX_Value, float maxX_Value);
   bool sharkAttacked() const { return IsSharkAttacked; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -35,6 +36,24 @@ TEST(Validate, ShippedSceneIsSoundAndABrokenFileIsNamedWithItsJsonPath) {
   EXPECT_EQ(runner("--help", out), 0);
   EXPECT_NE(out.find("--validate FILE"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// Every level file is a composition of element files, small enough that forty stay within the browser's
+// download (under 30 KB each), and the scene makes each level's objects only when it comes up (lazy).
+TEST(Validate, EveryLevelFileIsSmallAndEveryLevelIsMadeWhenItComesUp) {
+  const fs::path assets = fs::path(GAME_ASSET_DIR);
+  int levels = 0;
+  for (auto& f : fs::directory_iterator(assets / "levels")) {
+    if (f.path().extension() != ".json") continue;
+    ++levels;
+    EXPECT_LT(fs::file_size(f.path()), 30u * 1024u) << f.path().filename() << ": compose it from element files (docs/content.md)";
+  }
+  EXPECT_GE(levels, 8);
+  std::ifstream in(assets / "scenes/game.json");
+  const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int lazy = 0;
+  for (size_t at = 0; (at = scene.find("\"lazy\": true", at)) != std::string::npos; ++at) ++lazy;
+  EXPECT_EQ(lazy, levels) << "every level include in scenes/game.json is lazy";
 }
 
 // Paths as the shell gives them, from the current folder; level and template files checked on their own,

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "HazardFixture.h"
 #include "hazards/Bridge.h"
 #include "platform/input/Input.h"
@@ -130,7 +132,7 @@ TEST_F(BridgeTest, CrossingOnTheDeckHandsTheCharacterBackToTheRoad) {
   EXPECT_NEAR(player().placement().position().y, 0.f, 0.1f);
 }
 
-TEST_F(BridgeTest, SteppingOffTheDeckEndsTheLevelAndTheCleanUpTakesTheCharacterAfterwards) {
+TEST_F(BridgeTest, SteppingOffTheDeckEndsTheLevelAndTheCharacterComesToRestOnThePitsFloorInSight) {
   gm().TaptoPlay();
   Vec3 first = tilted().placement().position();
   for (int i = 0; i < 600 && player().placement().position().z < first.z - 5.f; ++i) steps(1);
@@ -141,10 +143,13 @@ TEST_F(BridgeTest, SteppingOffTheDeckEndsTheLevelAndTheCleanUpTakesTheCharacterA
   EXPECT_EQ(fails(), 1u);
   EXPECT_LT(player().placement().position().y, -1.f);
   EXPECT_GT(player().placement().position().x, 0.8f);
-  // Thrown down, it ends in the clean-up volume far below, after its level has ended.
-  for (int i = 0; i < 300 && !PlayerController::Instance.absent(); ++i) steps(1);
-  EXPECT_TRUE(PlayerController::Instance.absent());
+  // Thrown down, it lands on the pit's floor and stays there, where the camera still sees it (it used to
+  // fall through the floor, out of the picture, to a clean-up volume 110 m down).
   seconds(2.5);
+  ASSERT_FALSE(PlayerController::Instance.absent());
+  const float floor = at("Levels/Level21/Bridge/Chasm/FloorBody").placement().position().y + 0.25f;
+  EXPECT_NEAR(player().placement().position().y, floor, 0.3f);
+  EXPECT_LT(std::abs(rb().velocity().y), 0.5f) << "at rest";
   EXPECT_TRUE(comp<UiManager>("Canvas").levelFailed.panel->activeInScene());
   EXPECT_EQ(fails(), 1u);
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "GameFixture.h"
@@ -85,6 +87,41 @@ TEST_F(PlayerMovementTest, DraggingFarBeyondTheLaneStopsAtItsEdgeAndTheModelTurn
     EXPECT_LT(turn(), 0.5f) << r.edge;  // the look target stopped at the edge too
     release();
     steps(1);
+  }
+}
+
+// As a shark the character swims on along the course, turning only a little towards the finger; on foot
+// it still turns to face where it runs.
+TEST(PlayerMovementLook, AHeadingIsKeptWithinTheLimitOnlyWhenThereIsOne) {
+  struct Row {
+    Vec3 d;
+    float limit, deg;
+  } rows[] = {{{3.f, 0.f, 4.f}, 0.f, 36.87f},  {{3.f, 0.f, 4.f}, 15.f, 15.f},  {{-3.f, 0.f, 4.f}, 15.f, 15.f},
+              {{0.5f, 0.f, 4.f}, 15.f, 7.13f}, {{3.f, 0.f, -1.f}, 15.f, 0.f}, {{0.f, 0.f, 4.f}, 15.f, 0.f}};
+  for (const Row& r : rows) {
+    const Vec3 h = PlayerMovement::lookDirection(r.d, r.limit);
+    EXPECT_NEAR(glm::degrees(std::atan2(std::abs(h.x), h.z)), r.deg, 0.01f) << r.d.x << "," << r.d.z << " limit " << r.limit;
+  }
+}
+
+TEST_F(PlayerMovementTest, AsASharkTheModelTurnsOnlyALittleTowardsTheFinger) {
+  startInPlace();
+  for (bool shark : {false, true}) {
+    pc().IsSharkAttack = shark;
+    press(360.f);
+    steps(1);
+    move(360.f + 5000.f);  // to the lane's edge: 3 m across, the look target 4 m ahead
+    float most = 0.f;
+    for (int i = 0; i < 60; ++i) {
+      steps(1);
+      most = std::max(most, turn());
+    }
+    if (shark)
+      EXPECT_LE(most, pm().sharkTurnLimit + 0.5f);
+    else
+      EXPECT_GT(most, pm().sharkTurnLimit + 4.f) << "on foot it turns further towards the finger";
+    release();
+    steps(60);
   }
 }
 

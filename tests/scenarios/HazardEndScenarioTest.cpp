@@ -40,7 +40,8 @@ TEST_F(HazardEndScenario, OffTheBridgeTheLevelIsLostAndTheCourseGoesOnQuietly) {
   EXPECT_EQ(logs("after"), 0u);
   engine->input().pointerUp();
   seconds(5.0);
-  EXPECT_TRUE(PlayerController::Instance.absent());  // the clean-up below took it
+  ASSERT_FALSE(PlayerController::Instance.absent());  // on the pit's floor, in sight, not thrown out of the picture
+  EXPECT_GT(lowest, -10.f);
   EXPECT_TRUE(comp<UiManager>("Canvas").levelFailed.panel->activeInScene());
   EXPECT_EQ(engine->log().count(LogLevel::Error), 0u) << firstError();
 }

@@ -529,8 +529,9 @@ def level20(g):
         g.gate_pair("Gates2", 48, ("Race", 20), ("Stumble", -20), good_left=True),
         g.cage("Cage", 1.4, 58),
         g.props("Props", 62, [(0.0, 3.0), (-1.8, 7.0), (1.8, 7.0)]),
+        # Barriers stand before quizzes, never just after one: every window must be a way through.
+        g.obstacle("Barrier2", 1.6, 80, width=2.6, effect=False),
         g.quiz("Quiz1", n, 90, "", ["", "", ""], picture=PICTURE),
-        g.obstacle("Barrier2", 1.2, 96, width=2.6, effect=False),
         g.gate_pair("Gates3", 104, ("Jump", 20), ("Balk", -20), good_left=False),
         g.block_set("Blocks", n, 112, [0, 20]),
         g.pickup("Cocoa", 0, 118, 10),

@@ -218,7 +218,11 @@ def outfit_details(i):
         [part("Scarf", "RoundedBox", "Scarf", (0, 0.5, 0), (1.05, 0.22, 1.1)), part("ScarfEnd", "Box", "Scarf", (0.25, 0.1, -0.56), (0.2, 0.7, 0.08))],
         [part("StripeL", "Box", "Stripe", (-0.22, 0, -0.51), (0.12, 1.0, 0.04)), part("StripeR", "Box", "Stripe", (0.22, 0, -0.51), (0.12, 1.0, 0.04))],
         [part("Hood", "Sphere", "Hood", (0, 0.45, -0.55), (0.75, 0.5, 0.5))],
-        [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15))],
+        # A gold stole over the black gown's shoulders and down its back: from behind the gown is no black slab.
+        [part("Gown", "RoundedBox", "Gown", (0, -0.35, -0.05), (1.2, 1.2, 1.15)),
+         part("Stole", "RoundedBox", "Belt", (0, 0.45, -0.1), (1.06, 0.18, 1.12)),
+         part("StoleL", "Box", "Belt", (-0.3, 0.0, -0.64), (0.16, 0.85, 0.05)),
+         part("StoleR", "Box", "Belt", (0.3, 0.0, -0.64), (0.16, 0.85, 0.05))],
         [part("Belt", "Box", "Belt", (0, -0.3, 0), (1.04, 0.14, 1.06))],
         [part("Cape", "Box", "Cape", (0, -0.2, -0.58), (1.1, 1.5, 0.06))],
         [part("Collar", "Box", "Collar", (0, 0.46, 0), (0.6, 0.12, 1.04)), part("Tie", "Box", "Tie", (0, 0.1, 0.52), (0.16, 0.7, 0.04)),
@@ -336,7 +340,7 @@ def face():
 
 def head():
     """A big round head on a pivot that nods with the run, droops when sad and bobs in the dance."""
-    return obj("Head", comp("StatePose", poses=[
+    return obj("Head", comp("Glance", degrees=80, duration=0.9), comp("StatePose", poses=[
         pose("Walk", rotation=(4, 0, 0), swing=(0, 0, 3)),
         pose("Sad", rotation=(24, 0, 0)),
         pose("Dance", swing=(0, 0, 10), per_second=1.1),
@@ -381,8 +385,9 @@ def outfit_puff():
 
 
 def model_effects():
-    """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate)."""
-    return [comp("Flourish")]
+    """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate, a look back
+    over the shoulder on a good gate: the body turns part of the way, the head the rest)."""
+    return [comp("Flourish"), comp("Glance", degrees=50, duration=0.9)]
 
 
 def player():
@@ -863,7 +868,7 @@ def camera():
     return obj("Main Camera", comp("Camera", fieldOfView=55.0, nearClip=0.3, farClip=300.0, main=True, background="#bfe6ffff",
                                skyTop="#3d9cf0ff"),
                camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
-               comp("LabelFade"),
+               comp("LabelFade", topFrom=0.58, topAt=0.66),  # the HUD band begins at 0.66 of the way up from the middle
                comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
@@ -924,7 +929,9 @@ def gate_frame():
 def gate_feedback(good):
     """What a pass does besides scoring, drawn only: the character squashes, a bad gate knocks the view."""
     calls = [call("PlayerRoot/Player/Model", "Flourish", "Squash")]
-    if not good:
+    if good:  # a happy look back at the camera: the face shows on the good moments
+        calls += [call("PlayerRoot/Player/Model", "Glance", "Look"), call("PlayerRoot/Player/Model/Human/Head", "Glance", "Look")]
+    else:
         calls.append(call("Main Camera", "CameraShake", "Kick"))
     return calls
 
@@ -1068,7 +1075,9 @@ def subject_gate(name, level, z, right, left, other="Left"):
     base = "."  # references relative to the gate
 
     def side(side_name, x, material, subject):
-        return obj(side_name, pos=(x, 0, 0), children=[
+        # A side fades as it nears the camera, as a passed gate does, so the panel gone through never hides the
+        # character; the platform under it stays.
+        return obj(side_name, comp("PassFade"), pos=(x, 0, 0), children=[
             obj("Panel", mesh("Box", "Materials/" + material), pos=(0, 1.4, 0), scale=(2.2, 2.8, 0.1)),
             obj("PostL", mesh("Box", "Materials/Frame"), pos=(-1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
             obj("PostR", mesh("Box", "Materials/Frame"), pos=(1.15, 1.5, 0), scale=(0.12, 3.0, 0.12)),
@@ -1083,7 +1092,7 @@ def subject_gate(name, level, z, right, left, other="Left"):
     ])
     banner = obj("Banner", mesh("Box", "Materials/Gold"), comp("SceneTweenSet", tweens=[
         {"id": "SubjectBanner", "kind": "scale", "to": [4.6, 0.5, 0.12], "duration": 0.2, "loops": 2, "loopType": "yoyo",
-         "autoPlay": False}]), pos=(0, 3.4, 0), scale=(4.0, 0.4, 0.1))
+         "autoPlay": False}]), comp("PassFade", fadeFrom=12.5, goneAt=10.8), pos=(0, 3.4, 0), scale=(4.0, 0.4, 0.1))
     return obj(name, comp("SelectSubject", stringSubject=[right, left],
                           textsubject=[base + "/Platform/Right/Label", base + "/Platform/Left/Label"],
                           swivelNode=base + "/Platform",
@@ -1741,6 +1750,8 @@ def chasm(length):
     w, d = CHASM_WIDTH, CHASM_DEPTH
     rock = "Materials/ChasmRock"
     kids = [obj("Floor", mesh("Box", rock), pos=(0, -d - 0.25, 0), scale=(w + 2, 0.5, length + 2)),
+            # A fall ends on the pit's floor, in sight, instead of through it and out of the picture.
+            obj("FloorBody", comp("BoxCollider", size=[w + 2, 0.5, length + 2]), pos=(0, -d - 0.25, 0)),
             obj("WallL", mesh("Box", rock), pos=(-w / 2 - 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
             obj("WallR", mesh("Box", rock), pos=(w / 2 + 0.5, -d / 2, 0), scale=(1.0, d, length + 2)),
             obj("WallFar", mesh("Box", rock), pos=(0, -d / 2, length / 2 + 0.5), scale=(w + 2, d, 1.0)),

@@ -176,6 +176,8 @@ void SceneReader::visit(SceneObject& o, const Mat4& parentWorld, const Animator*
       world = world * spin->pose(time_);
     } else if (auto* flourish = dynamic_cast<Flourish*>(c.get())) {
       world = world * flourish->pose(time_);
+    } else if (auto* glance = dynamic_cast<Glance*>(c.get())) {
+      world = world * glance->pose(time_);
     } else if (auto* swing = dynamic_cast<LimbSwing*>(c.get())) {
       if (animator && startsWith(animator->state(), "Walk")) world = world * swing->pose(time_);
     } else if (auto* sp = dynamic_cast<StatePose*>(c.get())) {

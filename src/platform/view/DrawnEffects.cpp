@@ -190,6 +190,26 @@ Mat4 Flourish::pose(float time) const {
   return m;
 }
 
+void Glance::describe(TypeBuilder<Glance>& t) {
+  t.setting("degrees", &Glance::degrees).setting("duration", &Glance::duration);
+  t.op("Look", &Glance::Look);
+}
+
+void Glance::Look() {
+  start_ = float(engine().time().gameTime);
+  side_ = -side_;
+}
+
+Mat4 Glance::pose(float time) const {
+  const float t = time - start_;
+  if (start_ < 0.f || !(duration > 0.f) || t < 0.f || t >= duration) return Mat4(1.f);
+  // Round in the first quarter, held, back in the last quarter.
+  const float u = t / duration;
+  float k = u < 0.25f ? u / 0.25f : u > 0.75f ? (1.f - u) / 0.25f : 1.f;
+  k = k * k * (3.f - 2.f * k);
+  return glm::rotate(Mat4(1.f), glm::radians(degrees * k * side_), Vec3(0.f, 1.f, 0.f));
+}
+
 void SkyColors::describe(TypeBuilder<SkyColors>& t) {
   t.setting("top", &SkyColors::top).setting("horizon", &SkyColors::horizon).setting("sun", &SkyColors::sun).setting("ambient", &SkyColors::ambient);
 }
@@ -214,20 +234,24 @@ float ramp(float v, float zero, float one) {
 }  // namespace
 
 void LabelFade::describe(TypeBuilder<LabelFade>& t) {
-  t.setting("fullWithin", &LabelFade::fullWithin).setting("goneBeyond", &LabelFade::goneBeyond).setting("edgeFrom", &LabelFade::edgeFrom);
+  t.setting("fullWithin", &LabelFade::fullWithin).setting("goneBeyond", &LabelFade::goneBeyond).setting("edgeFrom", &LabelFade::edgeFrom)
+      .setting("topFrom", &LabelFade::topFrom)
+      .setting("topAt", &LabelFade::topAt);
 }
 
 float LabelFade::alphaAt(float depth) const { return ramp(depth, goneBeyond, fullWithin); }
 
 float LabelFade::edgeAlphaAt(const Mat4& viewProjection, const Mat4& world, float halfWidth, float halfHeight) const {
-  float outer = 0.f;
+  float outer = 0.f, top = -1.f;
   for (float sx : {-1.f, 1.f})
     for (float sy : {-1.f, 1.f}) {
       const Vec4 clip = viewProjection * world * Vec4(sx * halfWidth, sy * halfHeight, 0.f, 1.f);
       if (!(clip.w > 1e-4f)) return 0.f;
-      outer = std::max({outer, std::abs(clip.x / clip.w), std::abs(clip.y / clip.w)});
+      const float x = clip.x / clip.w, y = clip.y / clip.w;
+      outer = std::max({outer, std::abs(x), -y});
+      top = std::max(top, y);
     }
-  return ramp(outer, 1.f, std::min(edgeFrom, 0.999f));
+  return ramp(outer, 1.f, std::min(edgeFrom, 0.999f)) * ramp(top, topAt, std::min(topFrom, topAt - 0.001f));
 }
 
 void PassFade::describe(TypeBuilder<PassFade>& t) {

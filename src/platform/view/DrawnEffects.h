@@ -127,15 +127,37 @@ class Flourish : public Component {
   float squashStart_ = -1.f;
 };
 
+// A drawn look over the shoulder: the object turns about its up axis by `degrees` and back, one side and
+// then the other on each call, so a runner seen from behind shows its face on a good moment. The head and
+// the body each carry one (the body turning less), called together.
+class Glance : public Component {
+ public:
+  float degrees = 90.f;
+  float duration = 0.8f;  // seconds: a quick turn, a hold, a turn back
+
+  static void describe(TypeBuilder<Glance>& t);
+  void Look();
+  // The drawn turn at this game time (identity when still).
+  Mat4 pose(float time) const;
+
+ private:
+  float start_ = -1.f;
+  float side_ = -1.f;
+};
+
 // On the main camera: world labels read full up to `fullWithin` metres ahead and fade out by `goneBeyond`,
 // so only the next rows of signs are read and the far ones do not stack into a jumble.
 // A label whose sign would reach past the screen's side (or top or bottom) fades out first: from `edgeFrom` of
-// the way from the screen's middle to its edge, gone at the edge, so no letters are ever cut by it.
+// the way from the screen's middle to its edge, gone at the edge, so no letters are ever cut by it. Upwards
+// it is gone from `topAt` (fading from `topFrom`), where the HUD's band begins: a sign never slides under the
+// meter's labels.
 class LabelFade : public Component {
  public:
   float fullWithin = 22.f;
   float goneBeyond = 34.f;
   float edgeFrom = 0.9f;
+  float topFrom = 0.9f;
+  float topAt = 1.f;
 
   static void describe(TypeBuilder<LabelFade>& t);
   // The share of a label's alpha drawn at this depth along the view (metres ahead of the camera).

@@ -22,6 +22,7 @@ void registerViewTypes(TypeRegistry& r) {
   r.add<SkyColors>("SkyColors");
   r.add<CameraShake>("CameraShake");
   r.add<Flourish>("Flourish");
+  r.add<Glance>("Glance");
   r.add<LabelFade>("LabelFade");
   r.add<PassFade>("PassFade");
 }

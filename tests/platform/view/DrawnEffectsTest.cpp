@@ -1,6 +1,8 @@
 // Drawn-only motion and effects: spin and bob, limb swing, particle bursts on activation, a level's sky.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineRegistration.h"
 #include "platform/scene/Scene.h"
@@ -131,6 +133,32 @@ TEST(DrawnEffects, AKickIsOneKnockAndTheFlourishHopsAndSquashesOnlyWhileItLasts)
   EXPECT_EQ(model.placement().localPosition(), Vec3(0.f)) << "only the drawing moves";
 }
 
+// A look back over the shoulder: still until called, round to its angle and held, back to straight ahead,
+// the other way on the next call; only the drawing turns.
+TEST(DrawnEffects, AGlanceTurnsOneWayThenTheOtherAndEndsFacingAhead) {
+  Engine e = makeEngine();
+  SceneObject& head = e.scene().create("Head");
+  auto& g = head.add<Glance>();
+  g.degrees = 80.f;
+  g.duration = 0.8f;
+  e.runFrame(1.0 / 60);
+  const float t0 = float(e.time().gameTime);
+  auto facing = [&](float t) {
+    const Vec3 f = Vec3(g.pose(t) * Vec4(0.f, 0.f, 1.f, 0.f));
+    return glm::degrees(std::atan2(f.x, f.z));
+  };
+  EXPECT_EQ(g.pose(t0), Mat4(1.f)) << "still until called";
+  g.Look();
+  struct Row {
+    float at, deg;
+  } first[] = {{0.f, 0.f}, {0.1f, 40.f}, {0.2f, 80.f}, {0.4f, 80.f}, {0.6f, 80.f}, {0.7f, 40.f}, {0.8f, 0.f}};
+  for (const Row& r : first) EXPECT_NEAR(facing(t0 + r.at), r.deg, 0.5f) << r.at;
+  g.Look();  // the next look goes the other way
+  EXPECT_NEAR(facing(t0 + 0.4f), -80.f, 0.5f);
+  EXPECT_EQ(g.pose(t0 + 0.8f), Mat4(1.f));
+  EXPECT_EQ(head.placement().rotation(), kQuatIdentity) << "only the drawing turns";
+}
+
 TEST(DrawnEffects, LabelsFadeWithDistanceAndPassedThingsFadeAsTheyNearTheCamera) {
   LabelFade labels;
   EXPECT_EQ(labels.alphaAt(5.f), 1.f);
@@ -176,6 +204,17 @@ TEST(DrawnEffects, ALabelFadesOutAsItsSignNearsTheScreensEdge) {
   Mat4 behind(1.f);
   behind[3][3] = -1.f;  // w below zero: behind the eye
   EXPECT_EQ(labels.edgeAlphaAt(behind, Mat4(1.f), 0.1f, 0.1f), 0.f);
+  // Under the HUD's band: gone from where the band begins, whatever the sides do.
+  labels.topFrom = 0.56f;
+  labels.topAt = 0.64f;
+  struct Top {
+    float y, low, high;
+  } tops[] = {{0.3f, 1.f, 1.f}, {0.55f, 0.05f, 0.95f}, {0.6f, 0.f, 0.f}, {-0.5f, 1.f, 1.f}};
+  for (const Top& r : tops) {
+    const float a = labels.edgeAlphaAt(flat, glm::translate(Mat4(1.f), {0.f, r.y, 0.f}), 0.3f, 0.05f);
+    EXPECT_GE(a, r.low) << r.y;
+    EXPECT_LE(a, r.high) << r.y;
+  }
   // Through a real lens: a sign ahead in the middle reads, the same sign well to the side is gone.
   const Mat4 lens = glm::perspective(glm::radians(60.f), 0.46f, 0.1f, 100.f);
   EXPECT_EQ(labels.edgeAlphaAt(lens, glm::translate(Mat4(1.f), {0.f, 0.f, -12.f}), 0.6f, 0.25f), 1.f);

@@ -33,7 +33,8 @@
   // ?replay=FILE (a file beside the page) plays a recorded run unpaced, on a profile of its own in memory;
   // with &ends the level ends' physics lines go to the console too.
   var replay = query.get('replay');
-  var replaying = replay !== null && /^[A-Za-z0-9_][A-Za-z0-9_.\/-]{0,199}$/.test(replay) && replay.indexOf('..') < 0;
+  // Several, comma-separated, play one after another.
+  var replaying = replay !== null && /^[A-Za-z0-9_][A-Za-z0-9_.\/,-]{0,9999}$/.test(replay) && replay.indexOf('..') < 0;
   if (replaying) {
     args.push('--replay', replay);
     testRun = true;

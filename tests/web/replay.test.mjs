@@ -42,19 +42,35 @@ after(async () => {
 
 const kEnded = /^web: replay ended after (\d+) frames, status (\d+), trace ([0-9a-f]{16}) \(recorded ([0-9a-f]{16}|none)\)$/;
 
+// Every replay of the corpus (each level won and lost by the autopilot, and the scripted run): a few pages,
+// each playing its share one after another (a page start costs more than a level's replay).
 test('the recorded runs replay in the page to the same trace and level ends', async () => {
   const context = await browser.newContext({ ...phone });
   try {
-    // Wins and losses, the bridge and the water, and the scripted run.
-    for (const name of ['level1-win', 'level3-lose', 'level5-win', 'level6-win', 'level7-lose', 'scripted']) {
-      const { page, log } = await openPage(context, server.base, `?replay=replays/${name}.replay&trace&ends`);
-      const m = await log.waitFor(kEnded, 120000);
-      assert.equal(m[2], '0', `${name}: status`);
-      assert.equal(m[3], m[4], `${name}: the page's trace differs from the recorded one`);
-      const ends = log.lines.filter((l) => l.startsWith('end ')).join('\n');
-      assert.equal(ends, fs.readFileSync(path.join(corpus, `${name}.ends`), 'utf8').trim(), `${name}: level ends`);
+    const names = fs.readdirSync(corpus).filter((f) => f.endsWith('.replay')).map((f) => f.slice(0, -'.replay'.length)).sort();
+    assert.ok(names.length >= 3 && names.includes('scripted'), names.join(' '));
+    const pages = Number(process.env.REPLAY_PAGES || 4);
+    const shares = Array.from({ length: pages }, (_, k) => names.filter((_, i) => i % pages === k)).filter((s) => s.length);
+    const played = new Set();
+    await Promise.all(shares.map(async (share) => {
+      const list = share.map((n) => `replays/${n}.replay`).join(',');
+      const { page, log } = await openPage(context, server.base, `?replay=${list}&trace&ends`);
+      let from = 0;
+      for (const name of share) {
+        await log.waitFor(new RegExp(`^web: replay replays/${name}\\.replay$`), 120000, from);
+        const m = await log.waitFor(kEnded, 120000, from);
+        const at = log.lines.findIndex((l, i) => i >= from && kEnded.test(l));
+        const mine = log.lines.slice(from, at);
+        from = at + 1;
+        assert.equal(m[2], '0', `${name}: status`);
+        assert.equal(m[3], m[4], `${name}: the page's trace differs from the recorded one`);
+        const ends = mine.filter((l) => l.startsWith('end ')).join('\n');
+        assert.equal(ends, fs.readFileSync(path.join(corpus, `${name}.ends`), 'utf8').trim(), `${name}: level ends`);
+        played.add(name);
+      }
       await page.close();
-    }
+    }));
+    assert.equal(played.size, names.length);
   } finally {
     await context.close();
   }

@@ -2,11 +2,14 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "GameRegistration.h"
 #include "app/HostFrame.h"
@@ -60,6 +63,9 @@ EM_JS(int, webReplayPaced, (), { return Module.replayPaced ? 1 : 0; });
 
 struct ReplayGame {
   app::Options options;
+  // ?replay=A,B,...: played one after another in this page (a test's corpus saves a page start each).
+  std::vector<std::string> files;
+  size_t current = 0;
   app::Replay replay;
   std::unique_ptr<eng::WebHost> picture;
   std::unique_ptr<app::Session> session;
@@ -79,7 +85,9 @@ void replayFrames(void*) {
   // As fast as the page allows (a test's replay, or a watched one up to the level it was kept for): many
   // frames, then one picture. Watched, each frame waits until its recorded moment has come on the page's clock.
   const uint32_t watchFrom = g.replay.watchFrom.value_or(0);
-  for (int i = 0; i < 600 && !g.over; ++i) {
+  // A test's replay draws only now and then (a software-drawn picture costs more than many frames).
+  const int batch = g.paced ? 600 : 6000;
+  for (int i = 0; i < batch && !g.over; ++i) {
     if (g.paced && uint64_t(g.session->framesRun()) >= watchFrom) {
       const double now = emscripten_get_now() / 1000.0;
       if (!g.pacedFrom) g.pacedFrom.emplace(e.time().realTime, now);
@@ -98,8 +106,16 @@ void replayFrames(void*) {
   if (g.replay.traceHash) std::snprintf(recorded, sizeof recorded, "%016" PRIx64, *g.replay.traceHash);
   std::printf("web: replay ended after %lld frames, status %d, trace %016" PRIx64 " (recorded %s)\n", g.session->framesRun(), status,
               hash, recorded);
-  webReplayMessage("ended", "The replay has ended");
   emscripten_cancel_main_loop();
+  g.run.reset();
+  g.session.reset();
+  if (++g.current < g.files.size()) {
+    g.over = false;
+    g.pacedFrom.reset();
+    webFetchReplay(g.files[g.current].c_str());
+    return;
+  }
+  webReplayMessage("ended", "The replay has ended");
 }
 
 }  // namespace
@@ -111,7 +127,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_replay_loaded(const char* text, int siz
   // A replay's script commands name component types.
   eng::registerEngineTypes();
   game::registerTypes();
-  if (!app::parseReplay(g.options.replay, std::string(text, size_t(size)), g.replay, error)) {
+  const std::string& file = g.files[g.current];
+  std::printf("web: replay %s\n", file.c_str());
+  if (!app::parseReplay(file, std::string(text, size_t(size)), g.replay, error)) {
     std::printf("web: replay refused: %s\n", error.c_str());
     webReplayMessage("refused", ("This is not a replay this game can play: " + error).c_str());
     return;
@@ -124,20 +142,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_replay_loaded(const char* text, int siz
                                     .c_str());
     return;
   }
-  auto window = eng::WebWindow::open("#canvas", error);
-  eng::RendererConfig rc;
-  rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
-  rc.iconDir = app::defaultAssetDir() + "/icons";
-  auto renderer = window ? eng::Renderer::create(rc, error) : nullptr;
-  if (!renderer) {
-    std::printf("web: replay: cannot draw: %s\n", error.c_str());
-    return;
+  if (!g.picture) {
+    auto window = eng::WebWindow::open("#canvas", error);
+    eng::RendererConfig rc;
+    rc.distanceAtlas = app::defaultAssetDir() + "/fonts/ui-font.png";
+    rc.iconDir = app::defaultAssetDir() + "/icons";
+    auto renderer = window ? eng::Renderer::create(rc, error) : nullptr;
+    if (!renderer) {
+      std::printf("web: replay: cannot draw: %s\n", error.c_str());
+      return;
+    }
+    g.picture = std::make_unique<eng::WebHost>(std::move(window), std::move(renderer));
   }
-  g.picture = std::make_unique<eng::WebHost>(std::move(window), std::move(renderer));
   app::Options run = g.options;
-  // In memory, not in the player's stored folder.
+  run.replay = file;
+  // In memory, not in the player's stored folder; a fresh one for each replay.
   run.profile = "/replay-profile";
   std::error_code ec;
+  std::filesystem::remove_all(run.profile, ec);
   std::filesystem::create_directories(run.profile, ec);
   int status = 2;
   g.session = app::Session::open(run, error, &status, &g.replay);
@@ -157,7 +179,13 @@ namespace app {
 void webPlayReplay(const Options& options) {
   gReplay = std::make_unique<ReplayGame>();
   gReplay->options = options;
-  webFetchReplay(options.replay.c_str());
+  for (size_t at = 0; at <= options.replay.size();) {
+    size_t comma = std::min(options.replay.find(',', at), options.replay.size());
+    if (comma > at) gReplay->files.push_back(options.replay.substr(at, comma - at));
+    at = comma + 1;
+  }
+  if (gReplay->files.empty()) return;
+  webFetchReplay(gReplay->files[0].c_str());
 }
 
 }  // namespace app

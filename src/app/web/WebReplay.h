@@ -6,7 +6,8 @@
 
 namespace app {
 
-// Fetches options.replay (gzip-compressed or plain) and plays it. Messages go to the console.
+// Fetches options.replay (gzip-compressed or plain; several, comma-separated, play one after another) and
+// plays it. Messages go to the console.
 void webPlayReplay(const Options& options);
 
 }  // namespace app

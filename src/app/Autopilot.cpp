@@ -186,6 +186,14 @@ void Autopilot::refreshCache() {
   const uint64_t version = engine_.scene().componentsVersion();
   if (version == cachedVersion_) return;
   cachedVersion_ = version;
+  // A level made when it came up after the last look has components among those seen: all looked at again.
+  if (const uint64_t inserted = engine_.scene().componentsInsertedVersion(); inserted != cachedInserted_) {
+    cachedInserted_ = inserted;
+    candidates_.clear();
+    controls_.clear();
+    swimmers_.clear();
+    lastSeen_ = 0;
+  }
   std::erase_if(candidates_, [](const Candidate& k) { return k.ref.absent(); });
   std::erase_if(controls_, [](const Ref<ControlBinding>& c) { return c.absent(); });
   std::erase_if(swimmers_, [](const Ref<Swimmer>& s) { return s.absent(); });

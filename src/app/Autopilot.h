@@ -152,6 +152,7 @@ class Autopilot {
   double runStart_ = 0.0;
   uint64_t cachedVersion_ = ~uint64_t(0);
   uint64_t lastSeen_ = 0;  // the creation order of the newest component looked at
+  uint64_t cachedInserted_ = 0;  // the scene's componentsInsertedVersion at the last look
   std::vector<Candidate> candidates_;  // trigger bindings and accessories, in the scene's order
   std::vector<eng::Ref<eng::ControlBinding>> controls_;
   std::vector<eng::Ref<Swimmer>> swimmers_;

@@ -13,6 +13,7 @@ namespace {
 // One sequence across scenes, so a version never repeats when a scene is replaced.
 uint64_t gComponentsVersion = 0;
 uint64_t gComponentSeq = 0;  // likewise: creation order is never reused
+uint64_t gComponentsInserted = 0;  // and a version of insertions among them
 }  // namespace
 
 void Scene::bumpComponents() { componentsVersion_ = ++gComponentsVersion; }
@@ -75,9 +76,11 @@ void Scene::buildDeferred(SceneObject& object) {
   if (overflowed) {
     engine_->log().error("a deferred build made more than " + std::to_string(kDeferredSpan) + " components; the later ones run last");
     std::stable_sort(components_.begin(), components_.end(), bySeq);
+    componentsInserted_ = ++gComponentsInserted;
   } else if (components_.size() > tail) {
     auto at = std::upper_bound(components_.begin(), components_.begin() + tail, components_[tail],
                                [&](const Component* c, const Component* d) { return bySeq(c, d); });
+    if (at != components_.begin() + tail) componentsInserted_ = ++gComponentsInserted;
     std::rotate(at, components_.begin() + tail, components_.end());
   }
   if (components_.size() != tail) bumpComponents();

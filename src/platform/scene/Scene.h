@@ -54,6 +54,9 @@ class Scene {
   const std::vector<Component*>& components() const { return components_; }
   // Changes whenever components() gains or loses a component: lets callers cache what they look up in it.
   uint64_t componentsVersion() const { return componentsVersion_; }
+  // Changes whenever components() gains components before others it already held (a deferred build takes
+  // its place in creation order): a cache that takes only what came after its last look must look again.
+  uint64_t componentsInsertedVersion() const { return componentsInserted_; }
   size_t objectCount() const { return objects_; }
 
   // ---- driven by the engine's frame ----
@@ -155,6 +158,7 @@ class Scene {
   int staging_ = 0;
   uint64_t seqNext_ = 0, seqEnd_ = 0;  // while a deferred build runs: the span its components are numbered from
   bool seqOverflow_ = false;           // the build made more components than its span holds
+  uint64_t componentsInserted_ = 0;
   uint64_t componentsVersion_ = 0;
   // Lists the frame's work needs for a moment, kept so that steady frames allocate nothing.
   std::vector<Component*> scratchStarts_, scratchKeep_, scratchDead_;

@@ -302,10 +302,15 @@ TEST_F(SceneLoaderTest, ALazyIncludeMakesItsChildrenWhenItFirstComesUpAsAnEagerL
     ASSERT_TRUE(s.find("Levels/A") && s.find("Levels/B"));
     EXPECT_EQ(s.find("Levels/A")->childCount(), 0u) << "made before it comes up";
     EXPECT_EQ(s.find("Levels/A")->get<Holder>()->title, "root");  // the object itself is made at load
-    // B first: A's components still go before B's, where an eager load makes them.
+    // B first: A's components still go before B's, where an eager load makes them. Each build lands among
+    // components the scene held, which a cache of what came after its last look is told.
+    uint64_t inserted = s.componentsInsertedVersion();
     s.find("Levels/B")->setActive(true);
+    EXPECT_NE(s.componentsInsertedVersion(), inserted);
     EXPECT_EQ(s.find("Levels/A")->childCount(), 0u);
+    inserted = s.componentsInsertedVersion();
     s.find("Levels/A")->setActive(true);
+    EXPECT_NE(s.componentsInsertedVersion(), inserted);
     EXPECT_EQ(dump(s), eager);
     EXPECT_EQ(SceneLoader::deferredReplays(), replays + (load ? 2u : 0u));
     auto* gate = s.find("Levels/A/Gate")->get<Holder>();

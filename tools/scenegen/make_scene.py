@@ -340,7 +340,7 @@ def face():
 
 def head():
     """A big round head on a pivot that nods with the run, droops when sad and bobs in the dance."""
-    return obj("Head", comp("Glance", degrees=80, duration=0.9), comp("StatePose", poses=[
+    return obj("Head", comp("Glance", degrees=95, duration=0.9), comp("StatePose", poses=[
         pose("Walk", rotation=(4, 0, 0), swing=(0, 0, 3)),
         pose("Sad", rotation=(24, 0, 0)),
         pose("Dance", swing=(0, 0, 10), per_second=1.1),
@@ -387,7 +387,7 @@ def outfit_puff():
 def model_effects():
     """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate, a look back
     over the shoulder on a good gate: the body turns part of the way, the head the rest)."""
-    return [comp("Flourish"), comp("Glance", degrees=50, duration=0.9)]
+    return [comp("Flourish"), comp("Glance", degrees=60, duration=0.9)]
 
 
 def player():

@@ -12,7 +12,7 @@ cmake --preset fuzz "${launch[@]}" >/dev/null
 # Only the harnesses and what they link: the runner and the tools are not fuzzed.
 targets=()
 for src in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
-cmake --build --preset fuzz --target "${targets[@]}" -j"$(nproc)" >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}" -j"${JOBS:-$(nproc)}" >/dev/null
 results=()
 failed=0
 for target in build/fuzz/fuzz_*; do

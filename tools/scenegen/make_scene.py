@@ -340,7 +340,7 @@ def face():
 
 def head():
     """A big round head on a pivot that nods with the run, droops when sad and bobs in the dance."""
-    return obj("Head", comp("Glance", degrees=80, duration=0.9), comp("StatePose", poses=[
+    return obj("Head", comp("Glance", degrees=95, duration=0.9), comp("StatePose", poses=[
         pose("Walk", rotation=(4, 0, 0), swing=(0, 0, 3)),
         pose("Sad", rotation=(24, 0, 0)),
         pose("Dance", swing=(0, 0, 10), per_second=1.1),
@@ -387,7 +387,7 @@ def outfit_puff():
 def model_effects():
     """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate, a look back
     over the shoulder on a good gate: the body turns part of the way, the head the rest)."""
-    return [comp("Flourish"), comp("Glance", degrees=50, duration=0.9)]
+    return [comp("Flourish"), comp("Glance", degrees=60, duration=0.9)]
 
 
 def player():
@@ -646,20 +646,23 @@ def end_screen_clears():
 
 def complete_screen():
     c = "Canvas/LevelComplete"
-    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
-        card_panel(),
-        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
+    # The card stands high and the camera looks up as it comes, so the character dancing at the finish shows
+    # below it, facing the player, under a lighter dimmer.
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1e80"), end_screen_clears(),
+               comp("ActivationBinding", calls=[call("Main Camera", "SceneTweenSet", "Restart", "EndView")]), active=False, children=[
+        card_panel(layout=box(0.5, 0.62, 660, 820)),
+        text("Title", box(0.5, 0.835, 640, 110), "Level complete!", TYPE["title"], REWARD),
         run_stars(c + "/Stars"),
-        text("ScoreLine", box(0.5, 0.695, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", centred(-72, 0.625, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", centred(-72, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
         # The reward the screen writes, and what the player sees of it: the same number counting up.
-        text("Reward", centred(58, 0.625, 200, 80), "100", TYPE["heading"], kind="RichText", active=False),
-        text("RewardCount", centred(58, 0.625, 200, 80), "", TYPE["heading"], comps=[comp("CountUp", source=c + "/Reward")]),
-        *chest_meter("LevelComplete", 0.5)[:2],
-        obj("Chest", centred(14, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+        text("Reward", centred(58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText", active=False),
+        text("RewardCount", centred(58, 0.655, 200, 80), "", TYPE["heading"], comps=[comp("CountUp", source=c + "/Reward")]),
+        *chest_meter("LevelComplete", 0.55)[:2],
+        obj("Chest", centred(14, 0.538, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
             obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
             text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
-        obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
+        obj("Buttons", box(0.5, 0.425, 600, 160), comp("SceneTweenSet", tweens=[
             {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
             children=[
                 button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
@@ -667,11 +670,11 @@ def complete_screen():
                 button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
                        REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight", nextScreen="Canvas/Chests"),)),
             ]),
-        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardStart", box(0.5, 0.5, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
             comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
-                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.62 + 0.08 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
 
@@ -683,7 +686,7 @@ def run_stars(path):
                    comp("UiImage", color="#ffffff2e", sprite="star"),
                    comp("SceneTweenSet", tweens=[{"id": "pop", "kind": "scale", "to": [1.35, 1.35, 1], "duration": 0.16, "delay": 0.35 + 0.2 * i,
                                                   "loops": 2, "loopType": "yoyo", "autoPlay": False}]))
-    return obj("Stars", box(0.5, 0.757, 320, 100), comp("RunStars", stars=["%s/Star%d" % (path, i) for i in range(3)]),
+    return obj("Stars", box(0.5, 0.775, 320, 100), comp("RunStars", stars=["%s/Star%d" % (path, i) for i in range(3)]),
                comp("ActivationBinding", calls=[call("%s/Star%d" % (path, i), "SceneTweenSet", "RestartAll") for i in range(3)]),
                children=[star(i) for i in range(3)])
 
@@ -869,7 +872,9 @@ def camera():
                                skyTop="#3d9cf0ff"),
                camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
                comp("LabelFade", topFrom=0.58, topAt=0.66),  # the HUD band begins at 0.66 of the way up from the middle
-               comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
+               comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False},
+                                             # The level-complete card looks up, so the dancing character shows below it.
+                                             {"id": "EndView", "kind": "rotate", "to": [17, 8, 0], "duration": 0.6, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
 

@@ -342,7 +342,7 @@ def head():
     """A big round head on a pivot that nods with the run, droops when sad and bobs in the dance."""
     return obj("Head", comp("Glance", degrees=95, duration=0.9), comp("StatePose", poses=[
         pose("Walk", rotation=(4, 0, 0), swing=(0, 0, 3)),
-        pose("Sad", rotation=(24, 0, 0)),
+        pose("Sad", rotation=(6, 0, 0)),  # a little down: the face stays in sight of the camera above
         pose("Dance", swing=(0, 0, 10), per_second=1.1),
         pose("Happy", rotation=(-10, 0, 0)),
         pose("Pushing", rotation=(12, 0, 0))]), pos=(0, 1.46, 0), children=[
@@ -692,14 +692,15 @@ def run_stars(path):
 
 
 def failed_screen():
-    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
-        card_panel(layout=box(0.5, 0.57, 660, 880)),
-        text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
-        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        *chest_meter("LevelFailed", 0.57, slider=True),
-        text("Percent", centred(245, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
-        button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
-        # The character takes it sadly behind the panel.
+    # The card stands in the upper half under a lighter dimmer: the character, turned to the camera, takes it
+    # sadly below it, in sight.
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1e80"), end_screen_clears(), active=False, children=[
+        card_panel(layout=box(0.5, 0.7, 660, 640)),
+        text("Title", box(0.5, 0.86, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
+        text("ScoreLine", box(0.5, 0.8, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        *chest_meter("LevelFailed", 0.7, slider=True),
+        text("Percent", centred(245, 0.688, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        button("Replay", box(0.5, 0.575, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
         obj("SadPose", comp("ActivationBinding", calls=[call("PlayerRoot/Player", "Animator", "SetTrigger", "Sad")])),
     ])
 

@@ -963,6 +963,12 @@ def gem(name, x, z):
                comp("TriggerBinding", calls=[call(".", "Gems", "collectStar")]), pos=(x, 0.6, z), scale=(0.5, 0.5, 0.5))
 
 
+# A question comes up this many metres before its windows (about 2.3 s of running) and is hidden QUESTION_TAIL
+# after them. check_quiz_room keeps that stretch free of other choices and of another question.
+QUESTION_LEAD = 14.0
+QUESTION_TAIL = 5.0
+
+
 def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
@@ -993,12 +999,64 @@ def quiz(name, level, z, question, answers, picture=None):
         settings["IshowQuestionImg"] = picture
     return obj(name, comp("QuestionGates", **settings), comp("PassFade"), pos=(0, 0, z), children=windows + [
         # The marks and the praise of the last gate clear as the next question comes up.
-        trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
+        trigger("MarkVolume", (0, 0, -QUESTION_LEAD - 2), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
                 [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
-        trigger("QuestionVolume", (0, 0, -10), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
-        trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
+        trigger("QuestionVolume", (0, 0, -QUESTION_LEAD), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
+        trigger("HideVolume", (0, 0, QUESTION_TAIL), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
                                                        call("Canvas/HUD/QuestionPanel", activate=False)]),
     ])
+
+
+CHOICE_TYPES = {"Gates", "SelectSubject", "Block", "Obstacles", "CageUpper", "Bridge", "SharkAttack", "Extras"}
+
+
+def _span(o, z=0.0):
+    """The z range an object and its children stand over (their own placements added up), and its component types."""
+    z += (o.get("position") or [0, 0, 0])[2]
+    lo, hi, types = z, z, {c.get("type") for c in o.get("components", [])}
+    for ch in o.get("children", []):
+        # Clean-up volumes lie beyond what the character runs through.
+        if "include" not in ch and not any(c.get("type") == "Destroyer" for c in ch.get("components", [])):
+            clo, chi, ctypes = _span(ch, z)
+            lo, hi, types = min(lo, clo), max(hi, chi), types | ctypes
+    return lo, hi, types
+
+
+def quiz_room_faults(layout):
+    """A question must have the road to itself from when it comes up to its windows: no gate, block, hazard or
+    set piece in that stretch (the player would be choosing two things at once), and it never comes up before
+    the last question is hidden. Each fault a line; [] when the level keeps the rule."""
+    quizzes, choices = [], []
+    for e in layout.get("children", []):
+        if "include" in e:
+            continue
+        lo, hi, types = _span(e)
+        if "QuestionGates" in types:
+            quizzes.append(((e.get("position") or [0, 0, 0])[2], e.get("name")))
+        elif types & CHOICE_TYPES:
+            choices.append((lo, hi, e.get("name")))
+    faults, quizzes = [], sorted(quizzes)
+    for i, (z, name) in enumerate(quizzes):
+        for lo, hi, other in choices:
+            if lo < z and hi > z - QUESTION_LEAD:
+                faults.append("%s (z %g to %g) stands where %s's question is up (z %g to %g)" % (other, lo, hi, name, z - QUESTION_LEAD, z))
+        if i and z - QUESTION_LEAD <= quizzes[i - 1][0] + QUESTION_TAIL:
+            faults.append("%s's question comes up at z %g, before %s's is hidden at z %g" % (
+                name, z - QUESTION_LEAD, quizzes[i - 1][1], quizzes[i - 1][0] + QUESTION_TAIL))
+    return faults
+
+
+def hand_written_quiz_faults(generated, elements):
+    """quiz_room_faults of the level files this script does not write, read as the loader builds them."""
+    files = {"templates/elements/%s.json" % k: v for k, v in json.loads(json.dumps(elements)).items()}
+    faults = []
+    for f in sorted(os.listdir(os.path.join(ROOT, "levels"))):
+        rel = "levels/" + f
+        if f.endswith(".json") and rel not in generated:
+            with open(os.path.join(ROOT, rel)) as fh:
+                layout = expanded(json.load(fh), files)
+            faults += ["%s: %s" % (rel, fault) for fault in quiz_room_faults(layout)]
+    return faults
 
 
 def finish(level):
@@ -1703,6 +1761,15 @@ def cage(name, x, z, release_before=8.0):
                     ]),
             ]),
         trigger("Release", (-x, 0, -release_before), (8, 3, 0.6), [call("../Holder", "CageUpper", "ReleaseCage")]),
+        # The holder runs on a gantry across the road, so once the cage has dropped it is seen hanging from
+        # something and not floating (the posts stand outside the lane, at the road's middle whatever x).
+        obj("Gantry", pos=(-x, 0, 0), children=[
+            obj("Beam", mesh("Box", "Materials/LampPole"), pos=(0, hang + 2.85, 0), scale=(9.2, 0.3, 0.35)),
+            obj("PostL", mesh("Box", "Materials/LampPole"), pos=(-4.45, (hang + 3.0) / 2, 0), scale=(0.3, hang + 3.0, 0.3)),
+            obj("PostR", mesh("Box", "Materials/LampPole"), pos=(4.45, (hang + 3.0) / 2, 0), scale=(0.3, hang + 3.0, 0.3)),
+            obj("FootL", mesh("Box", "Materials/LampPole"), pos=(-4.45, 0.1, 0), scale=(0.7, 0.2, 0.7)),
+            obj("FootR", mesh("Box", "Materials/LampPole"), pos=(4.45, 0.1, 0), scale=(0.7, 0.2, 0.7)),
+        ]),
     ])
 
 
@@ -1879,6 +1946,10 @@ def write_elements():
     return sorted(elements)
 
 
+KITE_LAUNCH = 14.0  # metres before a kite at which the character sends it up
+KITE_CLIMB = 12.0  # degrees above the road at which a kite climbs away
+
+
 def controller_elements():
     """Objects the finger moves besides the character, for levels to place (docs/content.md, Pointer controllers):
     a paper plane that flies ahead and banks as the run steers (`Player`), a lantern over the road that stays under
@@ -1893,9 +1964,19 @@ def controller_elements():
             obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 0.9, 0), scale=(0.03, 0.6, 0.03)),
             obj("Light", mesh("Sphere", "Materials/Lantern"), scale=(0.55, 0.7, 0.55)),
             obj("Cap", mesh("Cylinder", "Materials/PagodaRoof"), pos=(0, 0.38, 0), scale=(0.3, 0.04, 0.3))]),
-        "kite": obj("Kite", comp("DragObject", forwardSpeed=0.02, minX=-4.0, maxX=4.0), children=[
-            obj("Sail", mesh("Box", "Materials/SakuraDeep"), rot=(0, 0, 45), scale=(0.8, 0.8, 0.04)),
-            obj("Tail", mesh("Box", "Materials/Lantern"), pos=(0, -0.9, 0.1), scale=(0.05, 0.9, 0.03))]),
+        # The kite's advance is counted per frame and grows with the score, so it would be out of sight long
+        # before the character came by (at once at 120 fps): it waits on the verge and takes off only as the
+        # character comes within KITE_LAUNCH of it, climbing ahead at KITE_CLIMB degrees, so it is seen going at
+        # either rate (a few seconds at 60 fps, more than one at 120). Levels place several along a stretch.
+        "kite": obj("Kite", children=[
+            obj("Flyer", comp("DragObject", forwardSpeed=0.02, minX=-4.0, maxX=4.0), pos=(0, 1.8, 0), rot=(-KITE_CLIMB, 0, 0),
+                active=False, children=[
+                    obj("Sail", mesh("Box", "Materials/BlockD"), rot=(0, 0, 45), scale=(1.1, 1.1, 0.04)),
+                    obj("Spar", mesh("Box", "Materials/LampPole"), scale=(0.05, 1.5, 0.06)),
+                    obj("Tail", mesh("Box", "Materials/BlockB"), pos=(0, -1.3, 0.1), scale=(0.06, 1.2, 0.03))]),
+            # Across the whole road from either verge.
+            trigger("Launch", (0, 0, -KITE_LAUNCH), (20, 3, 0.6), [call("../Flyer", activate=True)]),
+        ]),
     }
 
 
@@ -2218,6 +2299,10 @@ def main():
     write("templates/gem_sparkle.json", gem_sparkle_template())
     write_elements()
     write_question_bank()
+    faults = ["%s: %s" % (rel, f) for _, rel, layout in generated for f in quiz_room_faults(layout)]
+    faults += hand_written_quiz_faults({rel for _, rel, _ in generated}, elements)
+    if faults:
+        sys.exit("\n".join(faults))
     for _, rel, layout in generated:
         write_level(rel, composed(layout, elements, props))
     hazard_templates()

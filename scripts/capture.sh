@@ -2,7 +2,7 @@
 # The README's animated capture: a few seconds of the autopilot's first level, drawn a tenth of a second
 # apart at a small phone size and put together as a looping animated WebP.
 #   scripts/capture.sh [OUT]        (default docs/screenshots/run.webp; RUNNER=path overrides build/ci/runner)
-# Needs img2webp (bash scripts/install-deps.sh capture).
+# Needs img2webp, which it installs when it is missing (bash scripts/install-deps.sh capture).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT=${1:-docs/screenshots/run.webp}
@@ -11,7 +11,7 @@ START=${START:-1.2}    # seconds into the run: just before the first gate
 FRAMES=${FRAMES:-45}   # a tenth of a second each
 SIZE=${SIZE:-360x780}
 JOBS=${JOBS:-4}
-command -v img2webp >/dev/null || { echo "capture: no img2webp (bash scripts/install-deps.sh capture)" >&2; exit 2; }
+command -v img2webp >/dev/null || bash scripts/install-deps.sh capture
 [ -x "$RUNNER" ] || { echo "capture: no runner at $RUNNER (build it first)" >&2; exit 2; }
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 work=$(mktemp -d)

@@ -19,7 +19,7 @@ if [ $# -gt 0 ]; then
 else
   for src in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
-cmake --build --preset fuzz --target "${targets[@]}" -j"$(nproc)" >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}" -j"${JOBS:-$(nproc)}" >/dev/null
 results=()
 failed=0
 for name in "${targets[@]}"; do

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # README picture, then the review-set picture it is
 SHOTS=(
-  "docs/screenshots/run.png gatepass-720x1560-03.png"  # a frame of the autopilot's run: a gate passed
+  "docs/screenshots/run.png gatepass-720x1560-06.png"  # a frame of the autopilot's run: a gate just passed, the look back
   "docs/screenshots/quiz.png quiz-720x1560.png"
   "docs/screenshots/complete.png complete-720x1560.png"
 )

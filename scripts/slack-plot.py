@@ -53,6 +53,13 @@ def svg(rows, world_size=5):
         y = h - bottom - v * py
         out.append(f'<line x1="{left}" y1="{y:.1f}" x2="{w - right}" y2="{y:.1f}" stroke="#dddddd"/>')
         out.append(f'<text x="{left - 6}" y="{y + 3:.1f}" text-anchor="end" fill="#555555">{v}</text>')
+    # The curve's rules as dashed marks: at least 3 on levels 1-3, at most 1 from level 30 on.
+    for lo, hi, value in ((1, 3, 3), (30, 10 ** 6, 1)):
+        at = [i for i, row in enumerate(rows) if lo <= row[0] <= hi]
+        if at and value <= top_value:
+            y = h - bottom - value * py
+            out.append(f'<line x1="{left + min(at) * px:.1f}" y1="{y:.1f}" x2="{left + (max(at) + 1) * px:.1f}" y2="{y:.1f}" '
+                       'stroke="#e08a2c" stroke-width="1.5" stroke-dasharray="4 3"/>')
     points = []
     for i, (level, slack, _, _) in enumerate(rows):
         x = left + (i + 0.5) * px

@@ -110,6 +110,8 @@
       document.getElementById('replay-text').textContent = kind === 'playing' ? 'Watching a replay (your own progress is not touched)' : text;
       bar.hidden = false;
       statusEl.hidden = true;
+      // The bar says whose progress this is; the corner note would sit under it.
+      document.getElementById('test-note').hidden = true;
     },
   };
   // ?guide (with ?autopilot): the test touches where the autopilot's finger goes (web_pilot_actions).

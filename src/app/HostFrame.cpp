@@ -46,7 +46,8 @@ bool feedInput(HostRun& run, eng::Engine& e, double& step) {
 
 int64_t systemTicks() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
-  return eng::kUnixEpochTicks + std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, eng::kTicksPerSecond>>>(since).count();
+  using Tick = std::chrono::duration<int64_t, std::ratio<1, eng::kTicksPerSecond>>;
+  return eng::kUnixEpochTicks + std::chrono::duration_cast<Tick>(since).count();
 }
 
 void keepToRealClock(HostRun& run, eng::Engine& e, Recorder& recorder) {

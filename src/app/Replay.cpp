@@ -645,7 +645,9 @@ void Recorder::noteLayout(eng::Engine& e) {
 
 void Recorder::frameRan(float step) {
   if (full()) {
-    if (!warnedFull_) engine_.log().warning("replay: the recording is full (" + std::to_string(kMaxFrames) + " frames); it keeps the run so far");
+    if (!warnedFull_)
+      engine_.log().warning("replay: the recording is full (" + std::to_string(kMaxFrames) +
+                            " frames or input events); it keeps the run so far");
     warnedFull_ = true;
     pending_ = 0;
     return;

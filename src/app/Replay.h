@@ -109,13 +109,14 @@ class Recorder {
   // when there is no such run (Last before any level has ended).
   enum class Cut { Current, Last };
   bool cut(Cut which, Replay& out) const;
-  // A recording stops at this many frames (some hours), keeping what it has: a page left open for days
-  // must not grow without end.
+  // A recording stops at this many frames (some hours) or input events, keeping what it has: a page left
+  // open for days must not grow without end.
   static constexpr size_t kMaxFrames = size_t(1) << 20;
+  static constexpr size_t kMaxEvents = size_t(1) << 20;
 
  private:
   void add(ReplayEvent e);
-  bool full() const { return replay_.frames.size() >= kMaxFrames; }
+  bool full() const { return replay_.frames.size() >= kMaxFrames || replay_.events.size() >= kMaxEvents; }
   eng::Engine& engine_;
   Replay replay_;
   uint32_t pending_ = 0;  // events of the coming frame so far

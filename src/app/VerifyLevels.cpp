@@ -76,6 +76,8 @@ const char* hazardOf(eng::Engine& e) {
 // After a failed screen the course goes on (a character that fell is taken by a clean-up volume): this long
 // of it must pass without an error line too.
 constexpr double kAfterFailedSeconds = 5.0;
+// Besides the check's own seed, the winning run is played on these many more (seeds 2, 3, ...).
+constexpr uint64_t kOtherSeeds = 8;
 
 // What a level holds, by the kinds courseKinds() and controllerKinds() name, from its object down.
 void kindsUnder(const eng::SceneObject& o, std::set<std::string>& kinds) {
@@ -385,6 +387,28 @@ int verifyLevels(const Options& options, std::FILE* out) {
   };
   std::fprintf(out, "levels holding each course element: %s\n", counts(courseKinds()).c_str());
   std::fprintf(out, "levels holding each pointer controller: %s\n", counts(controllerKinds()).c_str());
+  // The same wins on other seeds (the blocks' numbers and places, the right window, drawn at random), told but
+  // not failed: a level a player loses with a good run on some seeds wants a look.
+  std::string unlucky;
+  int unluckyRuns = 0;
+  for (int level = 0; level < count; ++level) {
+    if (rows[size_t(level)].slack < 0) continue;
+    std::string seeds;
+    for (uint64_t seed = 2; seed < 2 + kOtherSeeds; ++seed) {
+      Options other = options;
+      other.seed = seed;
+      Outcome o = play(other, Autopilot::Mode::Win, level, error);
+      if (!o.ended || !o.result.complete) seeds += " " + std::to_string(seed);
+    }
+    if (!seeds.empty()) {
+      unlucky += "seeds: level " + std::to_string(rows[size_t(level)].number) + "'s winning run lost on seed" + seeds + "\n";
+      ++unluckyRuns;
+    }
+  }
+  std::fprintf(out, "%sseeds: %s on seeds 2-%d too\n", unlucky.c_str(),
+               unluckyRuns ? (std::to_string(unluckyRuns) + " level" + (unluckyRuns == 1 ? " was" : "s were") + " not won every time").c_str()
+                           : "every level won",
+               int(1 + kOtherSeeds));
   const std::vector<std::string> faults = curveFaults(rows, all);
   for (const auto& f : faults) std::fprintf(out, "curve: %s\n", f.c_str());
   std::fprintf(out, "curve: %s (slack >= 3 on levels 1-3, <= 1 from level 30 on, never rising within a world; wins of 25-45 s%s)\n",

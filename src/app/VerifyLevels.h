@@ -21,7 +21,8 @@ namespace app {
 // Before any level is played, every level file in the assets' levels/ folder must be one the scene plays: the
 // scene file includes it and GameManager's AllLevels names the object it makes. A file left out is reported
 // and the check fails (1) without playing.
-// After the table it checks the difficulty curve (curveFaults) and prints how many levels hold each course element.
+// After the table it prints how many levels hold each course element, plays each won level's winning run on seeds
+// 2 to 9 too and names those lost on any (told, not failed), and checks the difficulty curve (curveFaults).
 int verifyLevels(const Options& options, std::FILE* out);
 
 // The course elements, hazards and pointer controllers a level layout holds, by the names courseKinds() and

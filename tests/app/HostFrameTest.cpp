@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/HostFrame.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "platform/backend/HeadlessHost.h"
 #include "platform/ui/UiSystem.h"
@@ -31,6 +33,8 @@ class FakeHost : public eng::HeadlessHost {
   void setPointerSpace(int w, int h) override { space = {w, h}; }
   bool canQuit() const override { return canQuit_; }
   double now() const override { return clock += 0.01; }
+  void waitUntil(double moment) override { waits.push_back(moment); }
+  std::vector<double> waits;
 
   std::vector<std::string> keys;
   bool resized = false;
@@ -125,6 +129,34 @@ TEST_F(HostFrameTest, TheHeadlessDemoMovesOnPastItsLastLevel) {
   EXPECT_NE(a.find("level 1: complete"), std::string::npos) << a;
   // It stopped on the level-complete screen, and leaving there keeps the win: the next run plays level 2.
   EXPECT_NE(b.find("level 2: complete"), std::string::npos) << b;
+}
+
+// A replay watched in a window: the frames before its watch frame run at once and undrawn, then each
+// frame waits for its recorded moment, counted from where the watched part began.
+TEST_F(HostFrameTest, AWatchedReplayRunsToItsWatchFrameAtOnceThenKeepsItsPace) {
+  app::Replay replay;
+  replay.content = app::contentHash(GAME_ASSET_DIR);
+  replay.clock = "2026-12-23T10:00:00+01:00";
+  const float step = 1.f / 60.f;
+  for (int i = 0; i < 10; ++i) replay.frames.push_back({std::bit_cast<uint32_t>(step), 0, 0});
+  replay.watchFrom = 6;
+  app::Options o;
+  o.headless = true;
+  o.profile = (dir / "watch").string();
+  std::string err;
+  auto session = app::Session::open(o, err, nullptr, &replay);
+  ASSERT_TRUE(session) << err;
+  FakeHost host(720, 1560, true);
+  app::HostRun run(host, *session);
+  run.pacedReplay = true;
+  session->startRun(nullptr, true);
+  while (app::hostFrame(run)) {
+  }
+  EXPECT_EQ(session->framesRun(), 10);
+  // Drawn: the watch frame and the four after it.
+  EXPECT_EQ(host.presented, 5);
+  ASSERT_EQ(host.waits.size(), 4u);
+  for (size_t i = 1; i < host.waits.size(); ++i) EXPECT_NEAR(host.waits[i] - host.waits[i - 1], double(step), 1e-9);
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ TEST(VerifyLevels, ReportsEachLevelsSlack) {
     ++levels;
   }
   EXPECT_GE(levels, 8) << out;
+  // The wins are tried on more seeds too, and the check says how that went.
+  EXPECT_NE(out.find(" on seeds 2-9 too\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ncurve: ok ("), std::string::npos) << out;
 }
 
 // The curve's rules, each broken one named: the teaching levels forgive three, the last worlds one at most, a

@@ -28,6 +28,11 @@ def controller(g, kind, name, pos):
     return o
 
 
+def kites(g, places):
+    """Kites waiting on the verges at (x, z), each taking off as the character comes up to it."""
+    return [controller(g, "kite", "Kite%d" % (i + 1), (x, 0, z)) for i, (x, z) in enumerate(places)]
+
+
 PICTURE = "Canvas/HUD/QuestionPanel/Pictures/Circle"  # the bank deals the picture; this only marks a picture gate
 
 
@@ -36,15 +41,15 @@ def level1(g):
     return n, "levels/level1.json", g.level(n, [
         g.career("Student"),
         g.gate_pair("Gates1", 12, ("Study", 20), ("Skip class", -5), good_left=True),
-        g.gate_pair("Gates5", 32, ("Practice", 20), ("Doodle", -5), good_left=False),
+        g.gate_pair("Gates5", 28, ("Practice", 20), ("Doodle", -5), good_left=False),
         g.pickup("Book", -1.6, 20, 10),
         g.pickup("Phone", 1.6, 22, -10),
         g.gem("GemA", 0, 25), g.gem("GemB", 1.6, 27),
         g.quiz("Quiz1", n, 42, "What is 7 x 8?", ["56", "54"]),
         g.gate_pair("Gates2", 56, ("Homework", 20), ("Video games", -5), good_left=False),
-        g.gate_pair("Gates6", 72, ("Revise", 20), ("Daydream", -5), good_left=True),
+        g.gate_pair("Gates6", 66, ("Revise", 20), ("Daydream", -5), good_left=True),
         g.pickup("Lamp", 0, 62, 10, renderer=False),
-        g.gem("GemC", -1.6, 66),
+        g.gem("GemC", -1.6, 63),
         g.quiz("Quiz2", n, 80, "", ["Triangle", "Square", "Circle"], picture="Canvas/HUD/QuestionPanel/Pictures/Circle"),
         g.gate_pair("Gates3", 94, ("Graduate", 20), ("Drop out", -5), good_left=True),
         g.pickup("Cola", -1.6, 100, -8),
@@ -72,8 +77,8 @@ def level6(g):
         g.pickup("Trophy", 1.6, 50, 15),
         g.gate_pair("Gates2", 62, ("Practice", 20), ("Give up", -5), good_left=True),
         g.gate_pair("Gates5", 70, ("Sketch", 20), ("Scribble", -5), good_left=False),
-        g.quiz("Quiz2", n, 78, "Largest planet?", ["Jupiter", "Mars"]),
-        g.pickup("Junk", 0, 88, -12),
+        g.quiz("Quiz2", n, 85, "Largest planet?", ["Jupiter", "Mars"]),
+        g.pickup("Junk", 0, 91, -12),
         g.gate_pair("Gates3", 96, ("Research", 20), ("Cheat", -5), good_left=False),
         g.gate_pair("Gates6", 103, ("Rehearse", 20), ("Skip it", -5), good_left=True),
         g.finish(n),
@@ -98,10 +103,10 @@ def level11(g):
         g.pickup("Coffee", 1.6, 46, 15),
         g.pickup("Snooze", -1.6, 48, -10),
         g.block_set("Blocks", n, 56, [0, 5, 10, 20]),
-        g.quiz("Quiz1", n, 76, "What is 12 x 12?", ["144", "124", "112"]),
+        g.quiz("Quiz1", n, 81, "What is 12 x 12?", ["144", "124", "112"]),
         g.gate_pair("Gates5", 66, ("Lab work", 20), ("Oversleep", -5), good_left=True),
         g.pickup("Textbook", -1.6, 71, 10),
-        g.gate_pair("Gates3", 88, ("Defend", 20), ("Skip defence", -5), good_left=True),
+        g.gate_pair("Gates3", 92, ("Defend", 20), ("Skip defence", -5), good_left=True),
         g.pickup("Diploma", 1.6, 96, 10),
         g.gem("GemC", -1.6, 98),
         g.finish(n),
@@ -347,7 +352,7 @@ def level12(g):
     n = "Level12"
     return n, "levels/level12.json", g.level(n, [
         g.career("Graduate"),
-        controller(g, "kite", "Kite", (4.6, 4.5, 6)),
+        *kites(g, [(3.8, 18), (-3.8, 32), (3.8, 48)]),
         g.gate_pair("Gates1", 12, ("Observe", 20), ("Glance", -10), good_left=True),
         g.pickup("Notes", -1.6, 18, 10),
         g.quiz("Quiz1", n, 32, "", ["", "", ""], picture=PICTURE),
@@ -422,7 +427,7 @@ def level15(g):
     return n, "levels/level15.json", g.level(n, [
         g.career("Graduate"),
         g.classmate("Classmate", -3.6, 2),
-        controller(g, "kite", "Kite", (4.6, 4.5, 6)),
+        *kites(g, [(3.8, 18), (-3.8, 32), (3.8, 48)]),
         g.gate_pair("Gates1", 10, ("Research", 20), ("Plagiarise", -20), good_left=False),
         g.quiz("Quiz1", n, 24, "", ["", "", ""], picture=PICTURE),
         g.gate_pair("Gates2", 34, ("Cite", 20), ("Copy", -20), good_left=True),
@@ -531,12 +536,12 @@ def level20(g):
         g.props("Props", 62, [(0.0, 3.0), (-1.8, 7.0), (1.8, 7.0)]),
         # Barriers stand before quizzes, never just after one: every window must be a way through.
         g.obstacle("Barrier2", 1.6, 80, width=2.6, effect=False),
-        g.quiz("Quiz1", n, 90, "", ["", "", ""], picture=PICTURE),
+        g.quiz("Quiz1", n, 95, "", ["", "", ""], picture=PICTURE),
         g.gate_pair("Gates3", 104, ("Jump", 20), ("Balk", -20), good_left=False),
         g.block_set("Blocks", n, 112, [0, 20]),
-        g.pickup("Cocoa", 0, 118, 10),
-        g.gate_pair("Gates4", 122, ("Sprint", 20), ("Slow down", -20), good_left=True),
-        g.gate_pair("Gates5", 132, ("Medal", 20), ("Miss out", -20), good_left=False),
+        g.pickup("Cocoa", 0, 116, 10),
+        g.gate_pair("Gates4", 119, ("Sprint", 20), ("Slow down", -20), good_left=True),
+        g.gate_pair("Gates5", 126, ("Medal", 20), ("Miss out", -20), good_left=False),
         g.pickup("Trophy", 1.6, 136, 10),
         g.quiz("Quiz2", n, 141, "", ["", ""]),
         g.finish(n),

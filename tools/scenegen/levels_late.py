@@ -22,9 +22,19 @@ def controller(g, kind, pos, **settings):
     """A paper plane, lantern or kite (the generator's controller elements) placed at pos, settings changed."""
     o = copy.deepcopy(g.controller_elements()[kind])
     o["position"] = list(pos)
-    for c in o["components"]:
+    for c in o.get("components", []):
         c.update(settings)
     return o
+
+
+def kites(g, places):
+    """Kites waiting on the verges at (x, z), each taking off as the character comes up to it."""
+    out = []
+    for i, (x, z) in enumerate(places):
+        o = controller(g, "kite", (x, 0, z))
+        o["name"] = "Kite%d" % (i + 1)
+        out.append(o)
+    return out
 
 
 def swimmers(g, base_z, rows):
@@ -69,10 +79,10 @@ def level22(g):
         # A narrower deck than the lane it gives: a step aside falls.
         g.bridge("Bridge", 42, length=14.0, deck=1.3),
         g.pickup("Map", 1.6, 53, 10),
-        g.quiz("Quiz1", n, 62, "", ["", ""]),
-        g.gate_pair("Gates3", 71, ("Rope up", 20), ("Rush", -15), good_left=False),
-        g.obstacle("Rockfall", -1.6, 78),
-        g.pickup("Chalk", 1.6, 83, 10, renderer=False),
+        g.quiz("Quiz1", n, 65, "", ["", ""]),
+        g.gate_pair("Gates3", 74, ("Rope up", 20), ("Rush", -15), good_left=False),
+        g.obstacle("Rockfall", -1.6, 80),
+        g.pickup("Chalk", 1.6, 85, 10, renderer=False),
         g.bridge("Bridge2", 100, length=14.0, tilt=-6.0),
         g.gate_pair("Gates4", 115, ("Summit", 25), ("Turn back", -10), good_left=True),
         g.pickup("Snack", -1.6, 121, 10),
@@ -97,12 +107,12 @@ def level23(g):
         g.gate_pair("Gates3", 72, ("Steady", 20), ("Wobble", -15), good_left=True),
         g.pickup("Rope", 1.6, 80, 10),
         g.obstacle("Boulder2", -1.2, 86, width=2.6, effect=False),
-        g.quiz("Quiz1", n, 94, "", ["", "", ""]),
-        g.gem("GemA", 1.6, 100), g.gem("GemB", 1.6, 102),
-        g.subject_gate("Subject", n, 108, "Geology", "Gossip"),
-        g.gate_pair("Gates4", 117, ("Climb", 20), ("Slip", -15), good_left=False),
-        g.pickup("Hat", -1.6, 125, 10),
-        g.quiz("Quiz2", n, 136, "", ["", "", ""], picture=PICTURE),
+        g.quiz("Quiz1", n, 101, "", ["", "", ""]),
+        g.gem("GemA", 1.6, 106), g.gem("GemB", 1.6, 108),
+        g.subject_gate("Subject", n, 113, "Geology", "Gossip"),
+        g.gate_pair("Gates4", 121, ("Climb", 20), ("Slip", -15), good_left=False),
+        g.pickup("Hat", -1.6, 126, 10),
+        g.quiz("Quiz2", n, 140, "", ["", "", ""], picture=PICTURE),
         g.finish(n),
     ], "#ffd9a0ff")
 
@@ -142,8 +152,8 @@ def level25(g):
         g.bridge("Bridge", 30, length=12.0, tilt=-6.0, deck=1.4),
         g.bridge("Bridge2", 46, length=12.0, tilt=6.0, deck=1.4),
         g.gate_pair("Gates2", 60, ("Balance", 20), ("Lean", -20), good_left=True),
-        g.pickup("Canteen", -1.6, 66, 15),
-        g.obstacle("Rockfall", 1.4, 71),
+        g.pickup("Canteen", -1.6, 64, 15),
+        g.obstacle("Rockfall", 1.4, 67),
         g.quiz("Quiz1", n, 82, "", ["", "", ""], picture=PICTURE),
         g.block_set("Blocks", n, 91, [0, 5, 10, 20]),
         g.pickup("Rope", 1.6, 96, 15),
@@ -220,12 +230,12 @@ def level28(g):
         g.pickup("Shell", 1.6, 64, 10),
         g.bridge("Bridge", 78, length=14.0, tilt=-4.0, deck=1.5),
         g.obstacle("Crab", 1.6, 92),
-        g.quiz("Quiz1", n, 100, "", ["", ""]),
-        g.pickup("Goggles2", -1.6, 106, 10),
-        g.gate_pair("Gates3", 113, ("Row", 20), ("Drift", -15), good_left=True),
-        g.block_set("Blocks", n, 122, [0, 10]),
-        g.pickup("Towel", 1.6, 129, 10),
-        g.gate_pair("Gates4", 137, ("Shore", 20), ("Sulk", -10), good_left=False),
+        g.quiz("Quiz1", n, 108, "", ["", ""]),
+        g.pickup("Goggles2", -1.6, 113, 10),
+        g.gate_pair("Gates3", 119, ("Row", 20), ("Drift", -15), good_left=True),
+        g.block_set("Blocks", n, 126, [0, 10]),
+        g.pickup("Towel", 1.6, 132, 10),
+        g.gate_pair("Gates4", 140, ("Shore", 20), ("Sulk", -10), good_left=False),
         g.finish(n),
     ], "#c6f4ffff")
 
@@ -246,8 +256,8 @@ def level29(g):
             ("Swimmer2", False, 20, ACROSS, (2.0, 5.0))])),
         g.gate_pair("Gates3", 112, ("Race", 20), ("Give up", -20), good_left=False),
         g.obstacle("Crab", -1.6, 119, effect=False),
-        g.quiz("Quiz1", n, 128, "", ["", "", ""]),
-        g.gate_pair("Gates4", 139, ("Shore", 20), ("Sulk", -10), good_left=True),
+        g.quiz("Quiz1", n, 134, "", ["", "", ""]),
+        g.gate_pair("Gates4", 143, ("Shore", 20), ("Sulk", -10), good_left=True),
         g.finish(n),
     ], "#c6f4ffff")
 
@@ -265,12 +275,12 @@ def level30(g):
         g.gate_pair("Gates2", 72, ("Lifeguard", 20), ("Show off", -20), good_left=False),
         g.props("Props", 78, [(0.0, 3.0), (-1.8, 7.0), (1.8, 7.0), (0.0, 11.0)]),
         g.pickup("Shell", 1.6, 96, 10),
-        g.quiz("Quiz1", n, 102, "", ["", "", ""], picture=PICTURE),
-        g.pickup("Sunscreen", -1.6, 108, 10),
-        g.gate_pair("Gates3", 115, ("Patrol", 20), ("Nap", -20), good_left=True),
-        g.block_set("Blocks", n, 124, [0, 10, 20]),
-        g.pickup("Towel", 1.6, 130, 15),
-        g.gate_pair("Gates4", 138, ("Rescue", 25), ("Panic", -15), good_left=False),
+        g.quiz("Quiz1", n, 105, "", ["", "", ""], picture=PICTURE),
+        g.pickup("Sunscreen", -1.6, 110, 10),
+        g.gate_pair("Gates3", 117, ("Patrol", 20), ("Nap", -20), good_left=True),
+        g.block_set("Blocks", n, 125, [0, 10, 20]),
+        g.pickup("Towel", 1.6, 131, 15),
+        g.gate_pair("Gates4", 139, ("Rescue", 25), ("Panic", -15), good_left=False),
         g.finish(n),
     ], "#c6f4ffff")
 
@@ -297,8 +307,8 @@ def level31(g):
         g.gate_pair("Gates2", 104, ("Lecture", 20), ("Cancel class", -25), good_left=True),
         g.block_set("Blocks", n, 112, [0, 5, 15, 25]),
         g.globe("Globe", 3.9, 118),
-        g.pickup("Award", 1.6, 122, 20),
-        g.gate_pair("Gates3", 128, ("Grant", 20), ("Waste funds", -25), good_left=False),
+        g.pickup("Award", 1.6, 120, 20),
+        g.gate_pair("Gates3", 123, ("Grant", 20), ("Waste funds", -25), good_left=False),
         g.quiz("Quiz2", n, 138, "", ["", "", ""], picture=PICTURE),
         g.finish(n),
     ], "#e0e6f0ff")
@@ -320,10 +330,10 @@ def level32(g):
         g.block_set("Blocks", n, 67, [0, 5, 15, 25]),
         g.pickup("Badge", -1.6, 73, 15),
         g.obstacle("Roadworks", 1.6, 80),
-        g.quiz("Quiz1", n, 90, "", ["", "", ""]),
-        g.gate_pair("Gates3", 102, ("Pitch", 25), ("Bluff", -25), good_left=True),
-        g.cage("Cage2", -1.4, 114),
-        g.gate_pair("Gates4", 123, ("Deliver", 25), ("Stall", -20), good_left=False),
+        g.quiz("Quiz1", n, 95, "", ["", "", ""]),
+        g.gate_pair("Gates3", 105, ("Pitch", 25), ("Bluff", -25), good_left=True),
+        g.cage("Cage2", -1.4, 116),
+        g.gate_pair("Gates4", 125, ("Deliver", 25), ("Stall", -20), good_left=False),
         g.gem("GemA", 1.6, 128), g.gem("GemB", 1.6, 130),
         g.pickup("Award", -1.6, 135, 15),
         g.finish(n),
@@ -366,10 +376,10 @@ def level34(g):
         g.gate_pair("Gates2", 64, ("Lead", 20), ("Follow", -25), good_left=False),
         g.bridge("Bridge", 80, length=14.0, deck=1.3),
         g.block_set("Blocks", n, 96, [0, 5, 15, 25]),
-        g.gate_pair("Gates3", 109, ("Negotiate", 25), ("Walk out", -30), good_left=True),
-        g.obstacle("Roadworks", 1.6, 118, effect=False),
-        g.quiz("Quiz1", n, 124, "", ["", ""]),
-        g.gate_pair("Gates4", 136, ("Close", 20), ("Hesitate", -25), good_left=False),
+        g.gate_pair("Gates3", 107, ("Negotiate", 25), ("Walk out", -30), good_left=True),
+        g.obstacle("Roadworks", 1.6, 114, effect=False),
+        g.quiz("Quiz1", n, 129, "", ["", ""]),
+        g.gate_pair("Gates4", 140, ("Close", 20), ("Hesitate", -25), good_left=False),
         g.finish(n),
     ], "#ff9d7aff")
 
@@ -390,9 +400,9 @@ def level35(g):
         g.globe("Globe", 3.9, 104),
         g.block_set("Blocks", n, 106, [0, 5, 15, 25]),
         g.pickup("Badge", 1.6, 112, 15),
-        g.gate_pair("Gates3", 118, ("Open", 25), ("Cancel", -30), good_left=False),
-        g.quiz("Quiz1", n, 130, "", ["", "", ""]),
-        g.gate_pair("Gates4", 139, ("Celebrate", 20), ("Brag", -25), good_left=True),
+        g.gate_pair("Gates3", 117, ("Open", 25), ("Cancel", -30), good_left=False),
+        g.quiz("Quiz1", n, 132, "", ["", "", ""]),
+        g.gate_pair("Gates4", 142, ("Celebrate", 20), ("Brag", -25), good_left=True),
         g.finish(n),
     ], "#ff9d7aff")
 
@@ -406,7 +416,7 @@ def level37(g):
     return g.level(n, [
         g.career("PHD"),
         controller(g, "paper_plane", (0, 3.0, 9)),
-        controller(g, "kite", (4.5, 4.5, 4)),
+        *kites(g, [(3.8, 18), (-3.8, 34), (3.8, 50)]),
         g.gate_pair("Gates1", 10, ("Practise", 20), ("Idle", -20), good_left=False),
         g.pickup("Petal", 1.6, 15, 10),
         g.water_section("Water", 24, 28, swimmers(g, 24, [
@@ -414,12 +424,12 @@ def level37(g):
             ("Swimmer2", True, 22, ACROSS, (2.0, 5.0))])),
         g.gate_pair("Gates2", 60, ("Focus", 25), ("Drift", -25), good_left=True),
         g.bridge("Bridge", 76, length=14.0, tilt=-5.0, deck=1.3),
-        g.quiz("Quiz1", n, 94, "", ["", "", ""], picture=PICTURE),
-        g.gate_pair("Gates3", 103, ("Master", 20), ("Coast", -25), good_left=False),
-        g.block_set("Blocks", n, 112, [0, 10, 20]),
-        g.pickup("Scroll", -1.6, 118, 15),
-        g.obstacle("Fence", 1.6, 124),
-        g.gate_pair("Gates4", 132, ("Bloom", 20), ("Wilt", -25), good_left=True),
+        g.quiz("Quiz1", n, 99, "", ["", "", ""], picture=PICTURE),
+        g.gate_pair("Gates3", 108, ("Master", 20), ("Coast", -25), good_left=False),
+        g.block_set("Blocks", n, 116, [0, 10, 20]),
+        g.pickup("Scroll", -1.6, 122, 15),
+        g.obstacle("Fence", 1.6, 127),
+        g.gate_pair("Gates4", 136, ("Bloom", 20), ("Wilt", -25), good_left=True),
         g.finish(n),
     ], "#ffe6f0ff")
 
@@ -455,7 +465,7 @@ def level39(g):
     n = "Level39"
     return g.level(n, [
         g.career("Einstein"),
-        controller(g, "kite", (-4.5, 4.5, 4)),
+        *kites(g, [(-3.8, 18), (3.8, 34), (-3.8, 50)]),
         controller(g, "lantern", (0, 2.4, 88)),
         g.gate_pair("Gates1", 10, ("Prepare", 20), ("Rush in", -25), good_left=False),
         g.pickup("Petal", 1.6, 16, 10),
@@ -466,11 +476,11 @@ def level39(g):
         g.pickup("Scroll", -1.6, 72, 15),
         g.block_set("Blocks", n, 80, [0, 5, 15, 25]),
         g.obstacle("Fence2", -1.2, 92, width=2.6, effect=False),
-        g.quiz("Quiz1", n, 104, "", ["", "", ""]),
-        g.gate_pair("Gates3", 114, ("Perfect", 25), ("Settle", -30), good_left=False),
-        g.subject_gate("Subject", n, 122, "Poetry", "Spam"),
-        g.pickup("Fan", -1.6, 129, 10),
-        g.gate_pair("Gates4", 137, ("Graduate", 20), ("Falter", -25), good_left=True),
+        g.quiz("Quiz1", n, 108, "", ["", "", ""]),
+        g.gate_pair("Gates3", 118, ("Perfect", 25), ("Settle", -30), good_left=False),
+        g.subject_gate("Subject", n, 125, "Poetry", "Spam"),
+        g.pickup("Fan", -1.6, 131, 10),
+        g.gate_pair("Gates4", 140, ("Graduate", 20), ("Falter", -25), good_left=True),
         g.finish(n),
     ], "#ffe6f0ff")
 
@@ -481,7 +491,7 @@ def level40(g):
     return g.level(n, [
         g.career("Einstein"),
         controller(g, "paper_plane", (0, 3.0, 9)),
-        controller(g, "kite", (4.5, 4.5, 4)),
+        *kites(g, [(3.8, 18), (-3.8, 34), (3.8, 62)]),
         g.gate_pair("Gates1", 9, ("Begin", 20), ("Doubt", -25), good_left=True),
         g.cage("Cage", 1.4, 19),
         g.wall_section("Corridor", 25, 33, [g.obstacle("Turnstile", 0, 4, width=6.2, effect=True)]),
@@ -493,7 +503,7 @@ def level40(g):
         g.block_set("Blocks", n, 103, [0, 5, 15, 25]),
         g.pickup("Scroll", 1.6, 109, 15),
         g.props("Props", 112, [(0.0, 4.0), (-1.8, 8.0)]),
-        g.gate_pair("Gates3", 131, ("Triumph", 25), ("Crumble", -30), good_left=True),
+        g.gate_pair("Gates3", 125, ("Triumph", 25), ("Crumble", -30), good_left=True),
         g.quiz("Quiz1", n, 140, "", ["", ""]),
         g.finish(n),
     ], "#ffe6f0ff")

@@ -340,9 +340,9 @@ def face():
 
 def head():
     """A big round head on a pivot that nods with the run, droops when sad and bobs in the dance."""
-    return obj("Head", comp("Glance", degrees=80, duration=0.9), comp("StatePose", poses=[
+    return obj("Head", comp("Glance", degrees=95, duration=0.9), comp("StatePose", poses=[
         pose("Walk", rotation=(4, 0, 0), swing=(0, 0, 3)),
-        pose("Sad", rotation=(24, 0, 0)),
+        pose("Sad", rotation=(6, 0, 0)),  # a little down: the face stays in sight of the camera above
         pose("Dance", swing=(0, 0, 10), per_second=1.1),
         pose("Happy", rotation=(-10, 0, 0)),
         pose("Pushing", rotation=(12, 0, 0))]), pos=(0, 1.46, 0), children=[
@@ -387,7 +387,7 @@ def outfit_puff():
 def model_effects():
     """The drawn flourishes of the character's model (a hop on a new stage, a squash on a gate, a look back
     over the shoulder on a good gate: the body turns part of the way, the head the rest)."""
-    return [comp("Flourish"), comp("Glance", degrees=50, duration=0.9)]
+    return [comp("Flourish"), comp("Glance", degrees=60, duration=0.9)]
 
 
 def player():
@@ -646,20 +646,23 @@ def end_screen_clears():
 
 def complete_screen():
     c = "Canvas/LevelComplete"
-    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
-        card_panel(),
-        text("Title", box(0.5, 0.82, 640, 110), "Level complete!", TYPE["title"], REWARD),
+    # The card stands high and the camera looks up as it comes, so the character dancing at the finish shows
+    # below it, facing the player, under a lighter dimmer.
+    return obj("LevelComplete", full(), comp("UiImage", color="#0b0d1e80"), end_screen_clears(),
+               comp("ActivationBinding", calls=[call("Main Camera", "SceneTweenSet", "Restart", "EndView")]), active=False, children=[
+        card_panel(layout=box(0.5, 0.62, 660, 820)),
+        text("Title", box(0.5, 0.835, 640, 110), "Level complete!", TYPE["title"], REWARD),
         run_stars(c + "/Stars"),
-        text("ScoreLine", box(0.5, 0.695, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        obj("GemsIcon", centred(-72, 0.625, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
+        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        obj("GemsIcon", centred(-72, 0.655, 84, 84), comp("UiImage", color=GEM, sprite="gem"), children=[obj("Target")]),
         # The reward the screen writes, and what the player sees of it: the same number counting up.
-        text("Reward", centred(58, 0.625, 200, 80), "100", TYPE["heading"], kind="RichText", active=False),
-        text("RewardCount", centred(58, 0.625, 200, 80), "", TYPE["heading"], comps=[comp("CountUp", source=c + "/Reward")]),
-        *chest_meter("LevelComplete", 0.5)[:2],
-        obj("Chest", centred(14, 0.488, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
+        text("Reward", centred(58, 0.655, 200, 80), "100", TYPE["heading"], kind="RichText", active=False),
+        text("RewardCount", centred(58, 0.655, 200, 80), "", TYPE["heading"], comps=[comp("CountUp", source=c + "/Reward")]),
+        *chest_meter("LevelComplete", 0.55)[:2],
+        obj("Chest", centred(14, 0.538, 320, 40), comp("UiImage", color="#ffffff30", sprite="rounded"), children=[
             obj("Fill", full(), comp("FillImage", color=REWARD, method="Horizontal", fill=0.0)),
             text("Percent", box(1.2, 0.5, 130, 60), "0%", TYPE["body"], kind="RichText")]),
-        obj("Buttons", box(0.5, 0.3, 600, 160), comp("SceneTweenSet", tweens=[
+        obj("Buttons", box(0.5, 0.425, 600, 160), comp("SceneTweenSet", tweens=[
             {"id": "bottomBar", "kind": "scale", "to": [1.08, 1.08, 1], "duration": 0.25, "loops": 2, "loopType": "yoyo", "autoPlay": False}]),
             children=[
                 button("Next", box(0.5, 0.5, 420, 130), "Next", [call(c + "/Buttons/Next", "NextLevelButton", "Press")],
@@ -667,11 +670,11 @@ def complete_screen():
                 button("OpenChest", box(0.5, 0.5, 420, 130), "Open chest", [call(c + "/Buttons/OpenChest", "NextLevelButton", "Press")],
                        REWARD, active=False, extra=(comp("NextLevelButton", rewardFlight=c + "/RewardFlight", nextScreen="Canvas/Chests"),)),
             ]),
-        obj("RewardStart", box(0.5, 0.4, 10, 10)),
+        obj("RewardStart", box(0.5, 0.5, 10, 10)),
         obj("RewardFlight", full(), comp("GemsCollectionControll", totalCash=100.0, StartingPosition=c + "/RewardStart",
                                          TargetPosition=c + "/GemsIcon/Target"),
             comp("SoundSource", clip="Pick.ogg", playOnCreation=False), active=False, children=[
-                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.55 + 0.1 * (i // 5 - 1.5), 52, 52),
+                obj("Gem%d" % i, box(0.5 + 0.28 * ((i % 5) - 2) / 2, 0.62 + 0.08 * (i // 5 - 1.5), 52, 52),
                     comp("UiImage", color=GEM, sprite="gem"), active=False) for i in range(20)]),
     ])
 
@@ -683,20 +686,21 @@ def run_stars(path):
                    comp("UiImage", color="#ffffff2e", sprite="star"),
                    comp("SceneTweenSet", tweens=[{"id": "pop", "kind": "scale", "to": [1.35, 1.35, 1], "duration": 0.16, "delay": 0.35 + 0.2 * i,
                                                   "loops": 2, "loopType": "yoyo", "autoPlay": False}]))
-    return obj("Stars", box(0.5, 0.757, 320, 100), comp("RunStars", stars=["%s/Star%d" % (path, i) for i in range(3)]),
+    return obj("Stars", box(0.5, 0.775, 320, 100), comp("RunStars", stars=["%s/Star%d" % (path, i) for i in range(3)]),
                comp("ActivationBinding", calls=[call("%s/Star%d" % (path, i), "SceneTweenSet", "RestartAll") for i in range(3)]),
                children=[star(i) for i in range(3)])
 
 
 def failed_screen():
-    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1eb0"), end_screen_clears(), active=False, children=[
-        card_panel(layout=box(0.5, 0.57, 660, 880)),
-        text("Title", box(0.5, 0.8, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
-        text("ScoreLine", box(0.5, 0.72, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
-        *chest_meter("LevelFailed", 0.57, slider=True),
-        text("Percent", centred(245, 0.558, 130, 60), "0%", TYPE["body"], kind="RichText"),
-        button("Replay", box(0.5, 0.36, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
-        # The character takes it sadly behind the panel.
+    # The card stands in the upper half under a lighter dimmer: the character, turned to the camera, takes it
+    # sadly below it, in sight.
+    return obj("LevelFailed", full(), comp("UiImage", color="#0b0d1e80"), end_screen_clears(), active=False, children=[
+        card_panel(layout=box(0.5, 0.7, 660, 640)),
+        text("Title", box(0.5, 0.86, 640, 110), "Level failed", TYPE["title"], "#ff6b6bff"),
+        text("ScoreLine", box(0.5, 0.8, 600, 70), "", TYPE["heading"], comps=[comp("RunScoreLabel")]),
+        *chest_meter("LevelFailed", 0.7, slider=True),
+        text("Percent", centred(245, 0.688, 130, 60), "0%", TYPE["body"], kind="RichText"),
+        button("Replay", box(0.5, 0.575, 420, 130), "Replay", [call("GameManager", "GameManager", "Replay")]),
         obj("SadPose", comp("ActivationBinding", calls=[call("PlayerRoot/Player", "Animator", "SetTrigger", "Sad")])),
     ])
 
@@ -869,7 +873,9 @@ def camera():
                                skyTop="#3d9cf0ff"),
                camera_follow(), comp("CameraShake", strength=0.12, duration=0.3),
                comp("LabelFade", topFrom=0.58, topAt=0.66),  # the HUD band begins at 0.66 of the way up from the middle
-               comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False}]),
+               comp("SceneTweenSet", tweens=[{"id": "CameraTurnToStamp", "kind": "rotate", "to": [32, 8, 0], "duration": 1.0, "autoPlay": False},
+                                             # The level-complete card looks up, so the dancing character shows below it.
+                                             {"id": "EndView", "kind": "rotate", "to": [17, 8, 0], "duration": 0.6, "autoPlay": False}]),
                tag="MainCamera", pos=(0, 6.5, -8.5), rot=(24, 0, 0))
 
 
@@ -957,6 +963,12 @@ def gem(name, x, z):
                comp("TriggerBinding", calls=[call(".", "Gems", "collectStar")]), pos=(x, 0.6, z), scale=(0.5, 0.5, 0.5))
 
 
+# A question comes up this many metres before its windows (about 2.3 s of running) and is hidden QUESTION_TAIL
+# after them. check_quiz_room keeps that stretch free of other choices and of another question.
+QUESTION_LEAD = 14.0
+QUESTION_TAIL = 5.0
+
+
 def quiz(name, level, z, question, answers, picture=None):
     n = len(answers)
     xs = [-1.6, 1.6] if n == 2 else [-2.2, 0.0, 2.2]
@@ -987,12 +999,64 @@ def quiz(name, level, z, question, answers, picture=None):
         settings["IshowQuestionImg"] = picture
     return obj(name, comp("QuestionGates", **settings), comp("PassFade"), pos=(0, 0, z), children=windows + [
         # The marks and the praise of the last gate clear as the next question comes up.
-        trigger("MarkVolume", (0, 0, -14), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
+        trigger("MarkVolume", (0, 0, -QUESTION_LEAD - 2), (8, 3, 0.6), [call(p, activate=False) for p in HUD_RESETS] +
                 [call("..", "QuestionGates", "ShowQuestionMarkLarge")]),
-        trigger("QuestionVolume", (0, 0, -10), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
-        trigger("HideVolume", (0, 0, 5), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
+        trigger("QuestionVolume", (0, 0, -QUESTION_LEAD), (8, 3, 0.6), [call("..", "QuestionGates", "ShowQuestion")]),
+        trigger("HideVolume", (0, 0, QUESTION_TAIL), (8, 3, 0.6), [call("..", "QuestionGates", "HideQuestion"),
                                                        call("Canvas/HUD/QuestionPanel", activate=False)]),
     ])
+
+
+CHOICE_TYPES = {"Gates", "SelectSubject", "Block", "Obstacles", "CageUpper", "Bridge", "SharkAttack", "Extras"}
+
+
+def _span(o, z=0.0):
+    """The z range an object and its children stand over (their own placements added up), and its component types."""
+    z += (o.get("position") or [0, 0, 0])[2]
+    lo, hi, types = z, z, {c.get("type") for c in o.get("components", [])}
+    for ch in o.get("children", []):
+        # Clean-up volumes lie beyond what the character runs through.
+        if "include" not in ch and not any(c.get("type") == "Destroyer" for c in ch.get("components", [])):
+            clo, chi, ctypes = _span(ch, z)
+            lo, hi, types = min(lo, clo), max(hi, chi), types | ctypes
+    return lo, hi, types
+
+
+def quiz_room_faults(layout):
+    """A question must have the road to itself from when it comes up to its windows: no gate, block, hazard or
+    set piece in that stretch (the player would be choosing two things at once), and it never comes up before
+    the last question is hidden. Each fault a line; [] when the level keeps the rule."""
+    quizzes, choices = [], []
+    for e in layout.get("children", []):
+        if "include" in e:
+            continue
+        lo, hi, types = _span(e)
+        if "QuestionGates" in types:
+            quizzes.append(((e.get("position") or [0, 0, 0])[2], e.get("name")))
+        elif types & CHOICE_TYPES:
+            choices.append((lo, hi, e.get("name")))
+    faults, quizzes = [], sorted(quizzes)
+    for i, (z, name) in enumerate(quizzes):
+        for lo, hi, other in choices:
+            if lo < z and hi > z - QUESTION_LEAD:
+                faults.append("%s (z %g to %g) stands where %s's question is up (z %g to %g)" % (other, lo, hi, name, z - QUESTION_LEAD, z))
+        if i and z - QUESTION_LEAD <= quizzes[i - 1][0] + QUESTION_TAIL:
+            faults.append("%s's question comes up at z %g, before %s's is hidden at z %g" % (
+                name, z - QUESTION_LEAD, quizzes[i - 1][1], quizzes[i - 1][0] + QUESTION_TAIL))
+    return faults
+
+
+def hand_written_quiz_faults(generated, elements):
+    """quiz_room_faults of the level files this script does not write, read as the loader builds them."""
+    files = {"templates/elements/%s.json" % k: v for k, v in json.loads(json.dumps(elements)).items()}
+    faults = []
+    for f in sorted(os.listdir(os.path.join(ROOT, "levels"))):
+        rel = "levels/" + f
+        if f.endswith(".json") and rel not in generated:
+            with open(os.path.join(ROOT, rel)) as fh:
+                layout = expanded(json.load(fh), files)
+            faults += ["%s: %s" % (rel, fault) for fault in quiz_room_faults(layout)]
+    return faults
 
 
 def finish(level):
@@ -1697,6 +1761,15 @@ def cage(name, x, z, release_before=8.0):
                     ]),
             ]),
         trigger("Release", (-x, 0, -release_before), (8, 3, 0.6), [call("../Holder", "CageUpper", "ReleaseCage")]),
+        # The holder runs on a gantry across the road, so once the cage has dropped it is seen hanging from
+        # something and not floating (the posts stand outside the lane, at the road's middle whatever x).
+        obj("Gantry", pos=(-x, 0, 0), children=[
+            obj("Beam", mesh("Box", "Materials/LampPole"), pos=(0, hang + 2.85, 0), scale=(9.2, 0.3, 0.35)),
+            obj("PostL", mesh("Box", "Materials/LampPole"), pos=(-4.45, (hang + 3.0) / 2, 0), scale=(0.3, hang + 3.0, 0.3)),
+            obj("PostR", mesh("Box", "Materials/LampPole"), pos=(4.45, (hang + 3.0) / 2, 0), scale=(0.3, hang + 3.0, 0.3)),
+            obj("FootL", mesh("Box", "Materials/LampPole"), pos=(-4.45, 0.1, 0), scale=(0.7, 0.2, 0.7)),
+            obj("FootR", mesh("Box", "Materials/LampPole"), pos=(4.45, 0.1, 0), scale=(0.7, 0.2, 0.7)),
+        ]),
     ])
 
 
@@ -1873,6 +1946,10 @@ def write_elements():
     return sorted(elements)
 
 
+KITE_LAUNCH = 14.0  # metres before a kite at which the character sends it up
+KITE_CLIMB = 12.0  # degrees above the road at which a kite climbs away
+
+
 def controller_elements():
     """Objects the finger moves besides the character, for levels to place (docs/content.md, Pointer controllers):
     a paper plane that flies ahead and banks as the run steers (`Player`), a lantern over the road that stays under
@@ -1887,9 +1964,19 @@ def controller_elements():
             obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 0.9, 0), scale=(0.03, 0.6, 0.03)),
             obj("Light", mesh("Sphere", "Materials/Lantern"), scale=(0.55, 0.7, 0.55)),
             obj("Cap", mesh("Cylinder", "Materials/PagodaRoof"), pos=(0, 0.38, 0), scale=(0.3, 0.04, 0.3))]),
-        "kite": obj("Kite", comp("DragObject", forwardSpeed=0.02, minX=-4.0, maxX=4.0), children=[
-            obj("Sail", mesh("Box", "Materials/SakuraDeep"), rot=(0, 0, 45), scale=(0.8, 0.8, 0.04)),
-            obj("Tail", mesh("Box", "Materials/Lantern"), pos=(0, -0.9, 0.1), scale=(0.05, 0.9, 0.03))]),
+        # The kite's advance is counted per frame and grows with the score, so it would be out of sight long
+        # before the character came by (at once at 120 fps): it waits on the verge and takes off only as the
+        # character comes within KITE_LAUNCH of it, climbing ahead at KITE_CLIMB degrees, so it is seen going at
+        # either rate (a few seconds at 60 fps, more than one at 120). Levels place several along a stretch.
+        "kite": obj("Kite", children=[
+            obj("Flyer", comp("DragObject", forwardSpeed=0.02, minX=-4.0, maxX=4.0), pos=(0, 1.8, 0), rot=(-KITE_CLIMB, 0, 0),
+                active=False, children=[
+                    obj("Sail", mesh("Box", "Materials/BlockD"), rot=(0, 0, 45), scale=(1.1, 1.1, 0.04)),
+                    obj("Spar", mesh("Box", "Materials/LampPole"), scale=(0.05, 1.5, 0.06)),
+                    obj("Tail", mesh("Box", "Materials/BlockB"), pos=(0, -1.3, 0.1), scale=(0.06, 1.2, 0.03))]),
+            # Across the whole road from either verge.
+            trigger("Launch", (0, 0, -KITE_LAUNCH), (20, 3, 0.6), [call("../Flyer", activate=True)]),
+        ]),
     }
 
 
@@ -2212,6 +2299,10 @@ def main():
     write("templates/gem_sparkle.json", gem_sparkle_template())
     write_elements()
     write_question_bank()
+    faults = ["%s: %s" % (rel, f) for _, rel, layout in generated for f in quiz_room_faults(layout)]
+    faults += hand_written_quiz_faults({rel for _, rel, _ in generated}, elements)
+    if faults:
+        sys.exit("\n".join(faults))
     for _, rel, layout in generated:
         write_level(rel, composed(layout, elements, props))
     hazard_templates()

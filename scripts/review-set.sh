@@ -43,6 +43,7 @@ SCREENS=(
   "chests --pref chestPercentage=90"
   "welcome --pref HealthPlayer=3 --pref OfflineTimer=-8584035940854775808 --clock 2026-12-23T12:00:00+00:00"
   "complete"
+  "finish"
   "failed"
 )
 

@@ -47,11 +47,13 @@ void Scene::defer(SceneObject& object, std::shared_ptr<const void> what) {
   gComponentSeq += kDeferredSpan;
 }
 
-void Scene::buildDeferred(SceneObject& object) {
+void Scene::buildDeferred(SceneObject& object) { buildDeferred(object, deferredBuilder()); }
+
+void Scene::buildDeferred(SceneObject& object, const DeferredBuilder& builder) {
   if (!object.deferred_) return;
   std::shared_ptr<const void> what = std::move(object.deferred_);
   object.deferred_.reset();
-  if (!deferredBuilder()) return;
+  if (!builder) return;
   const uint64_t next = seqNext_, end = seqEnd_;
   seqNext_ = object.deferredSeq_;
   seqEnd_ = object.deferredSeq_ + kDeferredSpan;
@@ -59,7 +61,7 @@ void Scene::buildDeferred(SceneObject& object) {
   const size_t tail = components_.size();
   beginStaging();
   try {
-    deferredBuilder()(*this, object, what);
+    builder(*this, object, what);
   } catch (...) {
     endStaging();
     seqNext_ = next;

@@ -1964,7 +1964,8 @@ def controller_elements():
             obj("WingR", mesh("Box", paper), pos=(0.26, 0, 0), rot=(0, 0, -14), scale=(0.5, 0.03, 1.0)),
             obj("Keel", mesh("Box", paper), pos=(0, -0.08, 0.05), scale=(0.04, 0.16, 0.9))]),
         "lantern": obj("Lantern", comp("DragMovement"), children=[
-            obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 0.9, 0), scale=(0.03, 0.6, 0.03)),
+            # A cord long enough to run out of the top of the view, so the lantern is seen hanging from above.
+            obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 5.3, 0), scale=(0.03, 5.0, 0.03)),
             obj("Light", mesh("Sphere", "Materials/Lantern"), scale=(0.55, 0.7, 0.55)),
             obj("Cap", mesh("Cylinder", "Materials/PagodaRoof"), pos=(0, 0.38, 0), scale=(0.3, 0.04, 0.3))]),
         # The kite's advance is counted per frame and grows with the score, so it would be out of sight long

@@ -152,6 +152,9 @@ TEST(VerifyLevels, ReportsEachLevelsSlack) {
   EXPECT_GE(levels, 8) << out;
   // The wins are tried on more seeds too, and the check says how that went.
   EXPECT_NE(out.find(" on seeds 2-9 too\n"), std::string::npos) << out;
+  // The game's own levels are won on all of them (level 40's wide fence once left a strip at the lane's edge
+  // that looked like a way past it: the cheapest block behind it drew the run into the fence on seed 4).
+  EXPECT_NE(out.find("seeds: every level won on seeds 2-9 too\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ncurve: ok ("), std::string::npos) << out;
 }
 

@@ -499,7 +499,7 @@ def level40(g):
         g.gate_pair("Gates2", 66, ("Dare", 25), ("Hide", -30), good_left=False),
         g.bridge("Bridge", 80, length=12.0, tilt=6.0, deck=1.2),
         controller(g, "lantern", (0, 2.4, 92)),
-        g.obstacle("Fence", -1.2, 96, width=2.6, effect=False),
+        g.obstacle("Fence", -1.5, 96, width=3.2, effect=False),
         g.block_set("Blocks", n, 103, [0, 5, 15, 25]),
         g.pickup("Scroll", 1.6, 109, 15),
         g.props("Props", 112, [(0.0, 4.0), (-1.8, 8.0)]),

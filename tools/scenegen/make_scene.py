@@ -519,7 +519,8 @@ def question_panel():
         return obj(name, rect((0.05, 0.1), (0.95, 0.9)), active=False, children=[
             obj("Icon", box(0.14, 0.5, 96, 96), comp("UiImage", color=colour, sprite=icon)),
             text("Label", rect((0.26, 0), (1, 1)), words, TYPE["heading"], colour, align="Left")])
-    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color="#1b1f3bf0", sprite="rounded"), active=False, children=[
+    # Opaque: the gates behind it would show through as smudges round the question.
+    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color="#1b1f3bff", sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         result("RedMark", BAD, "cross", "Wrong  \u22125"),
@@ -979,7 +980,8 @@ def quiz(name, level, z, question, answers, picture=None):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
-            obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
+            # Answers big enough to read from the quiz panel's question at a glance (long ones shrink to fit).
+            obj("Label", comp("WorldText", text="", size=0.75, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
             # The windows' volumes meet, so every path through the gate picks an answer.
             trigger("Volume", (0, 0, 0), volume_size, [call("../..", "QuestionGates", "CheckAnswer", i)],
                     center=(cover_center(x) if n == 2 else 0, 1.2, 0)),
@@ -1645,16 +1647,17 @@ def finish_arch():
     and a red carpet up to the stamp desk."""
     # The standing arch fades as it nears the camera, as a passed gate does: the camera turning to the stamp
     # desk would otherwise look through its banner.
-    standing = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
-                obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 2.6, 0), scale=(0.6, 5.2, 0.6)),
-                obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 5.4, 0), scale=(9.8, 1.2, 0.4)),
-                obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 5.4, -0.22))]
+    # Low enough that the banner reads below the HUD as the character runs up to it.
+    standing = [obj("PostL", mesh("RoundedBox", "Materials/ArchPost"), pos=(-4.6, 1.95, 0), scale=(0.6, 3.9, 0.6)),
+                obj("PostR", mesh("RoundedBox", "Materials/ArchPost"), pos=(4.6, 1.95, 0), scale=(0.6, 3.9, 0.6)),
+                obj("Banner", mesh("RoundedBox", "Materials/ArchBanner"), pos=(0, 4.0, 0), scale=(9.8, 1.2, 0.4)),
+                obj("Label", comp("WorldText", text="FINISH", size=0.8, **sign_lettering(7.0)), pos=(0, 4.0, -0.22))]
     for side, x in (("L", -4.6), ("R", 4.6)):
-        for k, (dx, dy, c) in enumerate(((-0.35, 6.4, "BalloonA"), (0.3, 6.7, "BalloonB"), (0.0, 7.1, "BalloonC"))):
+        for k, (dx, dy, c) in enumerate(((-0.35, 5.0, "BalloonA"), (0.3, 5.3, "BalloonB"), (0.0, 5.7, "BalloonC"))):
             standing.append(obj("Balloon%s%d" % (side, k), mesh("Sphere", "Materials/" + c), comp("Spin", degreesPerSecond=0.0, bobHeight=0.12,
                                                                                               bobPerSecond=0.5 + 0.1 * k),
                                 pos=(x + dx, dy, 0), scale=(0.7, 0.85, 0.7)))
-    kids = [obj("Gateway", comp("PassFade"), pos=(0, 0, ARCH_Z), children=standing),
+    kids = [obj("Gateway", comp("PassFade", fadeFrom=12.5, goneAt=11.0), pos=(0, 0, ARCH_Z), children=standing),
             obj("Line", mesh("Box", "Materials/Checker"), pos=(0, 0.02, 7), scale=(8.4, 0.03, 1.0)),
             obj("Carpet", mesh("Box", "Materials/Carpet"), pos=(0, 0.11, 10.5), scale=(2.0, 0.03, 5.0))]
     return obj("Arch", children=kids)
@@ -1961,7 +1964,8 @@ def controller_elements():
             obj("WingR", mesh("Box", paper), pos=(0.26, 0, 0), rot=(0, 0, -14), scale=(0.5, 0.03, 1.0)),
             obj("Keel", mesh("Box", paper), pos=(0, -0.08, 0.05), scale=(0.04, 0.16, 0.9))]),
         "lantern": obj("Lantern", comp("DragMovement"), children=[
-            obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 0.9, 0), scale=(0.03, 0.6, 0.03)),
+            # A cord long enough to run out of the top of the view, so the lantern is seen hanging from above.
+            obj("Cord", mesh("Cylinder", "Materials/LampPole"), pos=(0, 5.3, 0), scale=(0.03, 5.0, 0.03)),
             obj("Light", mesh("Sphere", "Materials/Lantern"), scale=(0.55, 0.7, 0.55)),
             obj("Cap", mesh("Cylinder", "Materials/PagodaRoof"), pos=(0, 0.38, 0), scale=(0.3, 0.04, 0.3))]),
         # The kite's advance is counted per frame and grows with the score, so it would be out of sight long

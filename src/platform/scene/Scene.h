@@ -103,8 +103,10 @@ class Scene {
   static bool hasDeferredBuilder();
   static constexpr uint64_t kDeferredSpan = uint64_t(1) << 20;  // components a deferred build may make in order
   void defer(SceneObject& object, std::shared_ptr<const void> what);
-  // Builds the object's deferred children now, if it has any; they join the scene inactive.
+  // Builds the object's deferred children now, if it has any; they join the scene inactive. With a builder
+  // of its own (the validator's loader) instead of the installed one.
   void buildDeferred(SceneObject& object);
+  void buildDeferred(SceneObject& object, const DeferredBuilder& builder);
   bool buildingDeferred() const { return seqNext_ != 0; }
 
  private:

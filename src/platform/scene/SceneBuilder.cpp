@@ -148,6 +148,26 @@ bool hexColor(const std::string& s, Vec4& out) {
 
 namespace {
 
+// Why a path finds nothing when it runs into a lazy include's object: its children are not made yet.
+std::string lazyHint(const Scene& scene, const SceneObject* base, std::string_view path) {
+  const SceneObject* cur = base;
+  if (path.empty() || path[0] != '.') {
+    const size_t slash = path.find('/');
+    cur = scene.find(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  while (cur && !path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const SceneObject* next = part == ".." ? cur->parent() : (part.empty() || part == ".") ? cur : cur->findChild(part);
+    if (!next && cur->childrenDeferred())
+      return " ('" + cur->path() + "' is a lazy include: its children are made when it first comes up, so nothing outside it can reach into them)";
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return "";
+}
+
 std::string fieldList(const std::vector<FieldDesc>& fields) {
   if (fields.empty()) return " (it has no fields)";
   std::string s = " (fields: ";
@@ -407,7 +427,7 @@ void SceneBuilder::applyOverrides(SceneObject& root, const json& with, size_t fi
     }
     SceneObject* target = childPath.empty() ? &root : root.find(childPath);
     if (!target) {
-      err(file, at, "the included element has no child '" + childPath + "'");
+      err(file, at, "the included element has no child '" + childPath + "'" + lazyHint(scene, &root, "./" + childPath));
       continue;
     }
     Pending* hit = nullptr;
@@ -450,7 +470,7 @@ void SceneBuilder::applyPlacements(SceneObject& root, const json& place, const s
     // The root's own placement stands beside the include itself; here only its children, never outside it.
     SceneObject* target = root.find(path);
     if (!target || target == &root || !target->isDescendantOf(root)) {
-      err(file, at, "the included element has no child '" + path + "'");
+      err(file, at, "the included element has no child '" + path + "'" + (target ? "" : lazyHint(scene, &root, "./" + path)));
       continue;
     }
     bool fields = true;
@@ -580,7 +600,7 @@ SceneObject* SceneBuilder::pathTarget(const json& v, const Site& at) {
   SceneObject* o = resolveFrom(scene, v.get<std::string>(), at.base);
   // A copy's path from the scene root may find another copy, or this one, depending on what is in play.
   if (spawning && v.get<std::string>()[0] != '.') prog.replayable = false;
-  if (!o) err(at.file, at.where, "no object at path \"" + v.get<std::string>() + "\"");
+  if (!o) err(at.file, at.where, "no object at path \"" + v.get<std::string>() + "\"" + lazyHint(scene, at.base, v.get<std::string>()));
   return o;
 }
 

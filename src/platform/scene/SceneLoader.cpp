@@ -182,7 +182,8 @@ void SceneLoader::buildDeferred(Scene& scene, SceneObject& object, const LazyChi
       for (const CValue& v : lazy.compiled->full) precompileSpawns(*this, errors_, scene.engine(), v);
     }
   }
-  for (size_t i = before; i < errors_.size(); ++i) scene.engine().log().error(errors_[i].text());
+  if (logsDeferred_)
+    for (size_t i = before; i < errors_.size(); ++i) scene.engine().log().error(errors_[i].text());
 }
 
 uint64_t SceneLoader::deferredReplays() { return gDeferredReplays; }

@@ -50,12 +50,14 @@ class SceneLoader {
   // Whether a lazy include leaves its children to the first activation of its object (the installed loader
   // does); otherwise it is built at once, as any include.
   bool defersLazy() const { return defersLazy_; }
-  // Builds the deferred children of a lazy include under its object (staged). Errors are logged.
+  // Builds the deferred children of a lazy include under its object (staged). Errors are kept in errors()
+  // and, unless the validator builds them, logged.
   void buildDeferred(Scene& scene, SceneObject& object, const load::LazyChildren& lazy);
 
  private:
   friend class SceneBuilder;  // reports into errors_
   bool defersLazy_ = false;
+  bool logsDeferred_ = true;
   std::string assetDir_;
   std::vector<LoadError> errors_;
 };

@@ -46,6 +46,8 @@ class alignas(64) SceneObject : public Handled {
   SceneObject* parent() const { return parent_; }
   const PooledVector<SceneObject*>& children() const { return children_; }
   size_t childCount() const { return children_.size(); }
+  // Its children are still to be made, at its first activation (a lazy include: Scene::defer).
+  bool childrenDeferred() const { return bool(deferred_); }
   // Room for what a builder knows is coming.
   void reserveChildren(size_t n) { children_.reserve(n); }
   void reserveComponents(size_t n);

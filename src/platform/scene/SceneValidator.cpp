@@ -26,6 +26,22 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
   cfg.assetDir = assetDir;
   Engine scratch(cfg);
   SceneLoader loader(assetDir);
+  // Lazy includes are left to their first activation as the game leaves them, then every one is built: a
+  // path from outside into a level's children (a place, a with, a reference), which the game cannot follow
+  // at load, is an error here too.
+  loader.defersLazy_ = true;
+  loader.logsDeferred_ = false;
+  const Scene::DeferredBuilder ownBuilder = [&loader](Scene& s, SceneObject& o, const std::shared_ptr<const void>& what) {
+    loader.buildDeferred(s, o, *static_cast<const load::LazyChildren*>(what.get()));
+  };
+  std::function<void(SceneObject&)> buildLazy = [&](SceneObject& o) {
+    scratch.scene().buildDeferred(o, ownBuilder);
+    for (size_t i = 0; i < o.childCount(); ++i) buildLazy(*o.children()[i]);
+  };
+  auto buildAllLazy = [&](size_t firstRoot) {
+    const auto& all = scratch.scene().roots();
+    for (size_t i = firstRoot; i < all.size(); ++i) buildLazy(*all[i]);
+  };
   std::vector<SceneObject*> roots;
   scratch.scene().beginStaging();
   // Templates are checked by building each once, staged and never brought into play.
@@ -48,6 +64,7 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
     // Alone, one object description is built as a template is (below), not read as a scene.
     if (!single) loader.load(scratch.scene(), file, roots);
   }
+  buildAllLazy(0);
   auto t = single ? loader.loadTemplate(file) : nullptr;
   if (t) seen.push_back(t);
   std::vector<Component*> comps = scratch.scene().components();
@@ -66,10 +83,12 @@ std::vector<LoadError> SceneLoader::validate(const std::string& file, const std:
   // Templates may name templates: `seen` grows while it is walked.
   for (size_t k = 0; k < seen.size(); ++k) {
     size_t firstNew = scratch.scene().components().size();
+    const size_t firstRoot = scratch.scene().roots().size();
     SceneBuilder impl(loader, scratch.scene());
     impl.includeStack.push_back(seen[k]->file());
     impl.buildObject(seen[k]->root(), nullptr, seen[k]->file(), "", 0);
     impl.applySettings();
+    buildAllLazy(firstRoot);  // its children are made after everything before it: the list keeps that order
     auto& all = scratch.scene().components();
     for (size_t c = firstNew; c < all.size(); ++c)
       for (auto& st : all[c]->type().settings) visit(*st.type, st.address(static_cast<void*>(all[c])));

@@ -702,3 +702,147 @@ TEST_F(SceneLoaderTest, ACallToATargetDestroyedInPlayIsSkippedQuietly) {
 }
 
 }  // namespace
+
+// What the game does with a scene of lazy includes, as one text: the load's error lines, then, once every object
+// is switched on, the lines the levels coming up added.
+struct GameRun {
+  bool ok = false;
+  std::vector<std::string> atLoad, atActivation;
+};
+
+GameRun playLazy(const fs::path& dir, const std::function<void()>& betweenLoadAndActivation = {}) {
+  SceneLoader::install(dir.string());
+  EngineConfig cfg;
+  cfg.memoryStore = true;
+  cfg.assetDir = dir.string();
+  cfg.captureLog = true;
+  Engine engine(cfg);
+  engine.setSceneFile("scene.json");
+  GameRun run;
+  run.ok = engine.loadScene();
+  for (auto& l : engine.log().lines()) run.atLoad.push_back(l.text);
+  engine.log().clear();
+  if (betweenLoadAndActivation) betweenLoadAndActivation();
+  std::function<void(SceneObject&)> on = [&](SceneObject& o) {
+    o.setActive(true);
+    for (size_t i = 0; i < o.childCount(); ++i) on(*o.children()[i]);
+  };
+  for (size_t i = 0; i < engine.scene().roots().size(); ++i) on(*engine.scene().roots()[i]);
+  engine.runFrame(1.0 / 60);
+  for (auto& l : engine.log().lines()) run.atActivation.push_back(l.text);
+  return run;
+}
+
+// A path from outside a lazy include into its children (a place or with beside an include around it, a
+// reference) finds nothing at load in the game: the validator, which builds every level, says so too, and
+// both say why. A path to the lazy object itself, or from inside it outwards, is fine.
+TEST_F(SceneLoaderTest, APathIntoALazyIncludesChildrenIsAnErrorForTheValidatorAsForTheGame) {
+  write("levels/lv.json", R"({"name": "Lv", "active": false, "components": [{"type": "Holder"}], "children": [
+      {"name": "Gate", "components": [{"type": "Holder", "title": "gate", "target": "../.."}], "children": [{"name": "Inner"}]}]})");
+  write("templates/el.json", R"({"name": "El", "children": [{"include": "levels/lv.json", "lazy": true}]})");
+  const std::string hint = "('El/Lv' is a lazy include: its children are made when it first comes up";
+  struct Row {
+    const char* objects;
+    std::string error;  // empty: none
+  } rows[] = {
+      {R"({"include": "templates/el.json", "place": {"Lv/Gate": {"position": [1, 2, 3]}}})",
+       "scene.json: /objects/0/place/Lv~1Gate: the included element has no child 'Lv/Gate' " + hint},
+      {R"({"include": "templates/el.json", "place": {"Lv/Gate/Inner": {"scale": [1, 2, 3]}}})",
+       "scene.json: /objects/0/place/Lv~1Gate~1Inner: the included element has no child 'Lv/Gate/Inner' " + hint},
+      {R"({"include": "templates/el.json", "with": {"Lv/Gate:Holder": {"title": "x"}}})",
+       "scene.json: /objects/0/with/Lv~1Gate:Holder: the included element has no child 'Lv/Gate' " + hint},
+      {R"({"include": "templates/el.json"}, {"name": "M", "components": [{"type": "Holder", "target": "El/Lv/Gate"}]})",
+       "scene.json: /objects/1/components/0/target: no object at path \"El/Lv/Gate\" " + hint},
+      {R"({"include": "templates/el.json", "place": {"Lv": {"position": [1, 2, 3]}}, "with": {"Lv:Holder": {"title": "y"}}},
+          {"name": "M", "components": [{"type": "Holder", "target": "El/Lv", "peer": "El/Lv"}]})", ""},
+  };
+  for (const Row& r : rows) {
+    write("scene.json", std::string(R"({"objects": [)") + r.objects + "]}");
+    const std::vector<std::string> validator = errorsOf("scene.json");
+    const GameRun game = playLazy(dir);
+    if (r.error.empty()) {
+      EXPECT_TRUE(validator.empty()) << validator[0];
+      EXPECT_TRUE(game.ok && game.atLoad.empty() && game.atActivation.empty()) << r.objects;
+      continue;
+    }
+    ASSERT_EQ(validator.size(), 1u) << r.objects;
+    EXPECT_EQ(validator[0].rfind(r.error, 0), 0u) << validator[0] << "\n  wanted: " << r.error;
+    EXPECT_FALSE(game.ok);
+    ASSERT_EQ(game.atLoad.size(), 1u) << r.objects;
+    EXPECT_EQ(game.atLoad[0], validator[0]);
+    EXPECT_TRUE(game.atActivation.empty()) << game.atActivation[0];
+  }
+}
+
+// A level comes up from the file as its object was made at load (read whole then), whatever became of the file
+// since: its object and children stay one level. What it includes is read when it comes up; what it cannot
+// have then (an element gone, a reference out of it that leads nowhere now, a file that includes itself through
+// the children beside an include) is an error line naming the file and the JSON path, the rest of the level is
+// made and the game goes on. The same whether the level is built from its file or from its compiled form.
+TEST_F(SceneLoaderTest, ALazyLevelComesUpAsLoadedAndNamesWhatItCannotHaveThen) {
+  const std::string level = R"({"name": "Lv", "active": false, "components": [{"type": "Holder"}], "children": [
+      {"name": "Gate", "components": [{"type": "Holder", "title": "gate", "peer": "M"}]},
+      {"include": "levels/inner.json", "lazy": true},
+      {"include": "templates/el.json", "place": {"Leg": {"position": [0, 0, 2]}}, "children": [{"name": "Extra"}]}]})";
+  auto restore = [&] {
+    write("scene.json", R"({"objects": [{"name": "M", "components": [{"type": "Holder"}]}, {"include": "levels/lv.json", "lazy": true}]})");
+    write("levels/lv.json", level);
+    write("levels/inner.json", R"({"name": "In", "active": false, "children": [{"name": "Deep", "components": [{"type": "Holder"}]}]})");
+    write("templates/el.json", R"({"name": "El", "children": [{"name": "Leg"}]})");
+  };
+  Engine* live = nullptr;  // the run's engine, for a change made inside the game
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> errors;  // at activation, each the start of a line
+    std::vector<std::string> made;    // paths there after it
+  } rows[] = {
+      {"nothing", [] {}, {}, {"Lv/Gate", "Lv/In/Deep", "Lv/El/Leg", "Lv/El/Extra"}},
+      {"the level rewritten", [&] { write("levels/lv.json", R"({"name": "Other", "children": [{"name": "New"}]})"); }, {},
+       {"Lv/Gate", "Lv/In/Deep", "Lv/El/Extra"}},
+      {"the level removed", [&] { fs::remove(dir / "levels/lv.json"); }, {}, {"Lv/Gate", "Lv/In/Deep", "Lv/El/Leg"}},
+      {"the level made garbage", [&] { write("levels/lv.json", "{\"name\": "); }, {}, {"Lv/Gate", "Lv/In/Deep", "Lv/El/Leg"}},
+      {"an element removed", [&] { fs::remove(dir / "templates/el.json"); },
+       {"levels/lv.json: /children/2/include: cannot read file 'templates/el.json'"}, {"Lv/Gate", "Lv/In/Deep"}},
+      {"a lazy level inside it made garbage", [&] { write("levels/inner.json", "[1, "); },
+       {"levels/inner.json: /: not valid JSON"}, {"Lv/Gate", "Lv/El/Leg"}},
+      {"an element that includes the level through its children",
+       [&] { write("templates/el.json", R"({"name": "El", "children": [{"include": "levels/inner.json", "children": [{"include": "levels/lv.json"}]}]})"); },
+       {"templates/el.json: /children/0/children/0/include: file 'levels/lv.json' includes itself",
+        "levels/lv.json: /children/2/place/Leg: the included element has no child 'Leg'"},
+       {"Lv/Gate", "Lv/El/In/Deep"}},
+      {"the object a reference leads to renamed in play", [&] { live->scene().find("M")->setName("N"); },
+       {"levels/lv.json: /children/0/components/0/peer: no object at path \"M\""}, {"Lv/Gate", "Lv/In/Deep"}},
+  };
+  for (const Row& r : rows) {
+    // Once as it is (the next build replays its compiled form where the files are unchanged), then changed twice.
+    for (int pass = 0; pass < 3; ++pass) {
+      restore();
+      SceneLoader::install(dir.string());
+      EngineConfig cfg;
+      cfg.memoryStore = true;
+      cfg.assetDir = dir.string();
+      cfg.captureLog = true;
+      Engine engine(cfg);
+      live = &engine;
+      engine.setSceneFile("scene.json");
+      ASSERT_TRUE(engine.loadScene()) << r.what;
+      ASSERT_TRUE(engine.log().lines().empty()) << engine.log().lines()[0].text;
+      ASSERT_EQ(engine.scene().find("Lv")->childCount(), 0u);
+      if (pass > 0) r.change();
+      engine.scene().find("Lv")->setActive(true);
+      engine.runFrame(1.0 / 60);
+      if (pass == 0) continue;
+      std::vector<std::string> lines;
+      for (auto& l : engine.log().lines()) lines.push_back(l.text);
+      ASSERT_EQ(lines.size(), r.errors.size()) << r.what << " (pass " << pass << "): " << (lines.empty() ? "" : lines[0]);
+      for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(r.errors[i], 0), 0u) << lines[i] << "\n  wanted: " << r.errors[i];
+      for (const std::string& path : r.made) EXPECT_NE(engine.scene().find(path), nullptr) << r.what << ": " << path;
+      SceneObject* gate = engine.scene().find("Lv/Gate");
+      ASSERT_NE(gate, nullptr);
+      SceneObject* m = engine.scene().roots()[0];
+      EXPECT_EQ(gate->get<Holder>()->peer.get(), m->name() == "M" ? m->get<Holder>() : nullptr) << r.what;
+      EXPECT_TRUE(gate->activeInScene());
+    }
+  }
+}

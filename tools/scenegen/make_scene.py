@@ -413,7 +413,7 @@ def player():
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
                children=[
                    obj("Player",
-                       comp("PlayerController", anim="PlayerRoot/Player", speed=6.0,
+                       comp("PlayerController", anim="PlayerRoot/Player", speed=6.0, AttackRange=1.8,
                             dress=["PlayerRoot/Player/Model/Outfits/Dress%d" % i for i in range(9)],
                             cap="PlayerRoot/Player/Model/Cap", stageChangeEffect="PlayerRoot/Player/StageEffect",
                             stages="Student", playerMovement="PlayerRoot/Player",

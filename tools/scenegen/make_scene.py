@@ -622,7 +622,10 @@ def face_icon(name, colour, kind):
     layers = [obj("Face", full(), comp("UiImage", color=base, sprite="face")),
               obj("Shine", full(), comp("UiImage", color="#ffffff70", sprite="face-shine"))]
     layers += [obj("Layer%d" % i, full(), comp("UiImage", color=c, sprite=sprite)) for i, (sprite, c) in enumerate(features)]
-    return obj(name, box(0.5, 0.5, 150, 150), comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
+    # Placed by the answer window's middle, where the character runs through: the face stands above that
+    # point (its pivot under its bottom edge), over the character's head rather than on its chest.
+    return obj(name, rect((0.5, 0.5), (0.5, 0.5), (-75, -75), (75, 75), pivot=(0.5, -0.75)),
+               comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
 
 
 def chest_meter(panel, y, slider=False):

@@ -380,7 +380,9 @@ bool parseReplay(const std::string& file, const std::string& text, Replay& out, 
             return fail("f STEP [COUNT]: the step's float bits in 8 hex digits");
           const float step = std::bit_cast<float>(uint32_t(bits));
           if (!std::isfinite(step) || step < 0.f) return fail("a frame step of 0 or more seconds");
-          if (out.frames.size() + size_t(count) > (size_t(1) << 31)) return fail("fewer frames");
+          // No recording holds more: a short line must not ask for gigabytes of frames.
+          if (out.frames.size() + size_t(count) > Recorder::kMaxFrames)
+            return fail("at most " + std::to_string(Recorder::kMaxFrames) + " frames, as a recording holds");
           ReplayFrame f;
           f.stepBits = uint32_t(bits);
           f.firstEvent = uint32_t(out.events.size());
@@ -443,6 +445,8 @@ bool parseReplay(const std::string& file, const std::string& text, Replay& out, 
         } else {
           return fail("a frame line (f, d, m, u, k, r, a, x, t, c, end), not " + shownInput(cmd));
         }
+        if (out.events.size() + pending.size() >= Recorder::kMaxEvents)
+          return fail("at most " + std::to_string(Recorder::kMaxEvents) + " input events, as a recording holds");
         pending.push_back(std::move(e));
         break;
       }

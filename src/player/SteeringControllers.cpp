@@ -128,7 +128,8 @@ void DragMovement::onFrame(float) {
     Camera& cam = mainCamera(engine());
     canDrag = true;
     screenPoint = cam.worldToScreen(self.position());
-    offset = self.position() - cam.screenToWorld({p.position.x, p.position.y, screenPoint.z});
+    // From where the press went down: a finger that moved on before this frame saw the press still drags.
+    offset = self.position() - cam.screenToWorld({p.pressPosition.x, p.pressPosition.y, screenPoint.z});
   } else if (p.held && canDrag) {
     Camera& cam = mainCamera(engine());
     const float x = clamp((cam.screenToWorld({p.position.x, p.position.y, screenPoint.z}) + offset).x, -2.5f, 2.5f);
@@ -158,7 +159,7 @@ void DragObject::onFrame(float dt) {
     return;
   }
   const PointerState& p = engine().input().pointer();
-  if (p.pressed) PreviousX = p.position.x;
+  if (p.pressed) PreviousX = p.pressPosition.x;  // motion made before this frame saw the press counts
   if (p.held) {
     playerPos = self.position();
     currentX = p.position.x;

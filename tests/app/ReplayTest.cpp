@@ -184,6 +184,15 @@ TEST_F(ReplayTest, AFileThatIsNotAReplayThisBuildReadsIsRefusedWithItsLine) {
       {"runner-replay 1\ncontent 0123456789abcdef\nclock \"2026-12-23T10:00:00+01:00\"\nwatch 2\nframes\nf 3c888889\nend 1\n",
        "r:7: expected a watch frame within the replay's 1 frames, not 2"},
       {"runner-replay 1\ncontent 0123456789abcdef\nwatch x\n", "r:3: expected watch FRAME"},
+      // More than any recording holds: refused before it is held in memory (a line of 22 bytes asked for 24 GB).
+      {head + "f 3c888889 2147483647\nend 2147483647\n", "r:5: expected at most 1048576 frames, as a recording holds"},
+      {head + "f 3c888889 1048576\nf 3c888889\nend 1048577\n", "r:6: expected at most 1048576 frames"},
+      {head + [] {
+         std::string ups;
+         for (int i = 0; i < (1 << 20) + 1; ++i) ups += "u\n";
+         return ups;
+       }() + "f 3c888889\nend 1\n",
+       "r:1048581: expected at most 1048576 input events, as a recording holds"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

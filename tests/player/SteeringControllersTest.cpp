@@ -187,6 +187,44 @@ TEST_F(SteeringTest, DragMovementFollowsTheFingerAtOnceWithinTwoAndAHalfInAnyGam
   EXPECT_FALSE(d.canDrag);
 }
 
+// A finger that moved on before the frame saw its press: DragMovement drags from where it went down (the object
+// follows the whole motion) and DragObject counts the motion, as when each move comes in a frame of its own.
+TEST_F(SteeringTest, DragMovementAndDragObjectCountTheMotionMadeBeforeAFrameSawThePress) {
+  // A press, then a move of 40 px: fed with a frame between them, or both before one frame and a still one.
+  auto drag = [&](int late, float screenX, float screenY) {
+    input().pointerDown({screenX, screenY});
+    if (!late) step();
+    input().pointerMove({screenX + 40.f, screenY});
+    step();
+    if (late) step();
+  };
+  gm().isGameOver = true;  // DragMovement runs whatever the state; the camera stands still
+  float x[2];
+  for (int late = 0; late < 2; ++late) {
+    DragMovement& d = make<DragMovement>(Vec3(0.f, 0.f, 6.f));
+    Camera& cam = *Camera::main(*engine);
+    const Vec3 screen = cam.worldToScreen(d.placement().position());
+    drag(late, screen.x, screen.y);
+    x[late] = d.placement().position().x;
+    EXPECT_NEAR(x[late], clamp(cam.screenToWorld({screen.x + 40.f, screen.y, screen.z}).x, -2.5f, 2.5f), 1e-3f) << late;
+    input().pointerUp();
+    step();
+  }
+  EXPECT_FLOAT_EQ(x[1], x[0]);
+  gm().isGameOver = false;
+  gm().isGameStart = true;
+  float xRot[2];
+  for (int late = 0; late < 2; ++late) {
+    DragObject& o = make<DragObject>();
+    drag(late, 300.f, 500.f);
+    xRot[late] = o.xRot;
+    input().pointerUp();
+    step();
+  }
+  EXPECT_NE(xRot[0], 0.f);
+  EXPECT_FLOAT_EQ(xRot[1], xRot[0]);
+}
+
 TEST_F(SteeringTest, DragObjectOutsideTargetModeNeverTurnsItOnlyAdvancesPerFrame) {
   gm().isGameStart = true;
   DragObject& d = make<DragObject>();

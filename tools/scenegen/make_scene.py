@@ -519,7 +519,8 @@ def question_panel():
         return obj(name, rect((0.05, 0.1), (0.95, 0.9)), active=False, children=[
             obj("Icon", box(0.14, 0.5, 96, 96), comp("UiImage", color=colour, sprite=icon)),
             text("Label", rect((0.26, 0), (1, 1)), words, TYPE["heading"], colour, align="Left")])
-    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color="#1b1f3bf0", sprite="rounded"), active=False, children=[
+    # Opaque: the gates behind it would show through as smudges round the question.
+    return obj("QuestionPanel", box(0.5, 0.752, 660, 190), comp("UiImage", color="#1b1f3bff", sprite="rounded"), active=False, children=[
         text("Question", rect((0.05, 0.1), (0.95, 0.9)), "", 40),
         obj("LargeMark", box(0.5, 0.5, 120, 160), comp("UiText", text="?", fontSize=140, color="#ffd24aff"), active=False),
         result("RedMark", BAD, "cross", "Wrong  \u22125"),
@@ -621,7 +622,10 @@ def face_icon(name, colour, kind):
     layers = [obj("Face", full(), comp("UiImage", color=base, sprite="face")),
               obj("Shine", full(), comp("UiImage", color="#ffffff70", sprite="face-shine"))]
     layers += [obj("Layer%d" % i, full(), comp("UiImage", color=c, sprite=sprite)) for i, (sprite, c) in enumerate(features)]
-    return obj(name, box(0.5, 0.5, 150, 150), comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
+    # Placed by the answer window's middle, where the character runs through: the face stands above that
+    # point (its pivot under its bottom edge), over the character's head rather than on its chest.
+    return obj(name, rect((0.5, 0.5), (0.5, 0.5), (-75, -75), (75, 75), pivot=(0.5, -0.75)),
+               comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
 
 
 def chest_meter(panel, y, slider=False):
@@ -979,7 +983,8 @@ def quiz(name, level, z, question, answers, picture=None):
         windows.append(obj("Window%d" % i, pos=(x, 0, 0), children=[
             obj("Glass", mesh("Box", "Materials/Glass"), comp("BreakablePane"), pos=(0, 1.4, 0), scale=(1.9, 2.6, 0.06)),
             obj("Top", mesh("Box", "Materials/Frame"), pos=(0, 2.85, 0), scale=(2.0, 0.2, 0.2)),
-            obj("Label", comp("WorldText", text="", size=0.45, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
+            # Answers big enough to read from the quiz panel's question at a glance (long ones shrink to fit).
+            obj("Label", comp("WorldText", text="", size=0.75, **sign_lettering(1.7)), pos=(0, 1.6, -0.1)),
             # The windows' volumes meet, so every path through the gate picks an answer.
             trigger("Volume", (0, 0, 0), volume_size, [call("../..", "QuestionGates", "CheckAnswer", i)],
                     center=(cover_center(x) if n == 2 else 0, 1.2, 0)),

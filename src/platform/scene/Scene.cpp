@@ -59,34 +59,36 @@ void Scene::buildDeferred(SceneObject& object, const DeferredBuilder& builder) {
   seqEnd_ = object.deferredSeq_ + kDeferredSpan;
   const size_t before = object.children_.size();
   const size_t tail = components_.size();
+  // Whether the build ends or throws, what it made takes its place: components() in creation order (what
+  // removes the dead relies on it) and the children in the scene, off until their object comes on.
+  auto settle = [&] {
+    endStaging();
+    const bool overflowed = seqOverflow_;
+    seqOverflow_ = false;
+    seqNext_ = next;
+    seqEnd_ = end;
+    auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
+    if (overflowed) {
+      engine_->log().error("a deferred build made more than " + std::to_string(kDeferredSpan) + " components; the later ones run last");
+      std::stable_sort(components_.begin(), components_.end(), bySeq);
+      componentsInserted_ = ++gComponentsInserted;
+    } else if (components_.size() > tail) {
+      auto at = std::upper_bound(components_.begin(), components_.begin() + tail, components_[tail],
+                                 [&](const Component* c, const Component* d) { return bySeq(c, d); });
+      if (at != components_.begin() + tail) componentsInserted_ = ++gComponentsInserted;
+      std::rotate(at, components_.begin() + tail, components_.end());
+    }
+    if (components_.size() != tail) bumpComponents();
+    if (object.inScene_ && object.children_.size() > before) integrate(object.children_.data() + before, object.children_.size() - before);
+  };
   beginStaging();
   try {
     builder(*this, object, what);
   } catch (...) {
-    endStaging();
-    seqNext_ = next;
-    seqEnd_ = end;
+    settle();
     throw;
   }
-  endStaging();
-  const bool overflowed = seqOverflow_;
-  seqOverflow_ = false;
-  seqNext_ = next;
-  seqEnd_ = end;
-  // components() stays in creation order: the build's components go where their numbers put them.
-  auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
-  if (overflowed) {
-    engine_->log().error("a deferred build made more than " + std::to_string(kDeferredSpan) + " components; the later ones run last");
-    std::stable_sort(components_.begin(), components_.end(), bySeq);
-    componentsInserted_ = ++gComponentsInserted;
-  } else if (components_.size() > tail) {
-    auto at = std::upper_bound(components_.begin(), components_.begin() + tail, components_[tail],
-                               [&](const Component* c, const Component* d) { return bySeq(c, d); });
-    if (at != components_.begin() + tail) componentsInserted_ = ++gComponentsInserted;
-    std::rotate(at, components_.begin() + tail, components_.end());
-  }
-  if (components_.size() != tail) bumpComponents();
-  if (object.inScene_ && object.children_.size() > before) integrate(object.children_.data() + before, object.children_.size() - before);
+  settle();
 }
 
 Scene::Scene(Engine& engine) : engine_(&engine) {

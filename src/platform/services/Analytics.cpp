@@ -79,7 +79,10 @@ Analytics::Analytics(Engine& engine) : engine_(engine), db_(engine.prefs().conne
   // A read-only profile keeps no event this run; they count as dropped. The store's warning at open names
   // the condition: one line for it, not a second one here.
   readOnly_ = engine.prefs().readOnly();
-  if (setUp()) return;
+  if (setUp()) {
+    if (!readOnly_) takeIn(engine.prefs().takeCarriedOutbox());
+    return;
+  }
   int rc = sqlite3_extended_errcode(db_);
   if (!readOnly_ && isShortOfRoom(rc)) {
     // A fresh profile on a full disk: the outbox is made at a later event, once there is room.
@@ -109,6 +112,47 @@ bool Analytics::setUp() {
   }
   finalizeAll();
   return false;
+}
+
+// The events of a profile moved aside because it could not be written, first in the fresh outbox, and its
+// count of dropped ones: all of it or, if the file takes none of it, counted as dropped.
+void Analytics::takeIn(PrefStore::CarriedOutbox carried) {
+  if (carried.events.empty() && carried.dropped == 0) return;
+  const bool inTransaction = !sqlite3_get_autocommit(db_);
+  bool ok = sqlite3_exec(db_, "SAVEPOINT carried", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_stmt* s = nullptr;
+  ok = ok && sqlite3_prepare_v2(db_,
+                                "INSERT INTO analytics_outbox(utc_ticks, time, kind, status, text1, text2, text3, early)"
+                                " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                                -1, &s, nullptr) == SQLITE_OK;
+  for (size_t i = 0; ok && i < carried.events.size(); ++i) {
+    const PrefStore::CarriedEvent& e = carried.events[i];
+    sqlite3_bind_int64(s, 1, e.utcTicks);
+    bindText(s, 2, e.time);
+    bindText(s, 3, e.kind);
+    bindText(s, 4, e.status);
+    bindText(s, 5, e.text1);
+    bindText(s, 6, e.text2);
+    bindText(s, 7, e.text3);
+    sqlite3_bind_int64(s, 8, e.early);
+    ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  if (ok && carried.dropped > 0) {
+    sqlite3_bind_int64(count_, 1, carried.dropped);
+    ok = sqlite3_step(count_) == SQLITE_DONE;
+    sqlite3_reset(count_);
+  }
+  const std::string why = ok ? std::string() : sqlite3_errmsg(db_);
+  if (ok) ok = sqlite3_exec(db_, "RELEASE carried", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) {
+    sqlite3_exec(db_, "ROLLBACK TO carried", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "RELEASE carried", nullptr, nullptr, nullptr);
+    lost(int64_t(carried.events.size()) + carried.dropped, why.empty() ? sqlite3_errmsg(db_) : why.c_str());
+  } else if (inTransaction) {
+    openEvents_ += int64_t(carried.events.size()) + carried.dropped;  // saved with the store's open transaction
+  }
 }
 
 void Analytics::finalizeAll() {

@@ -13,6 +13,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/services/CivilTime.h"
+#include "platform/services/PrefStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -68,6 +69,7 @@ class Analytics : public EngineModule {
 
  private:
   bool setUp();
+  void takeIn(PrefStore::CarriedOutbox carried);
   void finalizeAll();
   void trim();
   void lost(int64_t events, const char* why);

@@ -255,6 +255,7 @@ bool PrefStore::openFile(const std::string& path, Access access, bool mayMoveAsi
   std::vector<SavedValue> values;
   if (v.health == Health::Unwritable && db_) {
     values = savedValues();
+    carried_ = savedOutbox();  // the events not yet delivered go along with the values
     v.health = Health::Damaged;
   }
   closeDb();
@@ -322,6 +323,28 @@ std::vector<PrefStore::SavedValue> PrefStore::savedValues() {
   }
   sqlite3_finalize(s);
   return values;
+}
+
+// The analytics outbox of the open file, if it has one (the outbox's own columns, oldest first).
+PrefStore::CarriedOutbox PrefStore::savedOutbox() {
+  CarriedOutbox out;
+  auto text = [](sqlite3_stmt* s, int i) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(s, i))) : std::string();
+  };
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT utc_ticks, early, time, kind, status, text1, text2, text3 FROM analytics_outbox ORDER BY seq", -1,
+                         &s, nullptr) == SQLITE_OK)
+    while (sqlite3_step(s) == SQLITE_ROW)
+      out.events.push_back({sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3), text(s, 4), text(s, 5),
+                            text(s, 6), text(s, 7)});
+  sqlite3_finalize(s);
+  s = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT count FROM analytics_dropped WHERE id = 1", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW)
+    out.dropped = sqlite3_column_int64(s, 0);
+  sqlite3_finalize(s);
+  return out;
 }
 
 // After a file that would not open: held by another runner, a lock that failed, or a damaged file moved

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -67,6 +68,17 @@ class PrefStore : public EngineModule {
   size_t unsaved() const { return kept_.size(); }
   // The open connection, shared by the analytics outbox (same file, same transaction rules).
   sqlite3* connection() const { return db_; }
+  // The analytics outbox of a file that read but could not be written, read before it was moved aside: its
+  // events in order and its count of dropped ones, for the fresh store's outbox to take in (once).
+  struct CarriedEvent {
+    int64_t utcTicks = 0, early = 0;
+    std::string time, kind, status, text1, text2, text3;
+  };
+  struct CarriedOutbox {
+    std::vector<CarriedEvent> events;
+    int64_t dropped = 0;
+  };
+  CarriedOutbox takeCarriedOutbox() { return std::exchange(carried_, CarriedOutbox{}); }
 
   // <profileDir>/profile.db, else $XDG_DATA_HOME (absolute) or ~/.local/share, then runner-game/profile.db.
   // Empty when no folder can be found.
@@ -96,6 +108,7 @@ class PrefStore : public EngineModule {
   std::string readOnlyName(const std::string& path, int& flags, std::string& copyNote);
   Verdict openDb(const std::string& path, const std::string& name, int flags, Access access, bool mayMoveAside);
   std::vector<SavedValue> savedValues();
+  CarriedOutbox savedOutbox();
   bool openFailed(Verdict v, const std::string& path, Access access, bool mayMoveAside, const std::vector<SavedValue>& values);
   void openMemory();
   Verdict examine();
@@ -156,6 +169,7 @@ class PrefStore : public EngineModule {
   bool keepReadOnlyWrites_ = false;  // found read-only at open: the run's writes stay in memory
   std::string heldFile_;
   std::string movedAside_;
+  CarriedOutbox carried_;
   bool startedAfresh_ = false;
   bool logSetAside_ = false;
   std::string lockFault_;

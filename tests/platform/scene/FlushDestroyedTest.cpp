@@ -4,7 +4,10 @@
 // scene under the quick path's lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,3 +105,39 @@ TEST(FlushDestroyedTest, TheMarkedPathRunsTheHooksThePlainOneRuns) {
 }
 
 }  // namespace
+
+// A deferred build that throws halfway (out of memory, say) still leaves the scene's list of components in
+// creation order, which taking out the dead relies on, and its objects in the scene: an object made after the
+// level and destroyed later leaves the list (it stayed listed once deleted), and the level's children come on
+// with it.
+TEST(FlushDestroyedTest, ADeferredBuildThatThrowsLeavesTheComponentsInCreationOrder) {
+  registerEngineTypes();
+  TypeRegistry::global().add<Quiet>("FlushQuiet");
+  Engine engine;
+  Scene& scene = engine.scene();
+  scene.create("First").add<Quiet>();
+  SceneObject& level = scene.create("Level");
+  level.add<Quiet>();
+  level.setActive(false);
+  scene.defer(level, std::make_shared<int>(0));
+  SceneObject& later = scene.create("Later");
+  later.add<Quiet>();
+  scene.create("Last").add<Quiet>();
+  auto throwing = [](Scene& s, SceneObject& o, const std::shared_ptr<const void>&) {
+    for (int k = 0; k < 5; ++k) s.create("K" + std::to_string(k), &o).add<Quiet>();
+    throw std::runtime_error("out of memory");
+  };
+  EXPECT_THROW(scene.buildDeferred(level, throwing), std::runtime_error);
+  const auto& all = scene.components();
+  ASSERT_EQ(all.size(), 9u);
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const Component* a, const Component* b) {
+    return a->creationOrder() < b->creationOrder();
+  }));
+  scene.destroy(later);
+  scene.flushDestroyed();
+  ASSERT_EQ(all.size(), 8u);
+  for (const Component* c : all) EXPECT_NE(c->object().name(), "Later");
+  level.setActive(true);
+  EXPECT_TRUE(level.children()[4]->activeInScene());
+  EXPECT_TRUE(level.children()[4]->components()[0]->live());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -180,4 +181,59 @@ TEST(Analytics, OutboxKeepsTheNewestEventsAndCountsTheDropped) {
   EXPECT_EQ(a.pending().size(), 501u);
   EXPECT_EQ(a.dropped(), 25);
   EXPECT_EQ(engine.log().lines().size(), 0u);
+}
+
+// A profile that reads but cannot be written (its header's write version flipped) is moved aside for a fresh
+// one: the outbox's events and its count of dropped ones go with the values, in their order, so nothing sent
+// is lost; the fresh store keeps new events after them, and all of it is there at the next start.
+TEST(Analytics, AProfileMovedAsideForOneThatCanBeWrittenTakesItsOutboxAlong) {
+  TempDir dir;
+  EngineConfig c = config();
+  c.memoryStore = false;
+  c.profileDir = dir.file("p");
+  std::vector<std::string> before;
+  {
+    Engine engine(c);
+    engine.prefs().setInt("currentLevel", 3);
+    Analytics& a = engine.analytics();
+    a.initialize();
+    for (int64_t i = 0; i < Analytics::kOutboxLimit + 2; ++i) a.progression(ProgressionStatus::Complete, "1", std::to_string(i), "92");
+    a.progression(ProgressionStatus::Fail, "2", "with \"quotes\"", "");
+    EXPECT_EQ(a.dropped(), 3);
+    before = summary(a.pending());
+    engine.quit();
+  }
+  const std::string file = dir.file("p/profile.db");
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(18);
+  const char version = char(f.get());
+  f.seekp(18);
+  f.put(char(version ^ 0x10));  // a write version no SQLite knows: the file reads, and refuses writes
+  f.close();
+  {
+    Engine engine(c);
+    EXPECT_EQ(engine.prefs().getInt("currentLevel"), 3);
+    ASSERT_TRUE(engine.log().contains("copied its 1 values", LogLevel::Warning)) << (engine.log().lines().empty() ? "no line" : engine.log().lines()[0].text);
+    Analytics& a = engine.analytics();
+    a.initialize();
+    auto seqless = [](std::vector<std::string> lines) {
+      for (auto& l : lines) l.erase(0, l.find(' '));
+      return lines;
+    };
+    const auto after = summary(a.pending());
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(seqless(after), seqless(before));
+    EXPECT_EQ(a.dropped(), 3);
+    a.progression(ProgressionStatus::Start, "3", "0", "10");
+    EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+    engine.quit();
+  }
+  Engine engine(c);
+  Analytics& a = engine.analytics();
+  auto events = a.pending();
+  ASSERT_EQ(int64_t(events.size()), Analytics::kOutboxLimit);  // the newest thousand: one more was dropped
+  EXPECT_EQ(events.back().texts[0], "3");
+  EXPECT_EQ(events[events.size() - 2].texts[1], "with \"quotes\"");
+  EXPECT_EQ(a.dropped(), 4);
+  EXPECT_EQ(engine.prefs().getInt("currentLevel"), 3);
 }

@@ -153,6 +153,11 @@ TEST_F(UiControlTest, PointerTapsReachControlsInTheFrameWithNoBackend) {
       {"down on it, up over another", {"d 200 150", "f", "m 600 150", "u", "f"}, {}, true},
       {"down on it, out and back in", {"d 200 150", "f", "m 600 150", "f", "m 250 120", "u", "f"}, {"play"}, true},
       {"down on nothing, up over it", {"d 400 150", "f", "m 200 150", "u", "f"}, {}, false},
+      // Moves fed before the frame saw the press: the press still went down where it went down.
+      {"down on nothing, onto it and up in one frame", {"d 400 150", "m 200 150", "u", "f"}, {}, false},
+      {"down on it, onto another and up in one frame", {"d 200 150", "m 600 150", "u", "f"}, {}, false},
+      {"down on it, off it before the frame, back and up", {"d 200 150", "m 600 150", "f", "m 250 120", "u", "f"}, {"play"}, false},
+      {"down on it, a move on it before the frame, up", {"d 200 150", "m 150 120", "f", "u", "f"}, {"play"}, true},
   };
   for (auto& r : rows) {
     log.clear();

@@ -918,7 +918,11 @@ def gate_pair(name, z, good, bad, good_left=True):
             *gate_amount(score),
             # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
             # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
-            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality),
+            # The side taken first turns the other's volume off: a run that crosses over behind the panels
+            # (to a block or pickup beyond) no longer gets that side's sparks, squash and kick for a pass
+            # the gate does not count (only the first side entered scores).
+            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../../%s/Volume" % ("Bad" if quality else "Good"), activate=False),
+                                                                         call("../..", "Gates", "PassoutFromGoodGate", quality),
                                                                          call("../Flash", activate=True)] + gate_feedback(quality),
                     center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
             gate_flash(GOOD if quality else BAD),

@@ -63,6 +63,25 @@ TEST_F(CourseTest, RunningThroughTheGoodThenTheBadGateVolumeScoresTheGoodGateOnl
   EXPECT_EQ(comp<UiText>("Canvas/HUD/Meter/ScoreValue").text(), "30 %");
 }
 
+// A run that crosses over behind the panels after its pass (to a block or a pickup beyond) gets no sparks from
+// the side it did not take: the first side entered turns the other's volume off.
+TEST_F(CourseTest, CrossingToTheOtherSideAfterAPassShowsOnlyTheSideTaken) {
+  struct Row {
+    const char* pair;
+    const char *first, *second;
+    float score;
+  } rows[] = {{"Levels/Level1/Gates1", "Good", "Bad", 30.f}, {"Levels/Level1/Gates5", "Bad", "Good", 25.f}};
+  for (auto& r : rows) {
+    const std::string pair = r.pair;
+    putPlayerAt(at(pair + "/" + r.first).placement().position());
+    putPlayerAt(at(pair + "/" + r.second).placement().position());
+    EXPECT_TRUE(at(pair + "/" + r.first + "/Flash").activeSelf()) << pair;
+    EXPECT_FALSE(at(pair + "/" + r.second + "/Flash").activeSelf()) << pair << ": the side not taken sparkles";
+    EXPECT_FALSE(at(pair + "/" + r.second + "/Volume").activeSelf()) << pair;
+    EXPECT_EQ(pc().PlayerScore, r.score) << pair;
+  }
+}
+
 TEST_F(CourseTest, APickupTakenByThePlayerActsOnceThenFadesAndGrows) {
   SceneObject& book = at("Levels/Level1/Book");  // +10, with a renderer and an effect
   auto& item = comp<AccessoriesItem>("Levels/Level1/Book");

@@ -16,7 +16,11 @@ struct SwimmerTest : HazardFixture {
   void SetUp() override {
     HazardFixture::SetUp();
     useLevel("Level26");
+    // The game's scene sets a shorter range (the test below); these measure from the component's own default.
+    sceneRange = PlayerController::Instance->AttackRange;
+    PlayerController::Instance->AttackRange = 3.f;
   }
+  float sceneRange = 0.f;
   // A swimmer of our own at a known place: its figure at `figure`, fleeing towards `flee`.
   Swimmer& swimmer(const Vec3& at, const Vec3& figure, const Vec3& flee, bool male = true) {
     Scene& s = engine->scene();
@@ -109,6 +113,27 @@ TEST_F(SwimmerTest, AFleeingSwimmerIsCaughtAtThreeButNotBeyond) {
   auto dead = deadSwimmers();
   ASSERT_EQ(dead.size(), 1u);
   EXPECT_EQ(dead[0]->name(), "DeadSwimmerMale");
+}
+
+// The game's character catches from 1.8 m, not 3: from 3 a swimmer was taken from across half the lane, so random
+// steering caught nearly every one.
+TEST_F(SwimmerTest, TheGamesSharkCatchesOnlyWithinItsShorterRange) {
+  EXPECT_FLOAT_EQ(sceneRange, 1.8f);
+  PlayerController::Instance->AttackRange = sceneRange;
+  struct Row {
+    float off;
+    bool caught;
+  } rows[] = {{1.79f, true}, {1.8f, true}, {1.85f, false}, {2.5f, false}};
+  float z = 300.f;
+  for (auto& r : rows) {
+    Swimmer& sw = swimmer({-3.f, 0.f, z}, {0.f, 0.f, z}, {0.f, 0.f, z});
+    sw.IsPlayerNear = true;
+    Ref<SceneObject> swimmerObject(&sw.object());
+    playerAt({r.off, 0.f, z});
+    frames(1);
+    EXPECT_EQ(swimmerObject.absent(), r.caught) << r.off;
+    z += 100.f;
+  }
 }
 
 TEST_F(SwimmerTest, ASwimmerFirstReachedWithinRangeScreamsAndIsCaughtInTheSameFrame) {

@@ -413,7 +413,7 @@ def player():
                comp("PathFollower", trackLoom="Course/Path", endOfPathInstruction="Stop"),
                children=[
                    obj("Player",
-                       comp("PlayerController", anim="PlayerRoot/Player", speed=6.0,
+                       comp("PlayerController", anim="PlayerRoot/Player", speed=6.0, AttackRange=1.8,
                             dress=["PlayerRoot/Player/Model/Outfits/Dress%d" % i for i in range(9)],
                             cap="PlayerRoot/Player/Model/Cap", stageChangeEffect="PlayerRoot/Player/StageEffect",
                             stages="Student", playerMovement="PlayerRoot/Player",
@@ -622,7 +622,10 @@ def face_icon(name, colour, kind):
     layers = [obj("Face", full(), comp("UiImage", color=base, sprite="face")),
               obj("Shine", full(), comp("UiImage", color="#ffffff70", sprite="face-shine"))]
     layers += [obj("Layer%d" % i, full(), comp("UiImage", color=c, sprite=sprite)) for i, (sprite, c) in enumerate(features)]
-    return obj(name, box(0.5, 0.5, 150, 150), comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
+    # Placed by the answer window's middle, where the character runs through: the face stands above that
+    # point (its pivot under its bottom edge), over the character's head rather than on its chest.
+    return obj(name, rect((0.5, 0.5), (0.5, 0.5), (-75, -75), (75, 75), pivot=(0.5, -0.75)),
+               comp("UiImage", color=rim, sprite="face-rim"), active=False, children=layers)
 
 
 def chest_meter(panel, y, slider=False):
@@ -915,7 +918,11 @@ def gate_pair(name, z, good, bad, good_left=True):
             *gate_amount(score),
             # The two volumes meet and reach past the lane's edges: no way round the choice. They meet a little
             # to the good side, so a run straight down the middle takes the bad gate: the good one wants a steer.
-            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../..", "Gates", "PassoutFromGoodGate", quality),
+            # The side taken first turns the other's volume off: a run that crosses over behind the panels
+            # (to a block or pickup beyond) no longer gets that side's sparks, squash and kick for a pass
+            # the gate does not count (only the first side entered scores).
+            trigger("Volume", (0, 0, 0), (span[1] - span[0], 2.5, 0.6), [call("../../%s/Volume" % ("Bad" if quality else "Good"), activate=False),
+                                                                         call("../..", "Gates", "PassoutFromGoodGate", quality),
                                                                          call("../Flash", activate=True)] + gate_feedback(quality),
                     center=((span[0] + span[1]) / 2 - x, 1.2, 0)),
             gate_flash(GOOD if quality else BAD),
@@ -1792,8 +1799,8 @@ def props(name, z, places):
 
 def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
     """A narrow deck over a chasm. Entering hands the character to physics and narrows the lane; stepping
-    off the deck falls into the death volume; the far end gives the lane back. Below it all a clean-up
-    volume takes what falls, the thrown-off character included, after its level has ended."""
+    off the deck falls through the death volume onto the pit's floor, where the camera still sees it; the far
+    end gives the lane back. Far below, a clean-up volume takes whatever falls past the pit."""
     half = length / 2
     player = "PlayerRoot/Player"
     enter = [call(player, "RigidBody", "SetKinematic", False), call("..", "Bridge", "ChangePlayerPhysics", "before"),
@@ -1810,7 +1817,7 @@ def bridge(name, z, length=16.0, tilt=0.0, deck=1.6):
         trigger("Before", (0, 0, -half + 0.8), (8, 3, 0.6), enter),
         trigger("After", (0, 0, half - 0.3), (8, 3, 0.6), leave),
         trigger("Death", (0, -3.5, 0), (14, 2, length + 2), [call("..", "Bridge", "DeathTrigger")], center=(0, 0, 0)),
-        # Deep enough that a thrown-off character reaches it only once the failed screen is up.
+        # Far below the pit's floor: for whatever falls past the pit.
         obj("Cleanup", comp("Destroyer"), comp("BoxCollider", size=[40, 10, length + 60], isTrigger=True), pos=(0, -110, 10)),
     ])
     b["_gap"] = (z - (length + 1.0) / 2, z + (length + 1.0) / 2, True)

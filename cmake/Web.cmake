@@ -59,6 +59,10 @@ target_link_options(runner PRIVATE
   "SHELL:--exclude-file *README.md"
   "SHELL:--exclude-file *.ttf")  # text is drawn from the baked atlas; the fonts are only its source
 set_target_properties(runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_WEB_OUT} SUFFIX ".js")
+# The assets are packed into runner.data at the link: a changed level or scene links again, else the page
+# would keep the old content (and refuse every replay recorded on the new one).
+file(GLOB_RECURSE WEB_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+set_property(TARGET runner APPEND PROPERTY LINK_DEPENDS ${WEB_ASSET_FILES})
 # The page and its companions are copied, stamped and compressed at every build (the `page` target).
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_SHELL}/*)
 add_custom_target(page ALL

@@ -2,7 +2,7 @@
 # here, so SQLite and Bullet are compiled from the sources scripts/web.sh unpacks into GAME_WEB_DEPS, the
 # header-only libraries come from the machine's own headers, and the window, input, sound and storage sit on
 # Emscripten's html5, WebGL2, OpenAL and IDBFS libraries.
-set(GAME_WEB_DEPS "${CMAKE_BINARY_DIR}/../web-deps" CACHE PATH "Unpacked SQLite and Bullet sources")
+set(GAME_WEB_DEPS "${CMAKE_BINARY_DIR}/../deps" CACHE PATH "Unpacked SQLite and Bullet sources")
 set(GAME_WEB_OUT "${CMAKE_BINARY_DIR}/../web" CACHE PATH "Where the page, script, wasm and data go")
 
 # Size matters more than the last percent of speed for a download. The engine's fault boundary catches
@@ -30,13 +30,9 @@ target_compile_definitions(web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LO
   SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE SQLITE_DQS=0)
 target_compile_options(web_sqlite PRIVATE -w)
 
-# Bullet: the three libraries the physics world uses.
-set(BULLET_ROOT ${GAME_WEB_DEPS}/bullet/src)
-file(GLOB_RECURSE WEB_BULLET_SRC ${BULLET_ROOT}/LinearMath/*.cpp ${BULLET_ROOT}/BulletCollision/*.cpp
-     ${BULLET_ROOT}/BulletDynamics/*.cpp)
-add_library(web_bullet STATIC ${WEB_BULLET_SRC})
-target_include_directories(web_bullet SYSTEM PUBLIC ${BULLET_ROOT})
-target_compile_options(web_bullet PRIVATE -w)
+# Bullet: the three libraries the physics world uses, as the desktop builds compile them.
+include(${CMAKE_SOURCE_DIR}/cmake/Bullet.cmake)
+add_bullet_libraries(${GAME_WEB_DEPS}/bullet/src)
 
 # The game: every source but the desktop's window, its entry point and the command-line runner's main.
 file(GLOB_RECURSE WEB_GAME_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
@@ -44,7 +40,7 @@ list(FILTER WEB_GAME_SRC EXCLUDE REGEX "/src/platform/backend/desktop/|/src/app/
 add_executable(runner ${WEB_GAME_SRC})
 target_include_directories(runner PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(runner PRIVATE GAME_ASSET_DIR="/assets" HAVE_ENGINE_OPENAL=1 HAVE_ENGINE_WINDOW=1)
-target_link_libraries(runner PRIVATE web_headers web_sqlite web_bullet)
+target_link_libraries(runner PRIVATE web_headers web_sqlite BulletDynamics)
 if(GAME_WERROR)
   target_compile_options(runner PRIVATE -Werror)
 endif()

@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libopenal-dev libbullet-dev libsqlite3-dev zlib1g-dev
+  libopenal-dev libsqlite3-dev zlib1g-dev
+  libbullet-dev  # only when Bullet's source cannot be fetched (scripts/bullet.sh builds it from that source)
+  xz-utils  # Debian's source tarballs (scripts/debian-source.sh)
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtweeny-dev
   vorbis-tools  # oggenc: the sounds target encodes the music

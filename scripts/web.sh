@@ -5,43 +5,31 @@
 #   scripts/web.sh serve   serves build/web/ on this machine (compressed, with caching headers); with --lan
 #                          on the local network too, printing the address to open on a phone
 #   scripts/web.sh test    builds, then plays the page in Chromium as a phone (tests/web, Playwright)
-# Bullet and SQLite are compiled from their Debian source packages; the sources and the built libraries stay
-# in build/ (web-deps/, web-obj/), so only the first build pays for them.
+# Bullet and SQLite are compiled from their Debian source packages (scripts/debian-source.sh, as the desktop
+# builds' Bullet); the sources and the built libraries stay in build/ (deps/, web-obj/), so only the first
+# build pays for them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-deps="$root/build/web-deps"
 obj="$root/build/web-obj"
 out="$root/build/web"
 export NODE_PATH=/usr/share/nodejs
 
-# Source packages through apt's ordinary client, with a source list of our own kept in the build folder, so
-# the machine's apt configuration stays as it is.
-fetch_sources() {
-  local suite
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  local apt="$deps/apt"
-  mkdir -p "$apt/lists/partial" "$deps/src"
-  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt/sources.list"
-  local opts=(-q -o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
-    -o "Dir::State::Lists=$apt/lists" -o "Debug::NoLocking=1")
-  apt-get "${opts[@]}" update >/dev/null
-  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only sqlite3 bullet 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
-}
+# shellcheck source=scripts/debian-source.sh
+. scripts/debian-source.sh
 
 prepare_deps() {
-  if [ -f "$deps/sqlite/sqlite3.c" ] && [ -d "$deps/bullet/src" ]; then return; fi
+  if [ -f "$deps/sqlite/sqlite3.c" ] && [ -f "$deps/bullet/.unpacked" ]; then return; fi
   echo "web: fetching the SQLite and Bullet sources"
-  ls "$deps"/src/sqlite3_*.orig.tar.* >/dev/null 2>&1 && ls "$deps"/src/bullet_*.orig.tar.* >/dev/null 2>&1 || fetch_sources
-  if [ ! -d "$deps/bullet/src" ]; then
-    rm -rf "$deps/bullet" && mkdir -p "$deps/bullet"
-    tar -xf "$(ls "$deps"/src/bullet_*.orig.tar.* | head -1)" -C "$deps/bullet" --strip-components=1
+  # Both in one go when either is missing (one index download).
+  if ! ls "$deps"/src/sqlite3_*.orig.tar.* >/dev/null 2>&1 || ! ls "$deps"/src/bullet_*.orig.tar.* >/dev/null 2>&1; then
+    fetch_sources sqlite3 bullet || { echo "web: the SQLite and Bullet sources cannot be fetched" >&2; exit 1; }
   fi
+  unpack_source bullet
   if [ ! -f "$deps/sqlite/sqlite3.c" ]; then
     # The amalgamation (one sqlite3.c) is generated from the source tree by its own tools, on the host.
     local tree="$deps/sqlite-tree"
-    rm -rf "$tree" && mkdir -p "$tree"
-    tar -xf "$(ls "$deps"/src/sqlite3_*.orig.tar.* | grep -v www | head -1)" -C "$tree" --strip-components=1
+    unpack_source sqlite3 sqlite-tree
     (cd "$tree" && CC=gcc ./configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null)
     mkdir -p "$deps/sqlite"
     cp "$tree/sqlite3.c" "$tree/sqlite3.h" "$deps/sqlite/"

@@ -154,6 +154,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!v) return false;
       if (!toDouble(v, d) || d < 1 || d > 1000) return refuse("a number from 1 to 1000", v);
       o.fps = d;
+      o.fpsGiven = true;
     } else if (a == "--frames") {
       const char* v = value("a number");
       if (!v) return false;

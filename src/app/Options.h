@@ -13,6 +13,7 @@ struct Options {
   bool headless = false;
   std::optional<uint64_t> seed;
   double fps = 60.0;
+  bool fpsGiven = false;  // --fps on the command line, even at the default rate
   std::optional<long long> frames;
   std::optional<double> seconds;
   std::string script;

@@ -96,7 +96,7 @@ int replay(app::Options options) {
 bool testOptionsGiven(const app::Options& o) {
   return o.seed || o.clock || !o.autopilot.empty() || !o.script.empty() || !o.trace.empty() ||
          !o.physicsHash.empty() || !o.record.empty() || !o.prefs.empty() || !o.screenshot.empty() || o.frames ||
-         o.seconds || o.levels || o.fps != 60.0;
+         o.seconds || o.levels || o.fpsGiven;
 }
 
 }  // namespace

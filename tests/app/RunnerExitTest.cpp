@@ -175,6 +175,7 @@ TEST(RunnerExit, TestOptionsPlayOnATemporaryProfileUnlessOneIsNamed) {
   const std::string runs[] = {
       "--headless --seed 3 --frames 5",
       "--headless --frames 5",
+      "--headless --fps 60 --frames 5",
       "--headless --autopilot win --seconds 1",
       "--headless --pref totalGems=340 --frames 5",
       "--headless --clock 2026-12-23T10:00:00+01:00 --frames 5",
